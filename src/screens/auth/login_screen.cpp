@@ -1,0 +1,6 @@
+#include "screens/auth/login_screen.h"
+
+LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("LoginScreen"));
+}

@@ -1,0 +1,209 @@
+#include "utils/storage_helper.h"
+
+#include "utils/logger.h"
+
+#include <QDateTime>
+#include <QSettings>
+#include <QTimer>
+
+#include <qt6keychain/keychain.h>
+
+#include <qcoro/qcorosignal.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+const QString kTag = QStringLiteral("STORAGE");
+
+struct StorageError : std::runtime_error
+{
+    explicit StorageError(const QString &text) : std::runtime_error(text.toStdString()) {}
+    QString text() const { return QString::fromStdString(what()); }
+};
+
+std::unique_ptr<QSettings> preferences()
+{
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                       QStringLiteral("Velmora"), QStringLiteral("VelmoraClient"));
+}
+
+void syncOrThrow(QSettings &settings)
+{
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw StorageError(QStringLiteral("偏好设置写入失败 (%1)").arg(int(settings.status())));
+}
+
+struct JobDeleter
+{
+    void operator()(QKeychain::Job *job) const { job->deleteLater(); }
+};
+
+// Runs a credential-store job to its end. EntryNotFound counts as "nothing stored"; any other
+// error (no Secret Service, locked store, refused access) is a failure of the operation.
+QCoro::Task<std::optional<QString>> runJob(QKeychain::Job *rawJob)
+{
+    std::unique_ptr<QKeychain::Job, JobDeleter> job(rawJob);
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    // Start from the event loop so the wait below is connected before the job can finish.
+    QTimer::singleShot(0, job.get(), &QKeychain::Job::start);
+    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    switch (job->error()) {
+    case QKeychain::NoError:
+        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job.get()))
+            co_return read->textData();
+        co_return QString();
+    case QKeychain::EntryNotFound:
+        co_return std::nullopt;
+    default:
+        throw StorageError(job->errorString());
+    }
+}
+
+QCoro::Task<std::optional<QString>> readSecret(QString key)
+{
+    auto *job = new QKeychain::ReadPasswordJob(StorageHelper::keychainService());
+    job->setKey(key);
+    co_return co_await runJob(job);
+}
+
+QCoro::Task<> writeSecret(QString key, QString value)
+{
+    auto *job = new QKeychain::WritePasswordJob(StorageHelper::keychainService());
+    job->setKey(key);
+    job->setTextData(value);
+    co_await runJob(job);
+}
+
+QCoro::Task<> deleteSecret(QString key)
+{
+    auto *job = new QKeychain::DeletePasswordJob(StorageHelper::keychainService());
+    job->setKey(key);
+    co_await runJob(job);
+}
+
+QString failureText(const std::exception &e)
+{
+    return QString::fromStdString(e.what());
+}
+
+} // namespace
+
+namespace {
+QString &serviceName()
+{
+    static QString name = QStringLiteral("Velmora");
+    return name;
+}
+} // namespace
+
+QString StorageHelper::keychainService()
+{
+    return serviceName();
+}
+
+void StorageHelper::setKeychainService(const QString &service)
+{
+    serviceName() = service;
+}
+
+QCoro::Task<> StorageHelper::saveToken(QString token)
+{
+    try {
+        co_await writeSecret(tokenKey, token);
+        AppLogger::info(QStringLiteral("Token已保存"), kTag);
+    } catch (const std::exception &e) {
+        AppLogger::error(QStringLiteral("保存Token失败"), failureText(e), kTag);
+    }
+}
+
+QCoro::Task<std::optional<QString>> StorageHelper::getToken()
+{
+    try {
+        std::optional<QString> token = co_await readSecret(tokenKey);
+        AppLogger::debug(QStringLiteral("读取Token: ") + (token ? QStringLiteral("已找到") : QStringLiteral("未找到")),
+                         kTag);
+        co_return token;
+    } catch (const std::exception &e) {
+        AppLogger::error(QStringLiteral("读取Token失败"), failureText(e), kTag);
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<> StorageHelper::clearToken()
+{
+    try {
+        co_await deleteSecret(tokenKey);
+        auto settings = preferences();
+        settings->remove(tokenExpireKey);
+        syncOrThrow(*settings);
+        AppLogger::info(QStringLiteral("Token已清除"), kTag);
+    } catch (const std::exception &e) {
+        AppLogger::error(QStringLiteral("清除Token失败"), failureText(e), kTag);
+    }
+}
+
+QCoro::Task<bool> StorageHelper::isTokenExpired()
+{
+    try {
+        auto settings = preferences();
+        const QVariant stored = settings->value(tokenExpireKey);
+        bool expired = true;
+        if (stored.isValid()) {
+            // A text without zone designator is read as local time.
+            const QDateTime moment = QDateTime::fromString(stored.toString(), Qt::ISODateWithMs);
+            expired = !moment.isValid() || QDateTime::currentDateTime() > moment;
+        }
+        AppLogger::debug(QStringLiteral("Token过期检查: ") + (expired ? QStringLiteral("已过期") : QStringLiteral("有效")),
+                         kTag);
+        co_return expired;
+    } catch (const std::exception &e) {
+        AppLogger::error(QStringLiteral("检查Token过期失败"), failureText(e), kTag);
+        co_return true;
+    }
+}
+
+QCoro::Task<> StorageHelper::saveLoginInfo(QString account, QString password, bool rememberMe)
+{
+    try {
+        auto settings = preferences();
+        settings->setValue(rememberMeKey, rememberMe);
+        if (rememberMe) {
+            settings->setValue(savedAccountKey, account);
+            syncOrThrow(*settings);
+            co_await writeSecret(savedPasswordKey, password);
+            AppLogger::info(QStringLiteral("已保存登录信息: 账户=") + account, kTag);
+        } else {
+            settings->remove(savedAccountKey);
+            syncOrThrow(*settings);
+            co_await deleteSecret(savedPasswordKey);
+            AppLogger::info(QStringLiteral("已清除保存的登录信息"), kTag);
+        }
+    } catch (const std::exception &e) {
+        AppLogger::error(QStringLiteral("保存登录信息失败"), failureText(e), kTag);
+    }
+}
+
+QCoro::Task<SavedLoginInfo> StorageHelper::getSavedLoginInfo()
+{
+    try {
+        SavedLoginInfo info;
+        {
+            auto settings = preferences();
+            info.rememberMe = settings->value(rememberMeKey, false).toBool();
+            info.account = settings->value(savedAccountKey, QString()).toString();
+        }
+        info.password = (co_await readSecret(savedPasswordKey)).value_or(QString());
+        AppLogger::info(QStringLiteral("读取保存的登录信息: 记住我=%1, 账户=%2")
+                            .arg(info.rememberMe ? QStringLiteral("true") : QStringLiteral("false"),
+                                 info.account.isEmpty() ? QStringLiteral("无") : info.account),
+                        kTag);
+        co_return info;
+    } catch (const std::exception &e) {
+        AppLogger::error(QStringLiteral("读取登录信息失败"), failureText(e), kTag);
+        co_return SavedLoginInfo{};
+    }
+}

@@ -1,0 +1,79 @@
+#include "sandbox_server.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+sandbox::SandboxServer *gServer = nullptr;
+
+void handleSignal(int)
+{
+    if (gServer)
+        gServer->interrupt();
+}
+
+void usage()
+{
+    std::printf("usage: velmora-sandbox [--host ADDR] [--port N] [--account NAME] [--password PW]\n"
+                "                       [--vip-account NAME] [--vip-password PW] [--quiet]\n");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    sandbox::ServerOptions options;
+    options.port = 8787;
+    options.logRequests = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto next = [&]() -> std::string {
+            if (i + 1 >= argc) {
+                usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (arg == "--port")
+            options.port = std::atoi(next().c_str());
+        else if (arg == "--host")
+            options.host = next();
+        else if (arg == "--account")
+            options.seed.demoAccount = next();
+        else if (arg == "--password")
+            options.seed.demoPassword = next();
+        else if (arg == "--vip-account")
+            options.seed.vipAccount = next();
+        else if (arg == "--vip-password")
+            options.seed.vipPassword = next();
+        else if (arg == "--quiet")
+            options.logRequests = false;
+        else {
+            usage();
+            return arg == "--help" || arg == "-h" ? 0 : 2;
+        }
+    }
+
+    sandbox::SandboxServer server(options);
+    gServer = &server;
+    std::signal(SIGINT, handleSignal);
+    std::signal(SIGTERM, handleSignal);
+    if (!server.bind()) {
+        std::fprintf(stderr, "velmora-sandbox: cannot listen on %s:%d\n", options.host.c_str(), options.port);
+        return 1;
+    }
+    std::printf("Velmora sandbox platform listening on %s\n", server.baseUrl().c_str());
+    std::printf("Demo account:  %s / %s (role common)\n", options.seed.demoAccount.c_str(),
+                options.seed.demoPassword.c_str());
+    std::printf("VIP account:   %s / %s (role vip, refused by the client)\n", options.seed.vipAccount.c_str(),
+                options.seed.vipPassword.c_str());
+    std::printf("The captcha answer is drawn in the image (digits).\n");
+    std::fflush(stdout);
+    const bool served = server.serve();
+    gServer = nullptr;
+    return served ? 0 : 1;
+}
