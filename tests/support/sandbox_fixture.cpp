@@ -1,5 +1,6 @@
 #include "sandbox_fixture.h"
 
+#include "services/user_api.h"
 #include "utils/app_config.h"
 
 #include <QDir>
@@ -36,6 +37,61 @@ void SandboxFixture::answer(const char *method, const char *path, int status, co
     answer.status = status;
     answer.body = body;
     _server->setOverride(method, path, answer);
+}
+
+QString SandboxFixture::signIn(const QString &account, const QString &password)
+{
+    const std::string answer = "2468";
+    _server->withState([&answer](sandbox::SandboxState &state) { state.nextCaptchaAnswer = answer; });
+    const ApiResponse captcha = QCoro::waitFor(UserApi::getCaptcha());
+    if (!captcha.success || !captcha.data || !(*captcha.data)["captchaId"].is_string())
+        return {};
+    const QString captchaId = QString::fromStdString((*captcha.data)["captchaId"].get<std::string>());
+    const ApiResponse login =
+        QCoro::waitFor(UserApi::login(account, password, QString::fromStdString(answer), captchaId));
+    if (!login.success || !login.data || !(*login.data)["token"].is_string())
+        return {};
+    return QString::fromStdString((*login.data)["token"].get<std::string>());
+}
+
+QString SandboxFixture::shapeMismatch(const sandbox::Json &value, const sandbox::Json &shape, const QString &where)
+{
+    const QString found = QString::fromStdString(value.dump());
+    if (shape.is_string()) {
+        const std::string type = shape.get<std::string>();
+        const bool ok = type == "integer"       ? value.is_number_integer()
+                        : type == "number"      ? value.is_number()
+                        : type == "string"      ? value.is_string()
+                        : type == "boolean"     ? value.is_boolean()
+                        : type == "string|null" ? value.is_string() || value.is_null()
+                                                : false;
+        return ok ? QString()
+                  : where + QStringLiteral(": expected ") + QString::fromStdString(type) + QStringLiteral(", got ") +
+                        found;
+    }
+    if (shape.is_object()) {
+        if (!value.is_object())
+            return where + QStringLiteral(": expected an object, got ") + found;
+        if (value.size() != shape.size())
+            return where + QStringLiteral(": members differ: ") + found;
+        for (const auto &[key, member] : shape.items()) {
+            if (!value.contains(key))
+                return where + QStringLiteral(": no member ") + QString::fromStdString(key);
+            const QString inner =
+                shapeMismatch(value[key], member, where + QLatin1Char('.') + QString::fromStdString(key));
+            if (!inner.isEmpty())
+                return inner;
+        }
+        return {};
+    }
+    if (!value.is_array() || value.empty())
+        return where + QStringLiteral(": expected a non-empty array, got ") + found;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const QString inner = shapeMismatch(value[i], shape[0], where + QStringLiteral("[%1]").arg(i));
+        if (!inner.isEmpty())
+            return inner;
+    }
+    return {};
 }
 
 TemporarySettings::TemporarySettings()

@@ -23,6 +23,18 @@ public:
     // Answer one route with the given status and JSON text.
     void answer(const char *method, const char *path, int status, const std::string &body);
 
+    // Signs in through UserApi (captcha, then login, with the captcha answer fixed beforehand) and
+    // returns the token, or "" when that failed. Waits with QCoro::waitFor: for tests only.
+    QString signIn(const QString &account = QStringLiteral("demo"),
+                   const QString &password = QStringLiteral("demo123"));
+
+    // Where a JSON answer differs from the shape the client reads, or "" when it conforms. A shape
+    // is "integer", "number", "string", "boolean" or "string|null"; an object shape asks for exactly
+    // its members; an array shape of one element asks for a non-empty array whose every element has
+    // that shape.
+    static QString shapeMismatch(const sandbox::Json &value, const sandbox::Json &shape,
+                                 const QString &where = QStringLiteral("data"));
+
 private:
     std::unique_ptr<sandbox::SandboxServer> _server;
 };

@@ -19,7 +19,8 @@ void handleSignal(int)
 void usage()
 {
     std::printf("usage: velmora-sandbox [--host ADDR] [--port N] [--account NAME] [--password PW]\n"
-                "                       [--vip-account NAME] [--vip-password PW] [--quiet]\n");
+                "                       [--vip-account NAME] [--vip-password PW] [--sms-delay SECONDS]\n"
+                "                       [--latest-version X.Y.Z] [--quiet]\n");
 }
 
 } // namespace
@@ -50,6 +51,10 @@ int main(int argc, char *argv[])
             options.seed.vipAccount = next();
         else if (arg == "--vip-password")
             options.seed.vipPassword = next();
+        else if (arg == "--sms-delay")
+            options.seed.smsDelay = std::chrono::milliseconds(static_cast<long long>(std::atof(next().c_str()) * 1000));
+        else if (arg == "--latest-version")
+            options.seed.latestVersion = next();
         else if (arg == "--quiet")
             options.logRequests = false;
         else {
@@ -72,6 +77,8 @@ int main(int argc, char *argv[])
     std::printf("VIP account:   %s / %s (role vip, refused by the client)\n", options.seed.vipAccount.c_str(),
                 options.seed.vipPassword.c_str());
     std::printf("The captcha answer is drawn in the image (digits).\n");
+    std::printf("SMS codes arrive %.1f s after the first code query; latest client version %s.\n",
+                static_cast<double>(options.seed.smsDelay.count()) / 1000.0, options.seed.latestVersion.c_str());
     std::fflush(stdout);
     const bool served = server.serve();
     gServer = nullptr;

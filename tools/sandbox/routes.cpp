@@ -71,6 +71,26 @@ Json pageOf(const Json &all, int pageIndex, int pageSize)
     return page;
 }
 
+Json positionedPageOf(const Json &all, int pageIndex, int pageSize)
+{
+    Json page = pageOf(all, pageIndex, pageSize);
+    page["pageIndex"] = pageIndex;
+    page["pageSize"] = pageSize;
+    return page;
+}
+
+PageRequest pageRequest(const httplib::Request &req, int defaultPageSize)
+{
+    PageRequest page;
+    page.pageIndex = queryInt(req, "pageIndex", 1);
+    if (page.pageIndex < 1)
+        page.pageIndex = 1;
+    page.pageSize = queryInt(req, "pageSize", defaultPageSize);
+    if (page.pageSize < 1 || page.pageSize > 100)
+        page.pageSize = defaultPageSize;
+    return page;
+}
+
 SandboxUser *authenticate(const httplib::Request &req, httplib::Response &res, SandboxState &state)
 {
     const std::string header = req.get_header_value("Authorization");
@@ -88,6 +108,53 @@ SandboxUser *authenticate(const httplib::Request &req, httplib::Response &res, S
 Json jsonBody(const httplib::Request &req)
 {
     return Json::parse(req.body, nullptr, false).is_discarded() ? Json() : Json::parse(req.body);
+}
+
+std::string queryText(const httplib::Request &req, const std::string &key)
+{
+    return req.has_param(key) ? req.get_param_value(key) : std::string();
+}
+
+std::string publicBaseUrl(const httplib::Request &req, const SandboxState &state)
+{
+    const std::string host = req.get_header_value("Host");
+    const auto scheme = state.baseUrl.find("://");
+    if (host.empty() || scheme == std::string::npos || host.find_first_of("/\\?#@ ") != std::string::npos)
+        return state.baseUrl;
+    return state.baseUrl.substr(0, scheme) + "://" + host;
+}
+
+std::optional<Json> objectBody(const httplib::Request &req, httplib::Response &res)
+{
+    Json body = jsonBody(req);
+    if (!body.is_object()) {
+        sendEnvelope(res, 400, "请求参数格式错误");
+        return std::nullopt;
+    }
+    return body;
+}
+
+std::string textMember(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+std::optional<std::vector<std::string>> textList(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_array() || it->empty())
+        return std::nullopt;
+    std::vector<std::string> texts;
+    for (const Json &element : *it) {
+        if (element.is_string())
+            texts.push_back(element.get<std::string>());
+        else if (element.is_number_integer())
+            texts.push_back(element.dump());
+        else
+            return std::nullopt;
+    }
+    return texts;
 }
 
 int queryInt(const httplib::Request &req, const std::string &key, int fallback)

@@ -62,7 +62,11 @@ bool SandboxServer::bind()
         _port = _server->bind_to_any_port(_options.host);
     else
         _port = _server->bind_to_port(_options.host, _options.port) ? _options.port : -1;
-    return _port > 0;
+    if (_port <= 0)
+        return false;
+    std::lock_guard lock(_stateMutex);
+    _state.baseUrl = baseUrl();
+    return true;
 }
 
 bool SandboxServer::start()
@@ -157,6 +161,7 @@ void SandboxServer::reset()
     clearRequests();
     std::lock_guard lock(_stateMutex);
     _state = SandboxState(_options.seed);
+    _state.baseUrl = baseUrl();
 }
 
 bool SandboxServer::intercept(const httplib::Request &req, httplib::Response &res)
@@ -197,6 +202,13 @@ void SandboxServer::installRoutes()
     Routes routes(*_server, _stateMutex, _state,
                   [this](const httplib::Request &req, httplib::Response &res) { return intercept(req, res); });
     registerUserRoutes(routes);
+    registerProjectRoutes(routes);
+    registerPhoneRoutes(routes);
+    registerDictRoutes(routes);
+    registerRefundRoutes(routes);
+    registerConnectionRoutes(routes);
+    registerRechargeRoutes(routes);
+    registerVersionRoutes(routes);
 
     _server->set_error_handler([](const httplib::Request &, httplib::Response &res) {
         if (res.status == 404 && res.body.empty())

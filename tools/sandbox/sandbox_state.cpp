@@ -42,6 +42,10 @@ SandboxState::SandboxState(SeedOptions options) : seed(std::move(options)), rand
     vip.maxLockNumber = 50;
     vip.referralCode = "VM9VIP";
     users.push_back(vip);
+
+    smsDelay = seed.smsDelay;
+    latestVersion = seed.latestVersion;
+    seedCatalogue(*this);
 }
 
 SandboxUser *SandboxState::userById(int64_t userId)
@@ -68,6 +72,53 @@ std::string SandboxState::randomHex(int length)
     for (int i = 0; i < length; ++i)
         out.push_back(digits[pick(random)]);
     return out;
+}
+
+std::string SandboxState::randomDigits(int length)
+{
+    std::uniform_int_distribution<int> pick(0, 9);
+    std::string out;
+    for (int i = 0; i < length; ++i)
+        out.push_back(static_cast<char>('0' + pick(random)));
+    return out;
+}
+
+SandboxProject *SandboxState::projectByCode(const std::string &code)
+{
+    for (SandboxProject &project : projects)
+        if (project.code == code)
+            return &project;
+    return nullptr;
+}
+
+ConnectionOffer *SandboxState::connectionByCode(const std::string &code)
+{
+    for (ConnectionOffer &offer : connections)
+        if (offer.code == code)
+            return &offer;
+    return nullptr;
+}
+
+JoinedConnection *SandboxState::joinedConnection(int64_t userId, const std::string &code)
+{
+    for (JoinedConnection &connection : joined)
+        if (connection.userId == userId && connection.connectionCode == code)
+            return &connection;
+    return nullptr;
+}
+
+bool SandboxState::isActive(const Rental &rental, SteadyClock::time_point now) const
+{
+    return !rental.released && now - rental.rentedAt < rentalLifetime;
+}
+
+int SandboxState::activeRentalCount(int64_t userId, SteadyClock::time_point now) const
+{
+    int count = 0;
+    for (const Rental &rental : rentals)
+        if (rental.userId == userId && isActive(rental, now))
+            ++count;
+    return count;
 }
 
 std::string SandboxState::issueToken(int64_t userId)

@@ -1,12 +1,17 @@
 #pragma once
 
+#include "sandbox_records.h"
+
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace sandbox {
@@ -19,6 +24,8 @@ struct SeedOptions
     std::string demoPassword = "demo123";
     std::string vipAccount = "vipdemo";
     std::string vipPassword = "vip12345";
+    std::chrono::milliseconds smsDelay{5000};
+    std::string latestVersion = "1.0.3";
 };
 
 struct SandboxUser
@@ -55,10 +62,50 @@ struct SandboxState
     // When set, the next captcha gets this answer (tests that must type it).
     std::optional<std::string> nextCaptchaAnswer;
 
+    // Scheme, host and port the sandbox serves on (payment pages and update packages live there).
+    std::string baseUrl;
+
+    std::vector<SandboxProject> projects;
+    std::vector<DictEntry> provinces; // dictionary "busi_province"
+    std::vector<DictEntry> operators; // dictionary "busi_operator"
+    std::vector<PoolNumber> numberPool;
+    std::vector<Rental> rentals;
+    std::set<std::tuple<int64_t, std::string, std::string>> blacklist; // (userId, projectCode, number)
+    // The SMS of a number arrives this long after the first code query for it (never on that query).
+    std::chrono::milliseconds smsDelay{5000};
+    // A rented number is the user's for this long unless released earlier.
+    std::chrono::seconds rentalLifetime{600};
+
+    std::vector<ConnectionOffer> connections;
+    std::vector<JoinedConnection> joined; // newest first
+    std::vector<CostRecord> costs;        // newest first
+    std::vector<RefundApplication> refunds;
+    std::set<std::string> uploads; // stored paths of uploaded images
+
+    // The newest client version; the check announces an update to any older one.
+    std::string latestVersion = "1.0.3";
+    // Where the update package lies; empty means the placeholder package on the sandbox itself.
+    std::string downloadUrl;
+
+    int64_t nextSmsId = 880101;
+    int64_t nextCostId = 50001;
+    int64_t nextVoucher = 1;
+
     SandboxUser *userById(int64_t userId);
     SandboxUser *userByName(const std::string &userName);
     std::string issueToken(int64_t userId);
     std::string randomHex(int length);
+    std::string randomDigits(int length);
+
+    SandboxProject *projectByCode(const std::string &code);
+    ConnectionOffer *connectionByCode(const std::string &code);
+    JoinedConnection *joinedConnection(int64_t userId, const std::string &code);
+    // Not released and not past its lifetime.
+    bool isActive(const Rental &rental, SteadyClock::time_point now) const;
+    int activeRentalCount(int64_t userId, SteadyClock::time_point now) const;
 };
+
+// Projects, dictionaries, the number pool, connection codes, costs and refunds of a fresh platform.
+void seedCatalogue(SandboxState &state);
 
 } // namespace sandbox

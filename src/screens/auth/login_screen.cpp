@@ -1,6 +1,529 @@
 #include "screens/auth/login_screen.h"
 
+#include "platform/window_manager.h"
+#include "screens/auth/login_brand_panel.h"
+#include "screens/auth/login_transition.h"
+#include "services/user_api.h"
+#include "utils/logger.h"
+#include "utils/storage_helper.h"
+#include "utils/theme.h"
+#include "utils/user_manager.h"
+#include "widgets/common/captcha_widget.h"
+#include "widgets/common/custom_button.h"
+#include "widgets/common/custom_text_field.h"
+#include "widgets/common/developer_button.h"
+#include "widgets/common/developer_dialog.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/message_strip.h"
+#include "widgets/common/success_animation_widget.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <stdexcept>
+
+namespace {
+
+const QString kTag = QStringLiteral("LOGIN");
+
+// The name of a JSON value's type, as the login log lines give it.
+QString typeName(const Json &value)
+{
+    switch (value.type()) {
+    case Json::value_t::object:
+        return QStringLiteral("Map");
+    case Json::value_t::array:
+        return QStringLiteral("List");
+    case Json::value_t::string:
+        return QStringLiteral("String");
+    case Json::value_t::boolean:
+        return QStringLiteral("bool");
+    case Json::value_t::number_integer:
+    case Json::value_t::number_unsigned:
+        return QStringLiteral("int");
+    case Json::value_t::number_float:
+        return QStringLiteral("double");
+    case Json::value_t::null:
+        return QStringLiteral("Null");
+    default:
+        return QString::fromUtf8(value.type_name());
+    }
+}
+
+// A member as it is written in a log or message line: texts bare, everything else as JSON.
+QString memberText(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return QStringLiteral("null");
+    return it->is_string() ? QString::fromStdString(it->get<std::string>()) : jsonText(*it);
+}
+
+std::optional<QString> optionalText(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    return it->is_string() ? QString::fromStdString(it->get<std::string>()) : jsonText(*it);
+}
+
+} // namespace
+
 LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("LoginScreen"));
+    setAccessibleName(tr("登录"));
+
+    _panels = new QWidget(this);
+    _panelsLayout = new QHBoxLayout(_panels);
+    _panelsLayout->setContentsMargins(0, 0, 0, 0);
+    _panelsLayout->setSpacing(0);
+    _brandPanel = new LoginBrandPanel(_panels);
+    _formPanel = new QWidget(_panels);
+    _formPanel->setObjectName(QStringLiteral("loginFormPanel"));
+    _formPanel->installEventFilter(this);
+    _panelsLayout->addWidget(_brandPanel, 3);
+    _panelsLayout->addWidget(_formPanel, 2);
+
+    _formPanelLayout = new QVBoxLayout(_formPanel);
+    _formPanelLayout->setContentsMargins(0, 0, 0, 0);
+    auto *scroll = new QScrollArea(_formPanel);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    _formSlide = new QWidget(scroll);
+    _formSlide->installEventFilter(this);
+    _form = buildForm();
+    scroll->setWidget(_formSlide);
+    _formPanelLayout->addWidget(scroll);
+
+    _closeButton = new QToolButton(_formPanel);
+    _closeButton->setAccessibleName(tr("关闭"));
+    _closeButton->setToolTip(tr("关闭"));
+    _closeButton->setFixedSize(Theme::loginCloseSize, Theme::loginCloseSize);
+    _closeButton->setIcon(Icons::icon(Icons::Kind::Close, Theme::textGrey));
+    _closeButton->setIconSize(QSize(18, 18));
+    _closeButton->setCursor(Qt::PointingHandCursor);
+    _closeButton->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 8px; background: transparent; }"
+                                               "QToolButton:hover, QToolButton:focus { background: rgba(239,68,68,0.12); }"));
+    connect(_closeButton, &QToolButton::clicked, this, [] {
+        try {
+            WindowManager::instance()->close();
+        } catch (const std::exception &e) {
+            AppLogger::error(QStringLiteral("关闭窗口失败"), QString::fromUtf8(e.what()), kTag);
+        }
+    });
+
+    _developerButton = new DeveloperButton(this);
+
+    _entrance = new QVariantAnimation(this);
+    _entrance->setDuration(int(std::chrono::milliseconds(Theme::loginEntrance).count()));
+    _entrance->setEasingCurve(QEasingCurve::OutCubic);
+    connect(_entrance, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        _entranceOffset = value.toInt();
+        layoutForm();
+    });
+
+    // Tab order follows the form from top to bottom.
+    setTabOrder(_accountField->lineEdit(), _passwordField->lineEdit());
+    QWidget *previous = _passwordField->lineEdit();
+    if (_passwordField->visibilityToggle()) {
+        setTabOrder(previous, _passwordField->visibilityToggle());
+        previous = _passwordField->visibilityToggle();
+    }
+    setTabOrder(previous, _captchaField->lineEdit());
+    setTabOrder(_captchaField->lineEdit(), _captchaWidget);
+    setTabOrder(_captchaWidget, _rememberMe);
+    setTabOrder(_rememberMe, _loginButton);
+    setTabOrder(_loginButton, _closeButton);
+    setTabOrder(_closeButton, _developerButton);
+
+    applyLayout();
+    _loadSavedLoginInfo();
+}
+
+QWidget *LoginScreen::buildForm()
+{
+    auto *form = new QWidget(_formSlide);
+    form->installEventFilter(this);
+    form->setObjectName(QStringLiteral("loginForm"));
+    form->setMaximumWidth(Theme::loginFormColumn);
+    form->setMinimumWidth(260);
+    form->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    _narrowIcon = new QLabel(form);
+    _narrowIcon->setAccessibleName(tr("Velmora 标志"));
+    _narrowIcon->setPixmap(Icons::icon(Icons::Kind::Message, Theme::brand)
+                               .pixmap(QSize(Theme::loginNarrowIcon, Theme::loginNarrowIcon), devicePixelRatioF()));
+    layout->addWidget(_narrowIcon, 0, Qt::AlignHCenter);
+    layout->addSpacing(12);
+
+    auto *title = new QLabel(tr("欢迎回来"), form);
+    title->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold; color: #1F2937;"));
+    layout->addWidget(title);
+    layout->addSpacing(8);
+    auto *subtitle = new QLabel(tr("登录您的账户开始使用短信服务"), form);
+    subtitle->setStyleSheet(QStringLiteral("font-size: 15px; color: #6B7280;"));
+    subtitle->setWordWrap(true);
+    layout->addWidget(subtitle);
+    layout->addSpacing(32);
+
+    _accountField = new CustomTextField(tr("账户"), tr("请输入您的账户"), Icons::icon(Icons::Kind::Person, Theme::textGrey),
+                                        false, form);
+    _accountField->setValidator([](const QString &text) -> std::optional<QString> {
+        if (text.isEmpty())
+            return tr("请输入账户");
+        return std::nullopt;
+    });
+    layout->addWidget(_accountField);
+    layout->addSpacing(18);
+
+    _passwordField = new CustomTextField(tr("密码"), tr("请输入您的密码"), Icons::icon(Icons::Kind::Lock, Theme::textGrey),
+                                         true, form);
+    _passwordField->setValidator([](const QString &text) -> std::optional<QString> {
+        if (text.isEmpty())
+            return tr("请输入密码");
+        if (text.size() < 6)
+            return tr("密码至少6位字符");
+        return std::nullopt;
+    });
+    layout->addWidget(_passwordField);
+    layout->addSpacing(18);
+
+    auto *captchaRow = new QHBoxLayout();
+    captchaRow->setSpacing(12);
+    _captchaField = new CustomTextField(tr("验证码"), tr("请输入验证码"), Icons::icon(Icons::Kind::Shield, Theme::textGrey),
+                                        false, form);
+    _captchaField->setValidator([](const QString &text) -> std::optional<QString> {
+        if (text.isEmpty())
+            return tr("请输入验证码");
+        return std::nullopt;
+    });
+    _captchaWidget = new CaptchaWidget([this](QString id) { _onCaptchaIdChanged(std::move(id)); }, form);
+    captchaRow->addWidget(_captchaField, 1);
+    captchaRow->addWidget(_captchaWidget, 0, Qt::AlignBottom);
+    layout->addLayout(captchaRow);
+    layout->addSpacing(16);
+
+    _rememberMe = new QCheckBox(tr("记住我"), form);
+    _rememberMe->setCursor(Qt::PointingHandCursor);
+    _rememberMe->setStyleSheet(QStringLiteral(
+        "QCheckBox { color: #374151; font-size: 14px; spacing: 8px; }"
+        "QCheckBox::indicator { width: 16px; height: 16px; border: 1.5px solid #D1D5DB; border-radius: 4px; background: white; }"
+        "QCheckBox::indicator:checked { background: #6366F1; border-color: #6366F1; }"
+        "QCheckBox:focus { color: #6366F1; }"));
+    layout->addWidget(_rememberMe);
+    layout->addSpacing(24);
+
+    _loginButton = new CustomButton(tr("登录"), ButtonType::primary, form);
+    _loginButton->setFullWidth(true);
+    _loginButton->setFixedHeight(Theme::loginButtonHeight);
+    connect(_loginButton, &QAbstractButton::clicked, this, [this] { _handleLogin(); });
+    layout->addWidget(_loginButton);
+
+    for (CustomTextField *field : {_accountField, _passwordField, _captchaField})
+        connect(field, &CustomTextField::returnPressed, this, [this] {
+            if (!_isLoading)
+                _handleLogin();
+        });
+    return form;
+}
+
+void LoginScreen::applyLayout()
+{
+    _wide = width() > Theme::loginNarrowMaxWidth;
+    _panelsLayout->setStretch(0, _wide ? 3 : 1);
+    _panelsLayout->setStretch(1, _wide ? 2 : 1);
+    _narrowIcon->setVisible(!_wide);
+    layoutForm();
+}
+
+void LoginScreen::layoutForm()
+{
+    // The form is centred in the scrollable panel, at most 400 wide, never squeezed below its
+    // natural height (the panel scrolls instead); the entrance slide shifts it down.
+    const int margin = _wide ? Theme::loginWideMargin : Theme::loginNarrowMargin;
+    const int width = std::max(_form->minimumWidth(), std::min(Theme::loginFormColumn, _formSlide->width() - 2 * margin));
+    const int height = _form->layout()->hasHeightForWidth() ? _form->layout()->totalHeightForWidth(width)
+                                                             : _form->sizeHint().height();
+    _formSlide->setMinimumHeight(height + 2 * margin);
+    const int x = std::max(margin, (_formSlide->width() - width) / 2);
+    const int y = std::max(margin, (_formSlide->height() - height) / 2);
+    _form->setGeometry(x, y + _entranceOffset, width, height);
+}
+
+void LoginScreen::startEntranceAnimation()
+{
+    const int inner = std::max(0, _formPanel->height() - 2 * (_wide ? Theme::loginWideMargin : Theme::loginNarrowMargin));
+    _entrance->setStartValue(int(inner * Theme::loginEntranceOffset));
+    _entrance->setEndValue(0);
+    _entrance->start();
+}
+
+void LoginScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!_entranceStarted) {
+        _entranceStarted = true;
+        startEntranceAnimation();
+    }
+}
+
+void LoginScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    _panels->setGeometry(rect());
+    if (_successWidget)
+        _successWidget->setGeometry(rect());
+    applyLayout();
+    const QSize hint = _developerButton->sizeHint();
+    _developerButton->setGeometry(Theme::loginDeveloperInset, height() - Theme::loginDeveloperInset - hint.height(),
+                                  hint.width(), hint.height());
+    _developerButton->raise();
+}
+
+bool LoginScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _formPanel && event->type() == QEvent::Resize)
+        _closeButton->move(_formPanel->width() - Theme::loginCloseSize - 12, 12);
+    else if ((watched == _formSlide && event->type() == QEvent::Resize)
+             || (watched == _form && event->type() == QEvent::LayoutRequest))
+        layoutForm();
+    return QWidget::eventFilter(watched, event);
+}
+
+void LoginScreen::mousePressEvent(QMouseEvent *event)
+{
+    // Presses that no control took move the window.
+    if (event->button() == Qt::LeftButton && !_showSuccess) {
+        try {
+            WindowManager::instance()->startDragging();
+        } catch (const std::exception &) {
+        }
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void LoginScreen::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::windowBackground);
+    if (!_showSuccess)
+        painter.fillRect(_panels->geometry().x() + _formPanel->x(), 0, _formPanel->width(), height(), Qt::white);
+}
+
+QCoro::Task<> LoginScreen::_loadSavedLoginInfo()
+{
+    QPointer<LoginScreen> self(this);
+    try {
+        AppLogger::info(QStringLiteral("开始加载保存的登录信息"), kTag);
+        const SavedLoginInfo info = co_await StorageHelper::getSavedLoginInfo();
+        if (!self)
+            co_return;
+        if (info.rememberMe) {
+            _rememberMe->setChecked(true);
+            _accountField->setText(info.account);
+            _passwordField->setText(info.password);
+            AppLogger::success(QStringLiteral("已加载保存的登录信息"), kTag);
+        } else {
+            AppLogger::info(QStringLiteral("用户未勾选记住我，不加载登录信息"), kTag);
+        }
+    } catch (const std::exception &e) {
+        AppLogger::error(QStringLiteral("加载保存的登录信息失败"), QString::fromUtf8(e.what()), kTag);
+    }
+}
+
+void LoginScreen::_onCaptchaIdChanged(QString id)
+{
+    _captchaId = id;
+    AppLogger::debug(QStringLiteral("验证码ID已更新: ") + id, kTag);
+}
+
+void LoginScreen::showMessage(const QString &text)
+{
+    MessageStrip::showMessage(this, text, MessageStrip::Kind::Error, Theme::loginStripDuration);
+}
+
+void LoginScreen::setLoading(bool loading)
+{
+    _isLoading = loading;
+    _loginButton->setLoading(loading);
+}
+
+QCoro::Task<> LoginScreen::_handleLogin()
+{
+    if (_isLoading || _showSuccess)
+        co_return;
+    QPointer<LoginScreen> self(this);
+
+    // 1-2. The form, then the captcha id.
+    if (!CustomTextField::validateAll({_accountField, _passwordField, _captchaField})) {
+        showMessage(tr("请检查输入信息"));
+        AppLogger::warning(QStringLiteral("表单验证失败"), kTag);
+        co_return;
+    }
+    if (_captchaId.isEmpty()) {
+        showMessage(tr("请先获取验证码"));
+        co_return;
+    }
+
+    const QString account = _accountField->text();
+    const QString password = _passwordField->text();
+    const QString captcha = _captchaField->text();
+    const QString captchaId = _captchaId;
+    const bool rememberMe = _rememberMe->isChecked();
+    setLoading(true);
+
+    QString token;
+    bool loginStage = true;
+    try {
+        // 3-7. The login request and its token.
+        AppLogger::debug(QStringLiteral("开始调用登录API..."), kTag);
+        AppLogger::debug(QStringLiteral("请求参数: username=") + account + QStringLiteral(", code=") + captcha
+                             + QStringLiteral(", uuid=") + captchaId,
+                         kTag);
+        ApiResponse response;
+        try {
+            response = co_await UserApi::login(account, password, captcha, captchaId);
+        } catch (const std::exception &e) {
+            AppLogger::error(QStringLiteral("API调用失败"), QString::fromUtf8(e.what()), kTag);
+            if (self)
+                showMessage(tr("网络请求失败: ") + QString::fromUtf8(e.what()));
+            throw std::logic_error("handled");
+        }
+        if (!self)
+            co_return;
+        AppLogger::debug(QStringLiteral("API调用成功，开始处理响应..."), kTag);
+        AppLogger::debug(QStringLiteral("API响应: success=%1, message=%2")
+                             .arg(response.success ? QStringLiteral("true") : QStringLiteral("false"), response.message),
+                         kTag);
+        if (!response.success) {
+            showMessage(response.message.isEmpty() ? tr("登录失败，请重试") : response.message);
+            throw std::logic_error("handled");
+        }
+        const Json data = response.data.value_or(Json());
+        AppLogger::debug(QStringLiteral("登录响应数据类型: ") + typeName(data), kTag);
+        AppLogger::debug(QStringLiteral("登录响应数据内容: ") + jsonTextWithoutToken(data), kTag);
+        if (!data.is_object()) {
+            AppLogger::error(QStringLiteral("登录响应数据格式错误"),
+                             QStringLiteral("response.data不是Map类型: ") + typeName(data), kTag);
+            showMessage(tr("登录响应格式错误，请重试"));
+            throw std::logic_error("handled");
+        }
+        const auto tokenMember = data.find("token");
+        if (tokenMember != data.end() && tokenMember->is_string())
+            token = QString::fromStdString(tokenMember->get<std::string>());
+        if (token.isEmpty()) {
+            showMessage(tr("登录响应中缺少有效token，请重试"));
+            throw std::logic_error("handled");
+        }
+        AppLogger::success(QStringLiteral("Token获取成功: ..."), kTag);
+
+        // 8-13. The role check, then storing the login.
+        loginStage = false;
+        AppLogger::debug(QStringLiteral("开始获取用户信息验证角色..."), kTag);
+        const ApiResponse info = co_await UserApi::getUserInfo(token);
+        if (!self)
+            co_return;
+        if (!info.success || !info.data) {
+            AppLogger::error(QStringLiteral("获取用户信息失败"), info.message, kTag);
+            showMessage(tr("获取用户信息失败，请重试: ") + info.message);
+            throw std::logic_error("handled");
+        }
+        AppLogger::debug(QStringLiteral("用户信息: ") + jsonText(*info.data), kTag);
+        if (!info.data->is_object() || !info.data->contains("data") || !(*info.data)["data"].is_object())
+            throw std::runtime_error("用户信息中缺少data对象");
+        const Json &user = (*info.data)["data"];
+        const QString roleKey = memberText(user, "roleKey");
+        const QString roleId = memberText(user, "roleId");
+        const std::optional<QString> displayName =
+            optionalText(user, "nickName") ? optionalText(user, "nickName") : optionalText(user, "userName");
+        AppLogger::debug(QStringLiteral("用户信息获取成功，角色: ") + roleKey + QStringLiteral(" (ID: ") + roleId
+                             + QLatin1Char(')'),
+                         kTag);
+        const auto roleMember = user.find("roleKey");
+        if (roleMember == user.end() || !roleMember->is_string() || roleMember->get<std::string>() != "common") {
+            AppLogger::warning(QStringLiteral("用户角色不是common，禁止登录: ") + roleKey, kTag);
+            showMessage(tr("您的账户角色无权限访问用户端，请联系管理员\n当前角色：") + roleKey);
+            throw std::logic_error("handled");
+        }
+
+        co_await StorageHelper::saveToken(token);
+        if (!self)
+            co_return;
+        UserManager::setLoginStatus(token);
+        AppLogger::success(QStringLiteral("用户角色验证通过: ") + roleKey + QStringLiteral(" (ID: ") + roleId
+                               + QLatin1Char(')'),
+                           kTag);
+        AppLogger::info(QStringLiteral("登录用户: ") + displayName.value_or(QStringLiteral("用户")) + QStringLiteral(" (")
+                            + memberText(user, "userName") + QStringLiteral(", ID: ") + memberText(user, "userId")
+                            + QLatin1Char(')'),
+                        kTag);
+
+        co_await StorageHelper::saveLoginInfo(account, password, rememberMe);
+        if (!self)
+            co_return;
+        AppLogger::success(QStringLiteral("登录信息保存完成"), kTag);
+
+        setShowSuccess();
+        AppLogger::success(QStringLiteral("登录成功，准备显示成功动画"), kTag);
+    } catch (const std::logic_error &) {
+        // Already reported with its own message.
+    } catch (const std::exception &e) {
+        if (self) {
+            const QString reason = QString::fromUtf8(e.what());
+            if (loginStage) {
+                AppLogger::error(QStringLiteral("登录请求异常"), reason, kTag);
+                showMessage(tr("登录异常: ") + reason);
+            } else {
+                AppLogger::error(QStringLiteral("获取用户信息异常"), reason, kTag);
+                showMessage(tr("获取用户信息异常，请重试: ") + reason);
+            }
+        }
+    }
+    // 15. Back to the form unless the screen has gone or succeeded.
+    if (self && !_showSuccess)
+        setLoading(false);
+}
+
+void LoginScreen::setShowSuccess()
+{
+    _showSuccess = true;
+    _panels->hide();
+    _developerButton->hide();
+    if (MessageStrip *strip = MessageStrip::current(this))
+        strip->close();
+    _successWidget = new SuccessAnimationWidget(tr("登录成功！"), tr("正在为您准备主界面..."),
+                                                [self = QPointer<LoginScreen>(this)] {
+                                                    if (self)
+                                                        self->_animateWindowResizeAndNavigate();
+                                                },
+                                                this);
+    _successWidget->setGeometry(rect());
+    _successWidget->show();
+    _successWidget->setFocus();
+    update();
+}
+
+void LoginScreen::_animateWindowResizeAndNavigate()
+{
+    LoginTransition::animateWindowResizeAndNavigate(this);
+}
+
+void LoginScreen::_navigateToHome()
+{
+    LoginTransition::navigateToHome(this);
 }

@@ -1,12 +1,82 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
-// The first screen of every run: the product panel and the sign-in form.
+#include <qcoro/qcorotask.h>
+
+class CaptchaWidget;
+class CustomButton;
+class CustomTextField;
+class DeveloperButton;
+class LoginBrandPanel;
+class QCheckBox;
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QVariantAnimation;
+class QVBoxLayout;
+class SuccessAnimationWidget;
+
+// The first screen of every run: the product panel, the sign-in form with the image captcha, the
+// role check and the stored login. It ends by handing over to the home screen.
 class LoginScreen : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit LoginScreen(QWidget *parent = nullptr);
+
+    bool isLoading() const { return _isLoading; }
+    bool showSuccess() const { return _showSuccess; }
+    QString captchaId() const { return _captchaId; }
+    bool isWideLayout() const { return _wide; }
+
+    QCoro::Task<> _handleLogin();
+    void _onCaptchaIdChanged(QString id);
+    void _animateWindowResizeAndNavigate();
+    void _navigateToHome();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *buildForm();
+    QCoro::Task<> _loadSavedLoginInfo();
+    void applyLayout();
+    void layoutForm();
+    void setLoading(bool loading);
+    void setShowSuccess();
+    void showMessage(const QString &text);
+    void startEntranceAnimation();
+
+    bool _isLoading = false;
+    bool _showSuccess = false;
+    bool _wide = true;
+    bool _entranceStarted = false;
+    QString _captchaId;
+
+    QWidget *_panels = nullptr;
+    QHBoxLayout *_panelsLayout = nullptr;
+    LoginBrandPanel *_brandPanel = nullptr;
+    QWidget *_formPanel = nullptr;
+    QVBoxLayout *_formPanelLayout = nullptr;
+    QWidget *_formSlide = nullptr;
+    QWidget *_form = nullptr;
+    int _entranceOffset = 0;
+    QLabel *_narrowIcon = nullptr;
+    CustomTextField *_accountField = nullptr;
+    CustomTextField *_passwordField = nullptr;
+    CustomTextField *_captchaField = nullptr;
+    CaptchaWidget *_captchaWidget = nullptr;
+    QCheckBox *_rememberMe = nullptr;
+    CustomButton *_loginButton = nullptr;
+    QToolButton *_closeButton = nullptr;
+    DeveloperButton *_developerButton = nullptr;
+    QPointer<SuccessAnimationWidget> _successWidget;
+    QVariantAnimation *_entrance = nullptr;
 };

@@ -1,0 +1,135 @@
+#include "screens/auth/login_transition.h"
+
+#include "platform/window_manager.h"
+#include "screens/home/home_screen.h"
+#include "utils/logger.h"
+#include "utils/route_animations.h"
+#include "utils/theme.h"
+#include "widgets/common/navigator.h"
+
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include <exception>
+
+namespace {
+
+const QString kTag = QStringLiteral("LOGIN_TRANSITION");
+const char *kAnimationName = "windowExpandAnimation";
+
+QString describe(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+void releaseWindowAnimation(QWidget *loginScreen)
+{
+    if (!loginScreen)
+        return;
+    const auto earlier = loginScreen->findChildren<QVariantAnimation *>(QString::fromLatin1(kAnimationName),
+                                                                        Qt::FindDirectChildrenOnly);
+    for (QVariantAnimation *animation : earlier) {
+        animation->disconnect();
+        animation->stop();
+        animation->deleteLater();
+        animation->setObjectName(QString());
+    }
+}
+
+QPoint rounded(const QPointF &point)
+{
+    return {qRound(point.x()), qRound(point.y())};
+}
+
+} // namespace
+
+QPointF LoginTransition::expandedPosition(const QSize &size, const QPoint &position)
+{
+    const QPointF centre = QPointF(position) + QPointF(size.width() / 2.0, size.height() / 2.0);
+    return centre - QPointF(Theme::homeWindowSize.width() / 2.0, Theme::homeWindowSize.height() / 2.0);
+}
+
+void LoginTransition::animateWindowResizeAndNavigate(QWidget *loginScreen)
+{
+    QPointer<QWidget> login(loginScreen);
+    AppLogger::info(QStringLiteral("开始平滑调整窗口大小动画（中心展开）"), kTag);
+    WindowManager *windows = WindowManager::instance();
+    try {
+        if (!login)
+            return;
+        const QSize startSize = windows->size();
+        const QPoint startPosition = windows->position();
+        const QPointF target = expandedPosition(startSize, startPosition);
+
+        releaseWindowAnimation(login);
+        auto *animation = new QVariantAnimation(login);
+        animation->setObjectName(QString::fromLatin1(kAnimationName));
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        animation->setDuration(int(Theme::windowExpandDuration.count()));
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        QPointer<QVariantAnimation> guard(animation);
+
+        QObject::connect(animation, &QVariantAnimation::valueChanged, animation,
+                         [login, guard, startSize, startPosition, target](const QVariant &value) {
+            if (!guard || !login)
+                return;
+            const qreal t = value.toReal();
+            const QSizeF end(Theme::homeWindowSize);
+            const QSize size(qRound(startSize.width() + (end.width() - startSize.width()) * t),
+                             qRound(startSize.height() + (end.height() - startSize.height()) * t));
+            const QPointF position = QPointF(startPosition) + (target - QPointF(startPosition)) * t;
+            try {
+                WindowManager *frameWindows = WindowManager::instance();
+                frameWindows->setSize(size);
+                frameWindows->setPosition(rounded(position));
+            } catch (const std::exception &error) {
+                AppLogger::debug(QStringLiteral("窗口动画帧更新失败: ") + describe(error), kTag);
+            }
+        });
+        QObject::connect(animation, &QAbstractAnimation::finished, animation, [login, guard, target] {
+            if (login) {
+                try {
+                    WindowManager *finalWindows = WindowManager::instance();
+                    finalWindows->setSize(Theme::homeWindowSize);
+                    finalWindows->setPosition(rounded(target));
+                    finalWindows->setMinimumSize(Theme::homeWindowMinimum);
+                    AppLogger::success(QStringLiteral("窗口中心展开动画完成"), kTag);
+                } catch (const std::exception &error) {
+                    AppLogger::error(QStringLiteral("设置最终窗口状态失败"), describe(error), kTag);
+                }
+                navigateToHome(login);
+            }
+            if (guard)
+                guard->deleteLater();
+        });
+        animation->start();
+    } catch (const std::exception &error) {
+        AppLogger::error(QStringLiteral("平滑调整窗口大小失败，直接跳转"), describe(error), kTag);
+        releaseWindowAnimation(login);
+        if (!login)
+            return;
+        try {
+            windows->setSize(Theme::homeWindowSize);
+            windows->setMinimumSize(Theme::homeWindowMinimum);
+            windows->center();
+        } catch (const std::exception &fallbackError) {
+            AppLogger::error(QStringLiteral("设置默认窗口状态失败"), describe(fallbackError), kTag);
+        }
+        navigateToHome(login);
+    }
+}
+
+void LoginTransition::navigateToHome(QWidget *loginScreen)
+{
+    QPointer<QWidget> login(loginScreen);
+    if (!login)
+        return;
+    // A login screen that no navigator holds any more has been closed.
+    Navigator *navigator = Navigator::of(login);
+    if (!navigator)
+        return;
+    navigator->replace(login, RouteAnimations::fadeTransition(new HomeScreen(), Theme::homeFadeInRouteDuration));
+    AppLogger::success(QStringLiteral("已跳转到主页面"), QStringLiteral("LOGIN"));
+}

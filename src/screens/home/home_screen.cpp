@@ -1,0 +1,295 @@
+#include "screens/home/home_screen.h"
+
+#include "models/json_reader.h"
+#include "platform/window_manager.h"
+#include "screens/auth/login_screen.h"
+#include "screens/exclusive_service/exclusive_service_page.h"
+#include "screens/home/home_page_switcher.h"
+#include "screens/home/home_title_bar.h"
+#include "screens/info_reception/info_reception_screen.h"
+#include "screens/recharge/recharge_page.h"
+#include "services/user_api.h"
+#include "utils/lazy_loader.h"
+#include "utils/logger.h"
+#include "utils/route_animations.h"
+#include "utils/theme.h"
+#include "utils/user_manager.h"
+#include "widgets/common/busy_spinner.h"
+#include "widgets/common/message_strip.h"
+#include "widgets/common/navigator.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <exception>
+
+namespace {
+const QString kTag = QStringLiteral("HOME");
+}
+
+HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("HomeScreen"));
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, Theme::windowBackground);
+    setPalette(background);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    _spinner = new BusySpinner(Theme::spinnerSize, Theme::brand, this);
+    _spinner->setAccessibleName(tr("正在加载用户信息"));
+    layout->addWidget(_spinner, 0, Qt::AlignCenter);
+
+    _content = new QWidget(this);
+    _content->setObjectName(QStringLiteral("homeContent"));
+    auto *column = new QVBoxLayout(_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    _titleBar = new HomeTitleBar(_content);
+    column->addWidget(_titleBar);
+    _body = new QWidget(_content);
+    auto *bodyColumn = new QVBoxLayout(_body);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+    auto *divider = new QFrame(_body);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background-color: %1; border: none;").arg(Theme::homeDivider.name()));
+    bodyColumn->addWidget(divider);
+    _pages = new HomePageSwitcher(_body);
+    bodyColumn->addWidget(_pages, 1);
+    column->addWidget(_body, 1);
+    layout->addWidget(_content, 1);
+    _content->hide();
+
+    connect(_titleBar, &HomeTitleBar::pageSelected, this, &HomeScreen::_selectPage);
+    connect(_titleBar, &HomeTitleBar::minimizeRequested, this, &HomeScreen::_minimize);
+    connect(_titleBar, &HomeTitleBar::maximizeToggleRequested, this, &HomeScreen::_toggleMaximized);
+    connect(_titleBar, &HomeTitleBar::closeRequested, this, &HomeScreen::_close);
+
+    // When the screen opens: window events, the fade-in, the window's state; the profile after
+    // the first frame.
+    WindowManager *windows = WindowManager::instance();
+    connect(windows, &WindowManager::maximizedChanged, this, &HomeScreen::_setMaximized);
+    _fadeIn = new QVariantAnimation(this);
+    _fadeIn->setStartValue(0.0);
+    _fadeIn->setEndValue(1.0);
+    _fadeIn->setDuration(int(Theme::homeFadeInDuration.count()));
+    _fadeIn->setEasingCurve(RouteAnimations::easeOut());
+    connect(_fadeIn, &QVariantAnimation::valueChanged, this, &HomeScreen::_applyFadeIn);
+    connect(_fadeIn, &QAbstractAnimation::finished, this, &HomeScreen::_applyFadeIn);
+    _fadeIn->start();
+    _setMaximized(windows->isMaximized());
+
+    LazyLoader::delayedLoad([self = QPointer<HomeScreen>(this)] { return _loadUserInfoIfOpen(self); });
+}
+
+void HomeScreen::setPageFactory(PageFactory factory)
+{
+    _pageFactory = std::move(factory);
+}
+
+QString HomeScreen::roleLabel(const QString &roleKey)
+{
+    if (roleKey == QLatin1String("common"))
+        return tr("普通用户");
+    if (roleKey == QLatin1String("admin"))
+        return tr("管理员");
+    if (roleKey == QLatin1String("vip"))
+        return tr("VIP用户");
+    return tr("未知角色");
+}
+
+QCoro::Task<> HomeScreen::_loadUserInfoIfOpen(QPointer<HomeScreen> self)
+{
+    if (self)
+        co_await self->_loadUserInfo();
+}
+
+QCoro::Task<> HomeScreen::_loadUserInfo()
+{
+    QPointer<HomeScreen> self(this);
+    AppLogger::info(QStringLiteral("开始加载用户信息"), kTag);
+    const std::optional<QString> token = UserManager::currentToken;
+    if (!token) {
+        AppLogger::warning(QStringLiteral("未找到有效Token，跳转到登录页"), kTag);
+        _redirectToLogin();
+        co_return;
+    }
+    QString failure;
+    try {
+        const ApiResponse response = co_await UserApi::getUserInfo(*token);
+        if (!self)
+            co_return;
+        if (!response.success || !response.data) {
+            AppLogger::error(QStringLiteral("获取用户信息失败"), response.message, kTag);
+            _showErrorAndRedirect(QStringLiteral("获取用户信息失败: ") + response.message);
+            co_return;
+        }
+        const Json &answer = *response.data;
+        const bool hasRecord = answer.is_object() && answer.contains("data") && !answer["data"].is_null();
+        const Json &record = JsonReader::object(hasRecord ? answer["data"] : answer, "data");
+        _userData = UserData::fromJson(record);
+        _isLoading = false;
+        _showProfile();
+        AppLogger::success(QStringLiteral("用户信息加载成功: ") + _userData->userName + QStringLiteral(" (")
+                               + roleLabel(_userData->roleKey) + QStringLiteral(")"),
+                           kTag);
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("未知错误");
+    }
+    if (!failure.isEmpty() && self) {
+        AppLogger::error(QStringLiteral("加载用户信息异常"), failure, kTag);
+        _showErrorAndRedirect(QStringLiteral("加载用户信息失败: ") + failure);
+    }
+}
+
+void HomeScreen::_showProfile()
+{
+    _titleBar->setUser(*_userData);
+    _titleBar->setSelectedIndex(_selectedIndex);
+    _applyFadeIn();
+    _spinner->hide();
+    _content->show();
+    _pages->showPage(_createPage(_selectedIndex));
+}
+
+void HomeScreen::_applyFadeIn()
+{
+    // The content below the title bar follows the fade-in; once it is over, it is fully opaque.
+    const bool running = _fadeIn->state() == QAbstractAnimation::Running;
+    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(_body->graphicsEffect());
+    if (!running) {
+        if (effect)
+            _body->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(_body);
+        _body->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(_fadeIn->currentValue().toReal());
+}
+
+void HomeScreen::_showErrorAndRedirect(const QString &message)
+{
+    MessageStrip::showMessage(this, message, MessageStrip::Kind::Error, Theme::homeErrorStripDuration);
+    // The spinner stays until the login screen takes over.
+    QTimer::singleShot(Theme::homeRedirectDelay, this, [this] { _redirectToLogin(); });
+}
+
+void HomeScreen::_redirectToLogin()
+{
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->replace(this, RouteAnimations::platformTransition(new LoginScreen()));
+}
+
+void HomeScreen::_selectPage(int index)
+{
+    if (index == _selectedIndex && _pages->currentPage())
+        return;
+    _selectedIndex = index;
+    _titleBar->setSelectedIndex(index);
+    if (!_isLoading)
+        _pages->showPage(_createPage(index));
+}
+
+QWidget *HomeScreen::_createPage(int index)
+{
+    if (_pageFactory)
+        return _pageFactory(index);
+    switch (index) {
+    case 1: return new ExclusiveServicePage();
+    case 2: return new RechargePage();
+    default: return new InfoReceptionScreen();
+    }
+}
+
+void HomeScreen::_setMaximized(bool maximized)
+{
+    _isMaximized = maximized;
+    _titleBar->setMaximized(maximized);
+}
+
+void HomeScreen::_toggleMaximized()
+{
+    try {
+        WindowManager *windows = WindowManager::instance();
+        if (windows->isMaximized())
+            windows->unmaximize();
+        else
+            windows->maximize();
+    } catch (const std::exception &error) {
+        AppLogger::error(QStringLiteral("切换窗口最大化失败"), QString::fromUtf8(error.what()), kTag);
+    }
+}
+
+void HomeScreen::_minimize()
+{
+    try {
+        WindowManager::instance()->minimize();
+    } catch (const std::exception &error) {
+        AppLogger::error(QStringLiteral("最小化窗口失败"), QString::fromUtf8(error.what()), kTag);
+    }
+}
+
+void HomeScreen::_close()
+{
+    try {
+        WindowManager::instance()->close();
+    } catch (const std::exception &error) {
+        AppLogger::error(QStringLiteral("关闭窗口失败"), QString::fromUtf8(error.what()), kTag);
+    }
+}
+
+void HomeScreen::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        _pressPosition = event->position().toPoint();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void HomeScreen::mouseMoveEvent(QMouseEvent *event)
+{
+    if (_pressPosition && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - *_pressPosition).manhattanLength() >= QApplication::startDragDistance()) {
+        _pressPosition.reset();
+        try {
+            WindowManager::instance()->startDragging();
+        } catch (const std::exception &error) {
+            AppLogger::error(QStringLiteral("拖动窗口失败"), QString::fromUtf8(error.what()), kTag);
+        }
+        event->accept();
+        return;
+    }
+    QWidget::mouseMoveEvent(event);
+}
+
+void HomeScreen::mouseReleaseEvent(QMouseEvent *event)
+{
+    _pressPosition.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void HomeScreen::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton) {
+        _pressPosition.reset();
+        _toggleMaximized();
+        event->accept();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}

@@ -1,0 +1,243 @@
+#include "widgets/common/captcha_widget.h"
+
+#include "services/user_api.h"
+#include "utils/logger.h"
+#include "utils/theme.h"
+#include "widgets/common/busy_spinner.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/message_strip.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QVariantAnimation>
+
+#include <stdexcept>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const QString kTag = QStringLiteral("CAPTCHA");
+
+// A JSON member as text: texts as they are, numbers as their decimal digits; null/absent: nothing.
+std::optional<QString> memberText(const Json &record, const char *key)
+{
+    const auto it = record.find(key);
+    if (it == record.end() || it->is_null())
+        return std::nullopt;
+    if (it->is_string())
+        return QString::fromStdString(it->get<std::string>());
+    if (it->is_number_integer())
+        return QString::number(it->get<qint64>());
+    if (it->is_number())
+        return QString::fromStdString(it->dump());
+    throw std::runtime_error("unexpected type " + std::string(it->type_name()) + " of " + key);
+}
+
+QString orNull(const std::optional<QString> &text)
+{
+    return text.value_or(QStringLiteral("null"));
+}
+
+} // namespace
+
+CaptchaWidget::CaptchaWidget(std::function<void(QString)> onCaptchaIdChanged, QWidget *parent)
+    : QAbstractButton(parent), _onCaptchaIdChanged(std::move(onCaptchaIdChanged))
+{
+    setObjectName(QStringLiteral("captchaWidget"));
+    setFixedSize(Theme::captchaSize);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    _spinner = new QVariantAnimation(this);
+    _spinner->setStartValue(0.0);
+    _spinner->setEndValue(1.0);
+    _spinner->setDuration(900);
+    _spinner->setLoopCount(-1);
+    connect(_spinner, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+    connect(this, &QAbstractButton::clicked, this, [this] { _loadCaptcha(); });
+    updateAccessibility();
+}
+
+QSize CaptchaWidget::sizeHint() const
+{
+    return Theme::captchaSize;
+}
+
+void CaptchaWidget::showEvent(QShowEvent *event)
+{
+    QAbstractButton::showEvent(event);
+    if (!_loadedOnce) {
+        _loadedOnce = true;
+        _loadCaptcha();
+    }
+}
+
+QByteArray CaptchaWidget::_getImageBytes(const QString &imageData)
+{
+    QString text = imageData;
+    if (text.contains(QLatin1Char(','))) {
+        const QStringList pieces = text.split(QLatin1Char(','));
+        if (pieces.size() >= 2)
+            text = pieces.at(1);
+    }
+    static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
+    text.remove(whiteSpace);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || (!text.isEmpty() && decoded.decoded.isEmpty())) {
+        AppLogger::error(QStringLiteral("Base64解码失败"), QStringLiteral("无效的Base64文本"), kTag);
+        return {};
+    }
+    return decoded.decoded;
+}
+
+void CaptchaWidget::setImage(const QString &imageData)
+{
+    _imageData = imageData;
+    _image = QPixmap();
+    QByteArray bytes = _getImageBytes(imageData);
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    const QImage image = reader.read();
+    if (image.isNull())
+        AppLogger::error(QStringLiteral("验证码图片解码失败"), reader.errorString(), kTag);
+    else
+        _image = QPixmap::fromImage(image);
+}
+
+void CaptchaWidget::setLoading(bool loading)
+{
+    _isLoading = loading;
+    if (loading)
+        _spinner->start();
+    else
+        _spinner->stop();
+    updateAccessibility();
+    update();
+}
+
+void CaptchaWidget::updateAccessibility()
+{
+    // Clickable only while an image (or its error icon) is shown; never while a fetch runs.
+    setEnabled(!_isLoading && _imageData.has_value());
+    if (_isLoading) {
+        setAccessibleName(tr("验证码加载中"));
+        setToolTip(QString());
+    } else if (!_imageData) {
+        setAccessibleName(tr("加载失败"));
+        setToolTip(QString());
+    } else {
+        setAccessibleName(tr("刷新验证码"));
+        setAccessibleDescription(showsDecodeError() ? tr("验证码图片无法显示") : tr("验证码图片"));
+        setToolTip(tr("刷新验证码"));
+    }
+}
+
+void CaptchaWidget::showError(const QString &text)
+{
+    if (isVisible())
+        MessageStrip::showMessage(this, text, MessageStrip::Kind::Error, Theme::stripDefaultDuration);
+}
+
+QCoro::Task<> CaptchaWidget::_loadCaptcha()
+{
+    if (_isLoading)
+        co_return;
+    QPointer<CaptchaWidget> self(this);
+    AppLogger::info(QStringLiteral("开始加载验证码"), kTag);
+    setLoading(true);
+
+    ApiResponse response;
+    std::optional<QString> exception;
+    try {
+        response = co_await UserApi::getCaptcha();
+    } catch (const std::exception &e) {
+        exception = QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+
+    if (exception) {
+        AppLogger::error(QStringLiteral("获取验证码异常"), *exception, kTag);
+        showError(QStringLiteral("获取验证码失败: ") + *exception);
+    } else if (!response.success || !response.data) {
+        AppLogger::error(QStringLiteral("获取验证码失败"), response.message, kTag);
+        showError(QStringLiteral("获取验证码失败: ") + response.message);
+    } else {
+        try {
+            const Json &data = *response.data;
+            AppLogger::debug(QStringLiteral("验证码响应数据结构: ") + jsonText(data), kTag);
+            if (!data.is_object())
+                throw std::runtime_error("data is " + std::string(data.type_name()));
+            const std::optional<QString> image = memberText(data, "imageData");
+            const std::optional<QString> id = memberText(data, "captchaId");
+            if (!image || !id) {
+                AppLogger::error(QStringLiteral("验证码数据格式错误"),
+                                 QStringLiteral("imageData: ") + orNull(image) + QStringLiteral(", captchaId: ")
+                                     + orNull(id),
+                                 kTag);
+                showError(QStringLiteral("验证码数据格式错误"));
+            } else {
+                AppLogger::success(QStringLiteral("验证码加载成功, ID: ") + *id, kTag);
+                setImage(*image);
+                _captchaId = id;
+                if (_onCaptchaIdChanged)
+                    _onCaptchaIdChanged(*id);
+                if (!self)
+                    co_return;
+                AppLogger::debug(QStringLiteral("验证码ID已传递给父组件: ") + *id, kTag);
+            }
+        } catch (const std::exception &e) {
+            AppLogger::error(QStringLiteral("解析验证码数据失败"), QString::fromUtf8(e.what()), kTag);
+            showError(QStringLiteral("解析验证码数据失败: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    setLoading(false);
+    AppLogger::info(QStringLiteral("验证码加载完成"), kTag);
+}
+
+void CaptchaWidget::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath outline;
+    outline.addRoundedRect(box, Theme::captchaRadius, Theme::captchaRadius);
+    painter.fillPath(outline, Qt::white);
+
+    if (_isLoading) {
+        const QRectF spin(box.center().x() - Theme::captchaSpinner / 2.0, box.center().y() - Theme::captchaSpinner / 2.0,
+                          Theme::captchaSpinner, Theme::captchaSpinner);
+        BusySpinner::paintSpinner(painter, spin, _spinner->currentValue().toReal(), Theme::brand);
+    } else if (!_imageData) {
+        Icons::paint(&painter, Icons::Kind::BrokenImage, QRectF(box.center().x() - 9, box.top() + 6, 18, 18),
+                     Theme::captchaPlaceholderGrey);
+        QFont font = painter.font();
+        font.setPixelSize(11);
+        painter.setFont(font);
+        painter.setPen(Theme::captchaPlaceholderGrey);
+        painter.drawText(QRectF(box.left(), box.top() + 26, box.width(), 18), Qt::AlignCenter, tr("加载失败"));
+    } else {
+        painter.save();
+        painter.setClipPath(outline);
+        if (!_image.isNull())
+            painter.drawPixmap(box.toRect(), _image);
+        else
+            Icons::paint(&painter, Icons::Kind::Error, QRectF(box.center().x() - 11, box.center().y() - 11, 22, 22),
+                         Theme::error);
+        painter.restore();
+        // The refresh hint in the corner, white on a faint dark disc so it reads on any picture.
+        const QRectF hint(box.right() - 18, box.top() + 3, 15, 15);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0, 0, 0, 70));
+        painter.drawEllipse(hint);
+        Icons::paint(&painter, Icons::Kind::Refresh, hint.adjusted(2, 2, -2, -2), Qt::white);
+    }
+    painter.setPen(QPen(hasFocus() ? Theme::brand : Theme::border, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(outline);
+}

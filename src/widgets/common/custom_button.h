@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QAbstractButton>
+
+class QVariantAnimation;
+
+// Kinds of CustomButton. The kind decides only the label colour: white for the first two kinds,
+// the brand colour for the others.
+enum class ButtonType { primary, secondary, outline, text };
+
+// "ButtonType." followed by the member's name, e.g. "ButtonType.primary".
+QString toString(ButtonType type);
+
+// The large action button of the login form: brand gradient, label or spinner, and a small press
+// animation. It is a real QAbstractButton (accessible, keyboard operable: Space and Enter).
+// While loading it shows the spinner and ignores every click (pointer, keyboard, click() and the
+// accessibility press action): it is disabled for that time and describes itself as busy.
+class CustomButton : public QAbstractButton
+{
+    Q_OBJECT
+    Q_PROPERTY(bool loading READ isLoading WRITE setLoading)
+    Q_PROPERTY(bool fullWidth READ isFullWidth WRITE setFullWidth)
+    Q_PROPERTY(qreal pressScale READ pressScale)
+
+public:
+    explicit CustomButton(const QString &text, ButtonType type = ButtonType::primary, QWidget *parent = nullptr);
+
+    ButtonType buttonType() const { return _type; }
+    void setButtonType(ButtonType type);
+    QColor labelColor() const;
+
+    bool isLoading() const { return _loading; }
+    void setLoading(bool loading);
+
+    // Full width: the button takes all the width its layout offers.
+    bool isFullWidth() const { return _fullWidth; }
+    void setFullWidth(bool fullWidth);
+
+    // The current scale of the press animation: 1.0 at rest, down to 0.98 while pressed.
+    qreal pressScale() const { return _pressScale; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    void animatePressTo(qreal scale);
+    void updateSpinner();
+    void paintSpinner(QPainter &painter, const QRectF &area) const;
+
+    ButtonType _type;
+    bool _loading = false;
+    bool _fullWidth = false;
+    bool _keyboardFocus = false;
+    qreal _pressScale = 1.0;
+    qreal _spinnerAngle = 0.0;
+    QVariantAnimation *_pressAnimation = nullptr;
+    QVariantAnimation *_spinnerAnimation = nullptr;
+};

@@ -1,0 +1,239 @@
+#include "widgets/common/developer_button.h"
+
+#include "utils/theme.h"
+#include "widgets/common/developer_dialog.h"
+#include "widgets/common/icons.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QVariantAnimation>
+
+namespace {
+
+// Room around the circle for its shadow and its hover growth.
+constexpr int kMargin = 12;
+constexpr int kLabelPaddingX = 12;
+constexpr int kLabelHeight = 28;
+
+QFont labelFont(const QFont &base)
+{
+    QFont font = base;
+    font.setPixelSize(Theme::developerLabelPx);
+    return font;
+}
+
+} // namespace
+
+DeveloperButton::DeveloperButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setObjectName(QStringLiteral("developerButton"));
+    setText(tr("开发者有话说"));
+    setAccessibleName(tr("开发者有话说"));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_Hover);
+    setFixedSize(sizeHint());
+
+    _hoverAnimation = new QVariantAnimation(this);
+    _hoverAnimation->setDuration(int(Theme::developerButtonHoverDuration.count()));
+    _hoverAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        _hoverProgress = value.toReal();
+        updateMask();
+        update();
+    });
+    connect(this, &QAbstractButton::clicked, this, &DeveloperButton::_showDeveloperDialog);
+    updateMask();
+}
+
+QSize DeveloperButton::sizeHint() const
+{
+    const QFontMetrics metrics(labelFont(font()));
+    const int labelWidth = metrics.horizontalAdvance(text()) + 2 * kLabelPaddingX;
+    const int diameter = Theme::developerButtonDiameter;
+    return QSize(kMargin + Theme::developerLabelOffset + labelWidth + 4, diameter + 2 * kMargin);
+}
+
+QRect DeveloperButton::circleRect() const
+{
+    return QRect(kMargin, kMargin, Theme::developerButtonDiameter, Theme::developerButtonDiameter);
+}
+
+QPoint DeveloperButton::cornerPosition(const QSize &parentSize) const
+{
+    const int margin = Theme::developerButtonScreenMargin;
+    return QPoint(margin - kMargin, parentSize.height() - margin - Theme::developerButtonDiameter - kMargin);
+}
+
+QRectF DeveloperButton::labelRect() const
+{
+    const QFontMetrics metrics(labelFont(font()));
+    const QRect circle = circleRect();
+    const qreal width = metrics.horizontalAdvance(text()) + 2 * kLabelPaddingX;
+    // The label slides in from a little to the left as it fades in.
+    const qreal x = circle.left() + Theme::developerLabelOffset - 8 * (1 - _hoverProgress);
+    return QRectF(x, circle.center().y() + 0.5 - kLabelHeight / 2.0, width, kLabelHeight);
+}
+
+bool DeveloperButton::hitButton(const QPoint &pos) const
+{
+    const QPointF center = QRectF(circleRect()).center();
+    const qreal radius = Theme::developerButtonDiameter / 2.0;
+    const QPointF d = QPointF(pos) - center;
+    return d.x() * d.x() + d.y() * d.y() <= radius * radius;
+}
+
+void DeveloperButton::_setHovered(bool hovered)
+{
+    if (_isHovered == hovered)
+        return;
+    _isHovered = hovered;
+    animateHover();
+}
+
+void DeveloperButton::animateHover()
+{
+    // Keyboard focus shows the same look as hovering, so keyboard users see the label too.
+    const qreal target = (_isHovered || _keyboardFocus) ? 1.0 : 0.0;
+    _hoverAnimation->stop();
+    _hoverAnimation->setStartValue(_hoverProgress);
+    _hoverAnimation->setEndValue(target);
+    _hoverAnimation->start();
+}
+
+void DeveloperButton::updateMask()
+{
+    // While the label is not shown, only the circle's area takes pointer events, so the screen
+    // beneath the label's place stays usable.
+    if (_hoverProgress > 0.0)
+        clearMask();
+    else
+        setMask(QRegion(circleRect().adjusted(-kMargin, -kMargin, kMargin, kMargin)));
+}
+
+void DeveloperButton::mouseMoveEvent(QMouseEvent *event)
+{
+    _setHovered(hitButton(event->position().toPoint()));
+    QAbstractButton::mouseMoveEvent(event);
+}
+
+bool DeveloperButton::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+        _setHovered(hitButton(static_cast<QHoverEvent *>(event)->position().toPoint()));
+        break;
+    case QEvent::HoverLeave:
+    case QEvent::Leave:
+        _setHovered(false);
+        break;
+    default:
+        break;
+    }
+    return QAbstractButton::event(event);
+}
+
+void DeveloperButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->accept();
+        if (!event->isAutoRepeat())
+            click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void DeveloperButton::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    _keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                     reason == Qt::ShortcutFocusReason;
+    animateHover();
+    QAbstractButton::focusInEvent(event);
+}
+
+void DeveloperButton::focusOutEvent(QFocusEvent *event)
+{
+    _keyboardFocus = false;
+    animateHover();
+    QAbstractButton::focusOutEvent(event);
+}
+
+void DeveloperButton::_showDeveloperDialog()
+{
+    if (_dialog)
+        return;
+    _dialog = new DeveloperDialog(window());
+    // Focus comes back here when the note closes; a keyboard user sees the focus ring again.
+    const Qt::FocusReason reason = _keyboardFocus ? Qt::TabFocusReason : Qt::OtherFocusReason;
+    connect(_dialog, &DeveloperDialog::closed, this, [this, reason] { setFocus(reason); });
+    _dialog->open();
+}
+
+void DeveloperButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle = QRectF(circleRect());
+    const QPointF center = circle.center();
+    const qreal radius = circle.width() / 2;
+
+    if (_hoverProgress > 0.0) {
+        painter.save();
+        painter.setOpacity(_hoverProgress);
+        const QRectF label = labelRect();
+        QPainterPath pill;
+        pill.addRoundedRect(label, 8, 8);
+        painter.fillPath(pill, Theme::developerLabelFill);
+        painter.setFont(labelFont(font()));
+        painter.setPen(Qt::white);
+        painter.drawText(label, Qt::AlignCenter, text());
+        painter.restore();
+    }
+
+    const qreal scale = 1.0 + (Theme::developerButtonHoverScale - 1.0) * _hoverProgress;
+    painter.translate(center);
+    painter.scale(scale, scale);
+    painter.translate(-center);
+
+    // Soft shadow under the circle.
+    QRadialGradient shadow(center + QPointF(0, 4), radius + 8);
+    QColor shadowColor = Theme::brand;
+    shadowColor.setAlphaF(0.35);
+    shadow.setColorAt(radius / (radius + 8) - 0.08, shadowColor);
+    shadowColor.setAlphaF(0.0);
+    shadow.setColorAt(1.0, shadowColor);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(shadow);
+    painter.drawEllipse(center + QPointF(0, 4), radius + 8, radius + 8);
+
+    QLinearGradient fill(circle.topLeft(), circle.bottomRight());
+    fill.setColorAt(0, Theme::brand);
+    fill.setColorAt(1, Theme::brandEnd);
+    painter.setBrush(fill);
+    painter.drawEllipse(circle);
+
+    const qreal iconSize = Theme::developerButtonIconSize;
+    Icons::paint(&painter, Icons::Kind::Message,
+                 QRectF(center.x() - iconSize / 2, center.y() - iconSize / 2, iconSize, iconSize), Qt::white);
+
+    // The red dot at the upper right, with a white ring.
+    const qreal dot = Theme::developerButtonDotSize;
+    const QRectF dotRect(circle.right() - dot, circle.top(), dot, dot);
+    painter.setBrush(Theme::error);
+    painter.setPen(QPen(Qt::white, Theme::developerButtonDotBorder));
+    painter.drawEllipse(dotRect.adjusted(1, 1, -1, -1));
+
+    if (_keyboardFocus && hasFocus()) {
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Theme::brand, 2));
+        painter.drawEllipse(circle.adjusted(-3, -3, 3, 3));
+    }
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "widgets/common/developer_dialog.h"
+
+#include <QAbstractButton>
+
+class QVariantAnimation;
+
+// One tab of the developer note: a real checkable button, exclusive with its sibling tabs, whose
+// selected look (the section's gradient with white text) fades in and out.
+class DeveloperTab : public QAbstractButton
+{
+    Q_OBJECT
+
+public:
+    DeveloperTab(const DeveloperSection &section, QWidget *parent = nullptr);
+
+    // Checks the tab and moves its look towards selected or not, at once or animated.
+    void setSelected(bool selected, bool animated);
+
+    QSize sizeHint() const override;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    DeveloperSection _section;
+    qreal _progress = 0.0; // 0 not selected, 1 selected
+    bool _keyboardFocus = false;
+    QVariantAnimation *_animation = nullptr;
+};

@@ -1,0 +1,26 @@
+#include "ui.h"
+
+#include <QDir>
+
+namespace Ui {
+
+QStringList visibleTexts(QWidget *root)
+{
+    QStringList texts;
+    const auto labels = root->findChildren<QLabel *>();
+    for (QLabel *label : labels)
+        if (label->isVisibleTo(root->window()) && !label->text().isEmpty())
+            texts << label->text();
+    return texts;
+}
+
+void grabIfAsked(QWidget *widget, const QString &name)
+{
+    const QString dir = qEnvironmentVariable("VELMORA_GRAB_DIR");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace Ui

@@ -1,0 +1,205 @@
+#include "utils/theme.h"
+#include "widgets/common/custom_button.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+// A window holding one "登录" button that fills its width, as on the login form.
+struct ButtonFixture
+{
+    ButtonFixture()
+    {
+        window.resize(400, 120);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        button = new CustomButton(QStringLiteral("登录"), ButtonType::primary);
+        button->setFullWidth(true);
+        layout->addWidget(button, 0, Qt::AlignTop);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    QWidget window;
+    CustomButton *button = nullptr;
+};
+
+enum class ClickWay { Mouse, Space, Enter, ClickCall, AccessiblePress };
+Q_DECLARE_METATYPE(ClickWay)
+
+class TestCustomButton : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void clickRunsTheActionUnlessLoading_data();
+    void clickRunsTheActionUnlessLoading();
+    void pressScalesDownAndBack();
+    void loadingPressDoesNotAnimate();
+    void loadingLooksGreyWithAMovingSpinner();
+    void accessibleAsABusyButton();
+    void buttonTypes_data();
+    void buttonTypes();
+    void fullWidthAndHeight();
+};
+
+void TestCustomButton::clickRunsTheActionUnlessLoading_data()
+{
+    QTest::addColumn<ClickWay>("way");
+    QTest::addColumn<bool>("loading");
+    const QList<QPair<const char *, ClickWay>> ways = {{"mouse", ClickWay::Mouse},
+                                                       {"space", ClickWay::Space},
+                                                       {"enter", ClickWay::Enter},
+                                                       {"click()", ClickWay::ClickCall},
+                                                       {"accessible press", ClickWay::AccessiblePress}};
+    for (const auto &[name, way] : ways) {
+        QTest::addRow("%s", name) << way << false;
+        QTest::addRow("%s while loading", name) << way << true;
+    }
+}
+
+void TestCustomButton::clickRunsTheActionUnlessLoading()
+{
+    QFETCH(ClickWay, way);
+    QFETCH(bool, loading);
+    ButtonFixture fixture;
+    CustomButton *button = fixture.button;
+    button->setFocus();
+    button->setLoading(loading);
+    QSignalSpy clicked(button, &QAbstractButton::clicked);
+
+    switch (way) {
+    case ClickWay::Mouse:
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        break;
+    case ClickWay::Space:
+        QTest::keyClick(button, Qt::Key_Space);
+        break;
+    case ClickWay::Enter:
+        QTest::keyClick(button, Qt::Key_Return);
+        break;
+    case ClickWay::ClickCall:
+        button->click();
+        break;
+    case ClickWay::AccessiblePress: {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(accessible && accessible->actionInterface());
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        break;
+    }
+    }
+    // The accessibility press animates the click: it arrives a moment later.
+    if (loading) {
+        QTest::qWait(250);
+        QCOMPARE(clicked.count(), 0);
+    } else {
+        QTRY_COMPARE(clicked.count(), 1);
+    }
+
+    // Once the login is over the button works again.
+    if (loading) {
+        button->setLoading(false);
+        button->click();
+        QCOMPARE(clicked.count(), 1);
+    }
+}
+
+void TestCustomButton::pressScalesDownAndBack()
+{
+    ButtonFixture fixture;
+    CustomButton *button = fixture.button;
+    QCOMPARE(button->pressScale(), 1.0);
+    QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+    QTRY_COMPARE(button->pressScale(), Theme::buttonPressedScale);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
+    QTRY_COMPARE(button->pressScale(), 1.0);
+}
+
+void TestCustomButton::loadingPressDoesNotAnimate()
+{
+    ButtonFixture fixture;
+    CustomButton *button = fixture.button;
+    button->setLoading(true);
+    QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+    QTest::qWait(int(Theme::buttonPressDuration.count()) * 2);
+    QCOMPARE(button->pressScale(), 1.0);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
+    QCOMPARE(button->pressScale(), 1.0);
+}
+
+void TestCustomButton::loadingLooksGreyWithAMovingSpinner()
+{
+    ButtonFixture fixture;
+    CustomButton *button = fixture.button;
+    // Left of the content: the gradient starts at the brand colour.
+    const QPoint side(4, button->height() / 2);
+    const QColor normal = button->grab().toImage().pixelColor(side);
+    QVERIFY2(normal.blue() > 200 && normal.red() < 150, qPrintable(normal.name()));
+
+    button->setLoading(true);
+    const QImage first = button->grab().toImage();
+    const QColor grey = first.pixelColor(side);
+    // #9CA3AF at 30 % over a light background: a pale, nearly neutral grey.
+    QVERIFY2(grey.red() > 200 && qAbs(grey.red() - grey.blue()) < 16, qPrintable(grey.name()));
+    QTRY_VERIFY(button->grab().toImage() != first);
+
+    button->setLoading(false);
+    QCOMPARE(button->grab().toImage().pixelColor(side), normal);
+}
+
+void TestCustomButton::accessibleAsABusyButton()
+{
+    ButtonFixture fixture;
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(fixture.button);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::Button);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("登录"));
+    QVERIFY(accessible->text(QAccessible::Description).isEmpty());
+
+    fixture.button->setLoading(true);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("登录"));
+    QVERIFY(!accessible->text(QAccessible::Description).isEmpty());
+    QVERIFY(accessible->state().disabled);
+
+    fixture.button->setLoading(false);
+    QVERIFY(accessible->text(QAccessible::Description).isEmpty());
+    QVERIFY(!accessible->state().disabled);
+}
+
+void TestCustomButton::buttonTypes_data()
+{
+    QTest::addColumn<ButtonType>("type");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QColor>("labelColor");
+    QTest::newRow("primary") << ButtonType::primary << QStringLiteral("ButtonType.primary") << QColor(Qt::white);
+    QTest::newRow("secondary") << ButtonType::secondary << QStringLiteral("ButtonType.secondary") << QColor(Qt::white);
+    QTest::newRow("outline") << ButtonType::outline << QStringLiteral("ButtonType.outline") << Theme::brand;
+    QTest::newRow("text") << ButtonType::text << QStringLiteral("ButtonType.text") << Theme::brand;
+}
+
+void TestCustomButton::buttonTypes()
+{
+    QFETCH(ButtonType, type);
+    QFETCH(QString, name);
+    QFETCH(QColor, labelColor);
+    QCOMPARE(toString(type), name);
+    CustomButton button(QStringLiteral("登录"), type);
+    QCOMPARE(button.labelColor(), labelColor);
+}
+
+void TestCustomButton::fullWidthAndHeight()
+{
+    ButtonFixture fixture;
+    QCOMPARE(fixture.button->width(), 400);
+    QCOMPARE(fixture.button->height(), 48);
+
+    fixture.button->setFullWidth(false);
+    QTRY_VERIFY(fixture.button->width() < 200);
+    fixture.button->setFixedHeight(56);
+    QTRY_COMPARE(fixture.button->height(), 56);
+}
+
+QTEST_MAIN(TestCustomButton)
+#include "tst_custom_button.moc"

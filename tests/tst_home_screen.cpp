@@ -1,0 +1,416 @@
+#include "platform/window_manager.h"
+#include "screens/auth/login_screen.h"
+#include "screens/home/home_screen.h"
+#include "support/log_capture.h"
+#include "support/sandbox_fixture.h"
+#include "utils/lazy_loader.h"
+#include "utils/user_manager.h"
+#include "widgets/common/busy_spinner.h"
+#include "widgets/common/message_strip.h"
+#include "widgets/common/navigator.h"
+
+#include <QAbstractButton>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+std::string profileAnswer(const std::string &profile)
+{
+    return R"({"code":200,"msg":"操作成功","data":)" + profile + "}";
+}
+
+const std::string kDemoProfile = R"({"balance":128.5,"maxLockNumber":10,"nickName":"演示用户","referralAmount":0,)"
+                                 R"("referralCode":"","roleId":2,"roleKey":"common","userId":10001,"userName":"demo"})";
+
+// A page that starts a deferred first load, as the working pages do.
+class LoadingPage : public QWidget
+{
+public:
+    LoadingPage(int index, QList<int> *loads)
+    {
+        setObjectName(QStringLiteral("page%1").arg(index));
+        LazyLoader::delayedLoad([loads, index] { return load(loads, index); });
+    }
+
+private:
+    static QCoro::Task<> load(QList<int> *loads, int index)
+    {
+        loads->append(index);
+        co_return;
+    }
+};
+
+// A page filled by an opaque panel of one colour, as scroll areas and lists fill theirs.
+QWidget *panelPage(const QColor &colour)
+{
+    auto *page = new QWidget();
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *panel = new QWidget(page);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, colour);
+    panel->setPalette(palette);
+    layout->addWidget(panel);
+    return page;
+}
+
+struct Shell
+{
+    QWidget window;
+    Navigator *navigator = nullptr;
+
+    Shell()
+    {
+        window.resize(1200, 800);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator(&window);
+        layout->addWidget(navigator);
+        WindowManager::instance()->setWindow(&window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    ~Shell() { WindowManager::instance()->setWindow(nullptr); }
+
+    HomeScreen *open(HomeScreen::PageFactory factory = {})
+    {
+        auto *home = new HomeScreen();
+        if (factory)
+            home->setPageFactory(std::move(factory));
+        navigator->replaceRoot(home);
+        return home;
+    }
+    bool showsLogin() const { return qobject_cast<LoginScreen *>(navigator->currentScreen()); }
+};
+
+template<typename T = QWidget>
+T *byName(QWidget *root, const QString &name)
+{
+    for (T *widget : root->findChildren<T *>())
+        if (widget->accessibleName() == name && widget->isVisible())
+            return widget;
+    return nullptr;
+}
+
+QString labelText(QWidget *root, const char *objectName)
+{
+    auto *label = root->findChild<QLabel *>(QString::fromLatin1(objectName));
+    return label ? label->text() : QStringLiteral("<missing>");
+}
+
+bool profileShown(QWidget *home)
+{
+    return byName<QAbstractButton>(home, QStringLiteral("信息接收")) != nullptr;
+}
+
+} // namespace
+
+class TestHomeScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void showsTheProfile_data();
+    void showsTheProfile();
+    void showsOnlyASpinnerWhileLoading();
+    void aNullDataMemberUsesTheWholeAnswer();
+    void aFailedLoadShowsTheStripAndReturnsToLogin_data();
+    void aFailedLoadShowsTheStripAndReturnsToLogin();
+    void withoutATokenReturnsToLoginAtOnce();
+    void aClosedScreenIgnoresTheLateProfile();
+    void maximiseControlFollowsTheWindow();
+    void minimiseAndCloseControlTheWindow();
+    void aPageLeftAndSelectedAgainIsCreatedAnew();
+    void pagesCanBeSwitchedFromTheKeyboard();
+    void fadesAndSwitchesShowNoDarkPixels();
+
+private:
+    std::unique_ptr<SandboxFixture> _sandbox;
+};
+
+void TestHomeScreen::initTestCase()
+{
+    _sandbox = std::make_unique<SandboxFixture>();
+}
+
+void TestHomeScreen::init()
+{
+    _sandbox->reset();
+    _sandbox->answer("GET", "/api/v1/user", 200, profileAnswer(kDemoProfile));
+    UserManager::currentToken = QStringLiteral("token-for-tests");
+}
+
+void TestHomeScreen::cleanup()
+{
+    UserManager::currentToken.reset();
+}
+
+void TestHomeScreen::showsTheProfile_data()
+{
+    QTest::addColumn<QString>("nickName");
+    QTest::addColumn<double>("balance");
+    QTest::addColumn<QString>("avatar");
+    QTest::addColumn<QString>("balanceLine");
+    QTest::newRow("lower-case latin") << QStringLiteral("alice") << 3.0 << QStringLiteral("A")
+                                      << QStringLiteral("余额: ¥3.00");
+    QTest::newRow("empty nickname") << QString() << 12.5 << QStringLiteral("U") << QStringLiteral("余额: ¥12.50");
+    QTest::newRow("chinese") << QStringLiteral("演示用户") << 128.5 << QStringLiteral("演")
+                             << QStringLiteral("余额: ¥128.50");
+}
+
+void TestHomeScreen::showsTheProfile()
+{
+    QFETCH(QString, nickName);
+    QFETCH(double, balance);
+    QFETCH(QString, avatar);
+    QFETCH(QString, balanceLine);
+    Json profile = Json::parse(kDemoProfile);
+    profile["nickName"] = nickName.toStdString();
+    if (balance == 3.0)
+        profile["balance"] = 3; // a JSON integer
+    else
+        profile["balance"] = balance;
+    _sandbox->answer("GET", "/api/v1/user", 200, profileAnswer(profile.dump()));
+    LogCapture log;
+    Shell shell;
+    HomeScreen *home = shell.open();
+
+    QTRY_VERIFY(profileShown(home));
+    QWidget *user = byName(home, QStringLiteral("用户信息"));
+    QVERIFY(user);
+    QCOMPARE(labelText(user, "avatar"), avatar);
+    QCOMPARE(labelText(user, "userName"), nickName);
+    QCOMPARE(labelText(user, "userBalance"), balanceLine);
+    QVERIFY(!home->findChild<BusySpinner *>()->isVisible());
+    QCOMPARE(labelText(home, "productName"), QStringLiteral("Velmora 客户端"));
+    for (const QString &entry : {QStringLiteral("信息接收"), QStringLiteral("专属对接"), QStringLiteral("账户充值")})
+        QVERIFY2(byName<QAbstractButton>(home, entry), qPrintable(entry));
+    QVERIFY(byName<QAbstractButton>(home, QStringLiteral("信息接收"))->isChecked());
+    QVERIFY(log.contains(QStringLiteral("[HOME] ✅ 用户信息加载成功: demo (普通用户)")));
+    // The first page is there, filling the area below the title bar.
+    QTRY_VERIFY(home->findChild<QWidget *>(QStringLiteral("InfoReceptionScreen")));
+}
+
+void TestHomeScreen::showsOnlyASpinnerWhileLoading()
+{
+    sandbox::Override slow;
+    slow.body = profileAnswer(kDemoProfile);
+    slow.delay = std::chrono::milliseconds(600);
+    _sandbox->server().setOverride("GET", "/api/v1/user", slow);
+    Shell shell;
+    HomeScreen *home = shell.open();
+
+    QTRY_VERIFY(_sandbox->server().requestsTo("GET", "/api/v1/user").size() == 1);
+    auto *spinner = home->findChild<BusySpinner *>();
+    QVERIFY(spinner && spinner->isVisible());
+    QVERIFY(!spinner->accessibleName().isEmpty());
+    QVERIFY(!profileShown(home));
+    QTRY_VERIFY(profileShown(home));
+    QVERIFY(!spinner->isVisible());
+    // The bearer token goes with the request.
+    QCOMPARE(QString::fromStdString(_sandbox->server().requestsTo("GET", "/api/v1/user")[0].header("Authorization")),
+             QStringLiteral("Bearer token-for-tests"));
+}
+
+void TestHomeScreen::aNullDataMemberUsesTheWholeAnswer()
+{
+    _sandbox->answer("GET", "/api/v1/user", 200,
+                     R"({"code":200,"msg":"ok","data":null,"nickName":"bob","balance":7,"userName":"b"})");
+    Shell shell;
+    HomeScreen *home = shell.open();
+    QTRY_VERIFY(profileShown(home));
+    QCOMPARE(labelText(home, "userName"), QStringLiteral("bob"));
+    QCOMPARE(labelText(home, "userBalance"), QStringLiteral("余额: ¥7.00"));
+}
+
+void TestHomeScreen::aFailedLoadShowsTheStripAndReturnsToLogin_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("stripStart");
+    QTest::addColumn<QString>("stripMentions");
+    QTest::newRow("roleId 2.0") << QString::fromStdString(profileAnswer(R"({"nickName":"x","roleId":2.0})"))
+                                << QStringLiteral("加载用户信息失败: ") << QStringLiteral("roleId");
+    QTest::newRow("profile is no object") << QStringLiteral(R"({"code":200,"msg":"ok","data":[1]})")
+                                          << QStringLiteral("加载用户信息失败: ") << QStringLiteral("data");
+    QTest::newRow("server refuses") << QStringLiteral(R"({"code":401,"msg":"登录已过期"})")
+                                    << QStringLiteral("获取用户信息失败: ") << QStringLiteral("登录已过期");
+}
+
+void TestHomeScreen::aFailedLoadShowsTheStripAndReturnsToLogin()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, stripStart);
+    QFETCH(QString, stripMentions);
+    _sandbox->answer("GET", "/api/v1/user", 200, body.toStdString());
+    Shell shell;
+    QPointer<HomeScreen> home = shell.open();
+
+    QTRY_VERIFY(MessageStrip::current(&shell.window));
+    MessageStrip *strip = MessageStrip::current(&shell.window);
+    QVERIFY2(strip->text().startsWith(stripStart), qPrintable(strip->text()));
+    QVERIFY2(strip->text().contains(stripMentions), qPrintable(strip->text()));
+    QCOMPARE(strip->kind(), MessageStrip::Kind::Error);
+    // Meanwhile the spinner stays and nothing else is shown.
+    QVERIFY(home->findChild<BusySpinner *>()->isVisible());
+    QVERIFY(!profileShown(home));
+    QVERIFY(!shell.showsLogin());
+    QTRY_VERIFY_WITH_TIMEOUT(shell.showsLogin(), 5000);
+    QTRY_VERIFY(!home);
+}
+
+void TestHomeScreen::withoutATokenReturnsToLoginAtOnce()
+{
+    UserManager::currentToken.reset();
+    LogCapture log;
+    Shell shell;
+    shell.open();
+    // Well before the two-second wait of a failed load.
+    QTRY_VERIFY_WITH_TIMEOUT(shell.showsLogin(), 1500);
+    QVERIFY(log.contains(QStringLiteral("[HOME] 未找到有效Token，跳转到登录页")));
+    QVERIFY(_sandbox->server().requestsTo("GET", "/api/v1/user").empty());
+    QVERIFY(!MessageStrip::current(&shell.window));
+}
+
+void TestHomeScreen::aClosedScreenIgnoresTheLateProfile()
+{
+    sandbox::Override slow;
+    slow.body = R"({"code":500,"msg":"迟到的失败"})";
+    slow.delay = std::chrono::milliseconds(300);
+    _sandbox->server().setOverride("GET", "/api/v1/user", slow);
+    Shell shell;
+    QPointer<HomeScreen> home = shell.open();
+    QTRY_VERIFY(_sandbox->server().requestsTo("GET", "/api/v1/user").size() == 1);
+    auto *other = new QWidget();
+    shell.navigator->replaceRoot(other);
+    QTRY_VERIFY(!home);
+    QTest::qWait(2800);
+    QVERIFY(!MessageStrip::current(&shell.window));
+    QCOMPARE(shell.navigator->currentScreen(), other);
+}
+
+void TestHomeScreen::maximiseControlFollowsTheWindow()
+{
+    Shell shell;
+    HomeScreen *home = shell.open();
+    QTRY_VERIFY(profileShown(home));
+    QVERIFY(byName<QAbstractButton>(home, QStringLiteral("最大化")));
+    QVERIFY(byName<QAbstractButton>(home, QStringLiteral("最小化")));
+    QVERIFY(byName<QAbstractButton>(home, QStringLiteral("关闭")));
+
+    // Maximised by the system, not through the control.
+    shell.window.showMaximized();
+    QTRY_VERIFY(byName<QAbstractButton>(home, QStringLiteral("还原")));
+    QVERIFY(!byName<QAbstractButton>(home, QStringLiteral("最大化")));
+    shell.window.showNormal();
+    QTRY_VERIFY(byName<QAbstractButton>(home, QStringLiteral("最大化")));
+
+    // A double click on a part of the screen that does not react itself toggles maximised.
+    QWidget *pageArea = home->findChild<QWidget *>(QStringLiteral("pageArea"));
+    QTest::mouseDClick(pageArea->window()->windowHandle(), Qt::LeftButton, {},
+                       pageArea->mapTo(pageArea->window(), QPoint(300, 300)));
+    QTRY_VERIFY(shell.window.isMaximized());
+    QTRY_VERIFY(byName<QAbstractButton>(home, QStringLiteral("还原")));
+    byName<QAbstractButton>(home, QStringLiteral("还原"))->click();
+    QTRY_VERIFY(!shell.window.isMaximized());
+    QTRY_VERIFY(byName<QAbstractButton>(home, QStringLiteral("最大化")));
+}
+
+void TestHomeScreen::minimiseAndCloseControlTheWindow()
+{
+    Shell shell;
+    HomeScreen *home = shell.open();
+    QTRY_VERIFY(profileShown(home));
+    QTest::mouseClick(byName<QAbstractButton>(home, QStringLiteral("最小化")), Qt::LeftButton);
+    QTRY_VERIFY(shell.window.isMinimized());
+    shell.window.showNormal();
+    QTRY_VERIFY(!shell.window.isMinimized());
+    QTest::mouseClick(byName<QAbstractButton>(home, QStringLiteral("关闭")), Qt::LeftButton);
+    QTRY_VERIFY(!shell.window.isVisible());
+}
+
+void TestHomeScreen::aPageLeftAndSelectedAgainIsCreatedAnew()
+{
+    QList<int> loads;
+    Shell shell;
+    HomeScreen *home = shell.open([&loads](int index) { return new LoadingPage(index, &loads); });
+    QTRY_VERIFY(profileShown(home));
+    QTRY_COMPARE(loads, QList<int>{0});
+    QPointer<QWidget> first = home->findChild<QWidget *>(QStringLiteral("page0"));
+    QVERIFY(first);
+
+    QTest::mouseClick(byName<QAbstractButton>(home, QStringLiteral("账户充值")), Qt::LeftButton);
+    QTRY_COMPARE(loads, (QList<int>{0, 2}));
+    QTRY_VERIFY(!first); // the page left is closed
+    QVERIFY(byName<QAbstractButton>(home, QStringLiteral("账户充值"))->isChecked());
+    QVERIFY(!byName<QAbstractButton>(home, QStringLiteral("信息接收"))->isChecked());
+
+    QTest::mouseClick(byName<QAbstractButton>(home, QStringLiteral("信息接收")), Qt::LeftButton);
+    QTRY_COMPARE(loads, (QList<int>{0, 2, 0})); // a new page, with its deferred load run again
+    QTRY_VERIFY(!home->findChild<QWidget *>(QStringLiteral("page2")));
+    QWidget *again = home->findChild<QWidget *>(QStringLiteral("page0"));
+    QVERIFY(again && again->isVisible());
+    QTRY_COMPARE(again->geometry(), home->findChild<QWidget *>(QStringLiteral("pageArea"))->rect());
+
+    // Selecting the page already shown changes nothing.
+    QTest::mouseClick(byName<QAbstractButton>(home, QStringLiteral("信息接收")), Qt::LeftButton);
+    QTest::qWait(100);
+    QCOMPARE(loads.size(), 3);
+}
+
+void TestHomeScreen::pagesCanBeSwitchedFromTheKeyboard()
+{
+    QList<int> loads;
+    Shell shell;
+    HomeScreen *home = shell.open([&loads](int index) { return new LoadingPage(index, &loads); });
+    QTRY_VERIFY(profileShown(home));
+    auto *reception = byName<QAbstractButton>(home, QStringLiteral("信息接收"));
+    QVERIFY(reception->focusPolicy() & Qt::TabFocus);
+    reception->setFocus();
+    QTest::keyClick(reception, Qt::Key_Right);
+    QTRY_VERIFY(home->findChild<QWidget *>(QStringLiteral("page1")));
+    QVERIFY(byName<QAbstractButton>(home, QStringLiteral("专属对接"))->isChecked());
+
+    auto *recharge = byName<QAbstractButton>(home, QStringLiteral("账户充值"));
+    recharge->setFocus();
+    QTest::keyClick(recharge, Qt::Key_Return);
+    QTRY_VERIFY(home->findChild<QWidget *>(QStringLiteral("page2")));
+    QVERIFY(recharge->isChecked());
+}
+
+void TestHomeScreen::fadesAndSwitchesShowNoDarkPixels()
+{
+    // Window background #FAFAFA, yellow and cyan pages: every blend of them keeps green above 240.
+    Shell shell;
+    HomeScreen *home = shell.open([](int index) { return panelPage(index == 0 ? Qt::yellow : Qt::cyan); });
+    const QPoint inPages(600, 400);
+    QList<QColor> samples;
+    auto sampleFor = [&](int milliseconds) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < milliseconds) {
+            samples << shell.window.grab().toImage().pixelColor(inPages);
+            QTest::qWait(5);
+        }
+    };
+    QTRY_VERIFY(profileShown(home));
+    sampleFor(700); // the fade-in of the content
+    QTest::mouseClick(byName<QAbstractButton>(home, QStringLiteral("账户充值")), Qt::LeftButton);
+    sampleFor(300); // the page switch
+    QCOMPARE(samples.last(), QColor(Qt::cyan));
+    for (const QColor &sample : std::as_const(samples))
+        QVERIFY2(sample.green() > 240, qPrintable(sample.name()));
+}
+
+QTEST_MAIN(TestHomeScreen)
+#include "tst_home_screen.moc"

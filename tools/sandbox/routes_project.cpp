@@ -1,0 +1,35 @@
+#include "routes.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace sandbox {
+
+namespace {
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+} // namespace
+
+void registerProjectRoutes(Routes &routes)
+{
+    // Projects in catalogue order; "name" keeps those whose name holds it (Latin letters in any case).
+    routes.get("/api/v1/project", [](const httplib::Request &req, httplib::Response &res, SandboxState &state) {
+        if (!authenticate(req, res, state))
+            return;
+        const PageRequest page = pageRequest(req, 10);
+        const std::string name = lower(queryText(req, "name"));
+        Json matching = Json::array();
+        for (const SandboxProject &project : state.projects)
+            if (name.empty() || lower(project.name).find(name) != std::string::npos)
+                matching.push_back(project.toJson());
+        sendOk(res, pageOf(matching, page.pageIndex, page.pageSize), "查询成功");
+    });
+}
+
+} // namespace sandbox
