@@ -28,18 +28,21 @@ std::string profileAnswer(const std::string &profile)
 const std::string kDemoProfile = R"({"balance":128.5,"maxLockNumber":10,"nickName":"演示用户","referralAmount":0,)"
                                  R"("referralCode":"","roleId":2,"roleKey":"common","userId":10001,"userName":"demo"})";
 
-// A page that starts a deferred first load, as the working pages do.
+using LoadLog = std::shared_ptr<QList<int>>;
+
+// A page that starts a deferred first load, as the working pages do. The load may run after the
+// page (and the test) is gone, so the log it writes to is shared.
 class LoadingPage : public QWidget
 {
 public:
-    LoadingPage(int index, QList<int> *loads)
+    LoadingPage(int index, LoadLog loads)
     {
         setObjectName(QStringLiteral("page%1").arg(index));
         LazyLoader::delayedLoad([loads, index] { return load(loads, index); });
     }
 
 private:
-    static QCoro::Task<> load(QList<int> *loads, int index)
+    static QCoro::Task<> load(LoadLog loads, int index)
     {
         loads->append(index);
         co_return;
@@ -341,9 +344,10 @@ void TestHomeScreen::minimiseAndCloseControlTheWindow()
 
 void TestHomeScreen::aPageLeftAndSelectedAgainIsCreatedAnew()
 {
-    QList<int> loads;
+    auto log = std::make_shared<QList<int>>();
+    const QList<int> &loads = *log;
     Shell shell;
-    HomeScreen *home = shell.open([&loads](int index) { return new LoadingPage(index, &loads); });
+    HomeScreen *home = shell.open([log](int index) { return new LoadingPage(index, log); });
     QTRY_VERIFY(profileShown(home));
     QTRY_COMPARE(loads, QList<int>{0});
     QPointer<QWidget> first = home->findChild<QWidget *>(QStringLiteral("page0"));
@@ -370,9 +374,10 @@ void TestHomeScreen::aPageLeftAndSelectedAgainIsCreatedAnew()
 
 void TestHomeScreen::pagesCanBeSwitchedFromTheKeyboard()
 {
-    QList<int> loads;
+    auto log = std::make_shared<QList<int>>();
+    const QList<int> &loads = *log;
     Shell shell;
-    HomeScreen *home = shell.open([&loads](int index) { return new LoadingPage(index, &loads); });
+    HomeScreen *home = shell.open([log](int index) { return new LoadingPage(index, log); });
     QTRY_VERIFY(profileShown(home));
     auto *reception = byName<QAbstractButton>(home, QStringLiteral("信息接收"));
     QVERIFY(reception->focusPolicy() & Qt::TabFocus);

@@ -74,9 +74,9 @@ bool SandboxServer::start()
     if (!bind())
         return false;
     _thread = std::thread([this] { serve(); });
-    // stop() only ends a server that is already running.
-    while (!_server->is_running())
-        std::this_thread::yield();
+    // stop() only ends a server that is already running; give it a moment to get there.
+    for (int i = 0; i < 5000 && !_server->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 

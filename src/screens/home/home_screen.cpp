@@ -17,10 +17,10 @@
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/transition_overlay.h"
 
 #include <QApplication>
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -66,6 +66,7 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent)
     _pages = new HomePageSwitcher(_body);
     bodyColumn->addWidget(_pages, 1);
     column->addWidget(_body, 1);
+    _fadeVeil = new TransitionOverlay(_body);
     layout->addWidget(_content, 1);
     _content->hide();
 
@@ -165,19 +166,17 @@ void HomeScreen::_showProfile()
 
 void HomeScreen::_applyFadeIn()
 {
-    // The content below the title bar follows the fade-in; once it is over, it is fully opaque.
-    const bool running = _fadeIn->state() == QAbstractAnimation::Running;
-    auto *effect = qobject_cast<QGraphicsOpacityEffect *>(_body->graphicsEffect());
-    if (!running) {
-        if (effect)
-            _body->setGraphicsEffect(nullptr);
+    // The content below the title bar fades in from the window background; once the fade-in is
+    // over, it is fully opaque.
+    if (_fadeIn->state() != QAbstractAnimation::Running) {
+        _fadeVeil->hide();
         return;
     }
-    if (!effect) {
-        effect = new QGraphicsOpacityEffect(_body);
-        _body->setGraphicsEffect(effect);
-    }
-    effect->setOpacity(_fadeIn->currentValue().toReal());
+    QColor veil = Theme::windowBackground;
+    veil.setAlphaF(float(std::clamp(1.0 - _fadeIn->currentValue().toReal(), 0.0, 1.0)));
+    _fadeVeil->setVeil(veil);
+    _fadeVeil->show();
+    _fadeVeil->raise();
 }
 
 void HomeScreen::_showErrorAndRedirect(const QString &message)
