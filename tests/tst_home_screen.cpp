@@ -375,7 +375,6 @@ void TestHomeScreen::aPageLeftAndSelectedAgainIsCreatedAnew()
 void TestHomeScreen::pagesCanBeSwitchedFromTheKeyboard()
 {
     auto log = std::make_shared<QList<int>>();
-    const QList<int> &loads = *log;
     Shell shell;
     HomeScreen *home = shell.open([log](int index) { return new LoadingPage(index, log); });
     QTRY_VERIFY(profileShown(home));

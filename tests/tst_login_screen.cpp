@@ -1,5 +1,6 @@
 #include "platform/window_manager.h"
 #include "screens/auth/login_screen.h"
+#include "screens/home/home_screen.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
 #include "support/ui.h"
@@ -42,6 +43,7 @@ private slots:
     void missingToken();
     void vipUserIsRefusedAndNothingStored();
     void successStoresTokenAndShowsTheCard();
+    void signInReachesTheHomeScreen();
     void rememberMeAcrossOpenings();
     void busyButtonIgnoresClicksAndEnterStartsLogin();
     void lateAnswerAfterCloseChangesNothing();
@@ -312,6 +314,25 @@ void TestLoginScreen::successStoresTokenAndShowsTheCard()
     QCOMPARE(sent[0].json()["uuid"].get<std::string>(), _screen->captchaId().toStdString());
     QTest::qWait(300);
     Ui::grabIfAsked(_window.get(), QStringLiteral("login_success"));
+}
+
+void TestLoginScreen::signInReachesTheHomeScreen()
+{
+    QVERIFY(open());
+    QTRY_VERIFY(!_screen->captchaId().isEmpty());
+    fill(QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("4821"));
+    QTest::keyClick(input(QStringLiteral("密码")), Qt::Key_Enter);
+    // Success card (about 2.2 s), window expansion, then the home screen with the profile.
+    QTRY_VERIFY_WITH_TIMEOUT(!_screen, 8000);
+    auto *navigator = _window->findChild<Navigator *>();
+    QTRY_VERIFY(qobject_cast<HomeScreen *>(navigator->currentScreen()));
+    QWidget *home = navigator->currentScreen();
+    QTRY_VERIFY(Ui::find(home, QStringLiteral("演示用户")));
+    QVERIFY(Ui::find(home, QStringLiteral("余额: ¥128.50")));
+    QCOMPARE(_window->size(), QSize(1200, 800));
+    QCOMPARE(_window->minimumSize(), QSize(900, 600));
+    QTest::qWait(700);
+    Ui::grabIfAsked(_window.get(), QStringLiteral("home"));
 }
 
 void TestLoginScreen::rememberMeAcrossOpenings()

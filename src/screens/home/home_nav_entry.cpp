@@ -1,5 +1,7 @@
 #include "screens/home/home_nav_entry.h"
 
+#include <QFocusEvent>
+
 #include "utils/route_animations.h"
 #include "utils/theme.h"
 
@@ -78,7 +80,7 @@ void HomeNavEntry::paintEvent(QPaintEvent *)
         path.addRoundedRect(box, Theme::homeNavPillRadius, Theme::homeNavPillRadius);
         painter.fillPath(path, pill);
     }
-    if (hasFocus()) {
+    if (hasFocus() && _keyboardFocus) {
         QPen focusPen(Theme::brand, 1.5, Qt::DashLine);
         painter.setPen(focusPen);
         painter.setBrush(Qt::NoBrush);
@@ -87,6 +89,19 @@ void HomeNavEntry::paintEvent(QPaintEvent *)
     painter.setFont(entryFont(t >= 0.5));
     painter.setPen(mix(Theme::textGrey, Theme::brand, t));
     painter.drawText(rect(), Qt::AlignCenter, text());
+}
+
+void HomeNavEntry::focusInEvent(QFocusEvent *event)
+{
+    const Qt::FocusReason reason = event->reason();
+    _keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
+void HomeNavEntry::focusOutEvent(QFocusEvent *event)
+{
+    _keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
 }
 
 void HomeNavEntry::keyPressEvent(QKeyEvent *event)

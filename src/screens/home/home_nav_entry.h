@@ -21,8 +21,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // The focus ring shows only when the keyboard brought the focus here.
+    bool _keyboardFocus = false;
     QFont entryFont(bool bold) const;
 
     QVariantAnimation *_selection = nullptr;
