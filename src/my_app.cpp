@@ -10,7 +10,10 @@
 #include <QPalette>
 #include <QVBoxLayout>
 
-MyApp::MyApp(QWidget *window, QObject *parent) : QObject(parent), _window(window) {}
+MyApp::MyApp(QWidget *window, QObject *parent)
+    : QObject(parent)
+    , _window(window)
+{}
 
 void MyApp::applyTheme(QApplication &app)
 {

@@ -81,19 +81,20 @@ void TestApiService::envelope_data()
     // Expected "data": the JSON text, "<none>" for absent, or "<raw>" for the body as text.
     QTest::addColumn<QString>("data");
 
-    QTest::newRow("empty 204") << 204 << QString() << false << QStringLiteral("服务器响应为空") << QStringLiteral("<none>");
+    QTest::newRow("empty 204") << 204 << QString() << false << QStringLiteral("服务器响应为空")
+                               << QStringLiteral("<none>");
     QTest::newRow("empty array") << 200 << QStringLiteral("[]") << false << QStringLiteral("响应格式错误")
                                  << QStringLiteral("[]");
     QTest::newRow("number") << 200 << QStringLiteral("42") << false << QStringLiteral("响应格式错误")
                             << QStringLiteral("42");
-    QTest::newRow("code 200 without msg") << 200 << QStringLiteral(R"({"code":200,"data":{"b":1,"a":2}})") << true
-                                          << QStringLiteral("请求成功")
-                                          << QStringLiteral(R"({"code":200,"data":{"b":1,"a":2}})");
+    QTest::newRow("code 200 without msg")
+        << 200 << QStringLiteral(R"({"code":200,"data":{"b":1,"a":2}})") << true << QStringLiteral("请求成功")
+        << QStringLiteral(R"({"code":200,"data":{"b":1,"a":2}})");
     QTest::newRow("code as text") << 200 << QStringLiteral(R"({"code":"200","msg":"文本码"})") << false
                                   << QStringLiteral("文本码") << QStringLiteral(R"({"code":"200","msg":"文本码"})");
-    QTest::newRow("code 401 with status 200") << 200 << QStringLiteral(R"({"code":401,"msg":"未登录"})") << false
-                                              << QStringLiteral("未登录")
-                                              << QStringLiteral(R"({"code":401,"msg":"未登录"})");
+    QTest::newRow("code 401 with status 200")
+        << 200 << QStringLiteral(R"({"code":401,"msg":"未登录"})") << false << QStringLiteral("未登录")
+        << QStringLiteral(R"({"code":401,"msg":"未登录"})");
     QTest::newRow("code 200 with status 500") << 500 << QStringLiteral(R"({"code":200,"msg":"好"})") << true
                                               << QStringLiteral("好") << QStringLiteral(R"({"code":200,"msg":"好"})");
     QTest::newRow("failure without msg") << 200 << QStringLiteral(R"({"code":500})") << false
@@ -106,8 +107,8 @@ void TestApiService::envelope_data()
                                     << QStringLiteral("JSON解析失败: ") << QStringLiteral("<raw>");
     QTest::newRow("success false") << 200 << QStringLiteral(R"({"success":false})") << false
                                    << QStringLiteral("请求成功") << QStringLiteral(R"({"success":false})");
-    QTest::newRow("success true") << 400 << QStringLiteral(R"({"success":true})") << true
-                                  << QStringLiteral("请求成功") << QStringLiteral(R"({"success":true})");
+    QTest::newRow("success true") << 400 << QStringLiteral(R"({"success":true})") << true << QStringLiteral("请求成功")
+                                  << QStringLiteral(R"({"success":true})");
     QTest::newRow("success as text") << 200 << QStringLiteral(R"({"success":"true"})") << false
                                      << QStringLiteral("请求成功") << QStringLiteral(R"({"success":"true"})");
     QTest::newRow("neither, 201") << 201 << QStringLiteral(R"({"id":7})") << true << QStringLiteral("请求完成")
@@ -191,8 +192,9 @@ void TestApiService::urlIsPercentEncoded()
     QCOMPARE(sent.size(), size_t(1));
     QCOMPARE(sent[0].target, std::string("/api/v1/project?pageIndex=1&name=%E5%BE%AE%E4%BF%A1%20%E7%99%BB%E5%BD%95"));
     QCOMPARE(sent[0].query.at("name"), std::string("微信 登录"));
-    QCOMPARE(console.lines(), QStringList{QStringLiteral("🚀 [REQUEST] GET ") + _sandbox->baseUrl()
-                                          + QStringLiteral("/api/v1/project?pageIndex=1&name=%E5%BE%AE%E4%BF%A1%20%E7%99%BB%E5%BD%95")});
+    QCOMPARE(console.lines(),
+             QStringList{QStringLiteral("🚀 [REQUEST] GET ") + _sandbox->baseUrl() +
+                         QStringLiteral("/api/v1/project?pageIndex=1&name=%E5%BE%AE%E4%BF%A1%20%E7%99%BB%E5%BD%95")});
 }
 
 void TestApiService::loggingLeavesTokensOut()
@@ -209,7 +211,8 @@ void TestApiService::loggingLeavesTokensOut()
     const QString all = log.lines().join(QLatin1Char('\n')) + console.lines().join(QLatin1Char('\n'));
     QVERIFY(!all.contains(QStringLiteral("SECRET")));
     QVERIFY(log.contains(QStringLiteral("[API] 请求: POST ") + _sandbox->baseUrl() + QStringLiteral("/api/v1/login")));
-    QCOMPARE(log.startingWith(QStringLiteral("[API] 响应: 200 {\"code\":200,\"msg\":\"操作成功\",\"token\":")).size(), 1);
+    QCOMPARE(log.startingWith(QStringLiteral("[API] 响应: 200 {\"code\":200,\"msg\":\"操作成功\",\"token\":")).size(),
+             1);
     QVERIFY(log.contains(QStringLiteral("[LOGIN] 登录响应: 成功 - 操作成功")));
     QVERIFY(!response.toString().contains(QStringLiteral("SECRET")));
 }
@@ -217,8 +220,8 @@ void TestApiService::loggingLeavesTokensOut()
 void TestApiService::unsupportedMethod()
 {
     LogCapture log;
-    const ApiResponse response = call(ApiService::_request(QStringLiteral("patch"), QStringLiteral("/api/v1/user"), {},
-                                                           std::nullopt));
+    const ApiResponse response =
+        call(ApiService::_request(QStringLiteral("patch"), QStringLiteral("/api/v1/user"), {}, std::nullopt));
     QVERIFY(!response.success);
     QCOMPARE(response.message, QStringLiteral("请求失败: 不支持的HTTP方法: PATCH"));
     QVERIFY(!response.statusCode);
@@ -345,8 +348,8 @@ void TestApiService::crossOriginRedirectKeepsTheToken()
     RawServer elsewhere;
     elsewhere.setReply(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\n{\"code\":200}"));
     RawServer redirector;
-    redirector.setReply("HTTP/1.1 302 Found\r\nLocation: " + elsewhere.baseUrl().toUtf8()
-                        + "/api/v1/user\r\nContent-Length: 0\r\n\r\n");
+    redirector.setReply("HTTP/1.1 302 Found\r\nLocation: " + elsewhere.baseUrl().toUtf8() +
+                        "/api/v1/user\r\nContent-Length: 0\r\n\r\n");
     AppConfig::setApiBaseUrl(redirector.baseUrl());
 
     const ApiResponse response = call(ApiService::get(QStringLiteral("/api/v1/user"), QStringLiteral("SECRET-T")));

@@ -63,8 +63,10 @@ void TestAppStartup::windowStartsNormalCentredAndFrameless()
     const QStringList lines = log.lines();
     const auto at = [&lines](const QString &line) { return lines.indexOf(line); };
     QVERIFY(at(QStringLiteral("[MAIN] 开始初始化窗口管理器")) >= 0);
-    QVERIFY(at(QStringLiteral("[MAIN] ✅ 窗口初始化完成，应用显示成功")) > at(QStringLiteral("[MAIN] 开始初始化窗口管理器")));
-    QVERIFY(at(QStringLiteral("[USER_MANAGER] 初始化用户管理器")) > at(QStringLiteral("[MAIN] ✅ 窗口初始化完成，应用显示成功")));
+    QVERIFY(at(QStringLiteral("[MAIN] ✅ 窗口初始化完成，应用显示成功")) >
+            at(QStringLiteral("[MAIN] 开始初始化窗口管理器")));
+    QVERIFY(at(QStringLiteral("[USER_MANAGER] 初始化用户管理器")) >
+            at(QStringLiteral("[MAIN] ✅ 窗口初始化完成，应用显示成功")));
     QVERIFY(at(QStringLiteral("[APP] 开始构建应用根组件")) > at(QStringLiteral("[USER_MANAGER] 初始化用户管理器")));
 }
 

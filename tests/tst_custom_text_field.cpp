@@ -12,8 +12,7 @@
 
 namespace {
 
-template<typename T>
-T *findByAccessibleName(QWidget *root, const QString &name)
+template <typename T> T *findByAccessibleName(QWidget *root, const QString &name)
 {
     const auto candidates = root->findChildren<T *>();
     for (T *candidate : candidates)
@@ -53,8 +52,8 @@ struct FormFixture
 {
     CustomTextField *add(const QString &label, Icons::Kind icon, bool obscure = false)
     {
-        auto *field = new CustomTextField(label, QStringLiteral("请输入") + label,
-                                          Icons::icon(icon, Theme::fieldHint), obscure, &window);
+        auto *field = new CustomTextField(label, QStringLiteral("请输入") + label, Icons::icon(icon, Theme::fieldHint),
+                                          obscure, &window);
         layout->addWidget(field);
         fields << field;
         return field;

@@ -11,8 +11,7 @@
 
 namespace {
 
-template<typename T>
-T *findByAccessibleName(QWidget *root, const QString &name)
+template <typename T> T *findByAccessibleName(QWidget *root, const QString &name)
 {
     const auto candidates = root->findChildren<T *>();
     for (T *candidate : candidates)
@@ -205,9 +204,11 @@ void TestDeveloperDialog::clickingATabShowsItsSection()
     auto *standards = findByAccessibleName<QAbstractButton>(dialog, QStringLiteral("开发标准"));
     QCOMPARE(QApplication::focusWidget(), standards);
     QVERIFY(standards->isChecked());
-    QTRY_COMPARE(texts(visibleItemLabels(dialog)),
-                 (QStringList{QStringLiteral("✅ 零警告的代码质量标准"), QStringLiteral("🧪 完整的测试覆盖和质量检查"),
-                              QStringLiteral("📱 现代化UI设计语言和交互模式"), QStringLiteral("🔄 持续集成和自动化部署")}));
+    QTRY_COMPARE(
+        texts(visibleItemLabels(dialog)),
+        (QStringList{QStringLiteral("✅ 零警告的代码质量标准"),
+                     QStringLiteral("🧪 完整的测试覆盖和质量检查"),
+                     QStringLiteral("📱 现代化UI设计语言和交互模式"), QStringLiteral("🔄 持续集成和自动化部署")}));
 }
 
 void TestDeveloperDialog::clickingTheSelectedTabChangesNothing()

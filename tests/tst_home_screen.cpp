@@ -93,8 +93,7 @@ struct Shell
     bool showsLogin() const { return qobject_cast<LoginScreen *>(navigator->currentScreen()); }
 };
 
-template<typename T = QWidget>
-T *byName(QWidget *root, const QString &name)
+template <typename T = QWidget> T *byName(QWidget *root, const QString &name)
 {
     for (T *widget : root->findChildren<T *>())
         if (widget->accessibleName() == name && widget->isVisible())

@@ -94,9 +94,8 @@ void TestLazyLoader::runsAfterThePagesFirstFrame()
     page->show();
     int framesSeen = 0;
     bool ran = false;
-    LazyLoader::delayedLoad([page = QPointer<CountingPage>(page), &framesSeen, &ran] {
-        return recordFrames(page, &framesSeen, &ran);
-    });
+    LazyLoader::delayedLoad(
+        [page = QPointer<CountingPage>(page), &framesSeen, &ran] { return recordFrames(page, &framesSeen, &ran); });
     QVERIFY(!ran); // returns at once
     QTRY_VERIFY(ran);
     QVERIFY2(framesSeen >= 1, "the task ran before the page had been drawn");
@@ -131,9 +130,8 @@ void TestLazyLoader::runsEvenWhenThePageClosedBeforeTheFrame()
     page->show();
     int framesSeen = 0;
     bool ran = false;
-    LazyLoader::delayedLoad([page = QPointer<CountingPage>(page), &framesSeen, &ran] {
-        return recordFrames(page, &framesSeen, &ran);
-    });
+    LazyLoader::delayedLoad(
+        [page = QPointer<CountingPage>(page), &framesSeen, &ran] { return recordFrames(page, &framesSeen, &ran); });
     delete page;
     QTRY_VERIFY(ran);
     QCOMPARE(framesSeen, -1); // the task saw its page gone and could ignore its results

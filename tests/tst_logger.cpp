@@ -39,13 +39,27 @@ void TestLogger::lineFormats()
     const QString message = QStringLiteral("请求: GET x");
     const QString tag = QStringLiteral("API");
     switch (operation) {
-    case 0: AppLogger::debug(message, tag); break;
-    case 1: AppLogger::info(message, tag); break;
-    case 2: AppLogger::success(message, tag); break;
-    case 3: AppLogger::warning(message, tag); break;
-    case 4: AppLogger::error(message, std::nullopt, tag); break;
-    case 5: AppLogger::error(message, QStringLiteral("boom"), tag); break;
-    case 6: AppLogger::error(message, QStringLiteral("boom")); break;
+    case 0:
+        AppLogger::debug(message, tag);
+        break;
+    case 1:
+        AppLogger::info(message, tag);
+        break;
+    case 2:
+        AppLogger::success(message, tag);
+        break;
+    case 3:
+        AppLogger::warning(message, tag);
+        break;
+    case 4:
+        AppLogger::error(message, std::nullopt, tag);
+        break;
+    case 5:
+        AppLogger::error(message, QStringLiteral("boom"), tag);
+        break;
+    case 6:
+        AppLogger::error(message, QStringLiteral("boom"));
+        break;
     }
     QCOMPARE(capture.lines(), QStringList{expected});
     QCOMPARE(int(capture.events().first().level), level);

@@ -213,10 +213,12 @@ void TestLoginScreen::refusals_data()
 {
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("strip");
-    QTest::newRow("server message") << QStringLiteral(R"({"code":500,"msg":"验证码错误"})") << QStringLiteral("验证码错误");
+    QTest::newRow("server message") << QStringLiteral(R"({"code":500,"msg":"验证码错误"})")
+                                    << QStringLiteral("验证码错误");
     QTest::newRow("empty msg") << QStringLiteral(R"({"code":500,"msg":""})") << QStringLiteral("登录失败，请重试");
     QTest::newRow("no msg") << QStringLiteral(R"({"code":500})") << QStringLiteral("请求失败");
-    QTest::newRow("data not an object") << QStringLiteral(R"({"success":true})") << QStringLiteral("登录响应中缺少有效token，请重试");
+    QTest::newRow("data not an object") << QStringLiteral(R"({"success":true})")
+                                        << QStringLiteral("登录响应中缺少有效token，请重试");
 }
 
 void TestLoginScreen::refusals()
@@ -301,7 +303,7 @@ void TestLoginScreen::successStoresTokenAndShowsTheCard()
     QCOMPARE(QCoro::waitFor(StorageHelper::getToken()), UserManager::currentToken);
     auto *card = _screen->findChild<SuccessAnimationWidget *>();
     QVERIFY(card && card->isVisible());
-    QVERIFY(!Ui::find(_screen, QStringLiteral("登录")));  // the form is gone
+    QVERIFY(!Ui::find(_screen, QStringLiteral("登录"))); // the form is gone
     QVERIFY(!Ui::find(_screen, QStringLiteral("开发者有话说")));
     QVERIFY(log.contains(QStringLiteral("[LOGIN] ✅ 用户角色验证通过: common (ID: 2)")));
     QVERIFY(log.contains(QStringLiteral("[LOGIN] 登录用户: 演示用户 (demo, ID: 10001)")));

@@ -216,8 +216,11 @@ void TestLoginTransition::aResizedWindowKeepsItsOwnCentre()
     QVERIFY(_fake->frames.size() >= 2);
     for (const QRect &frame : std::as_const(_fake->frames)) {
         const QPointF shift = centreOf(frame) - centreOf(start);
-        QVERIFY2(qAbs(shift.x()) <= 1.0 && qAbs(shift.y()) <= 1.0,
-                 qPrintable(QStringLiteral("frame %1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        QVERIFY2(qAbs(shift.x()) <= 1.0 && qAbs(shift.y()) <= 1.0, qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                                                                  .arg(frame.x())
+                                                                                  .arg(frame.y())
+                                                                                  .arg(frame.width())
+                                                                                  .arg(frame.height())));
     }
     // Size before position in every frame, and the final state in its order.
     QCOMPARE(_fake->calls.mid(_fake->calls.size() - 3),

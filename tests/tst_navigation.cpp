@@ -48,10 +48,10 @@ QColor seen(Navigator *navigator, QPoint point)
 
 bool isBlendOf(const QColor &colour, const QColor &a, const QColor &b)
 {
-    return colour != a && colour != b && colour.red() >= std::min(a.red(), b.red())
-        && colour.red() <= std::max(a.red(), b.red()) && colour.green() >= std::min(a.green(), b.green())
-        && colour.green() <= std::max(a.green(), b.green()) && colour.blue() >= std::min(a.blue(), b.blue())
-        && colour.blue() <= std::max(a.blue(), b.blue());
+    return colour != a && colour != b && colour.red() >= std::min(a.red(), b.red()) &&
+           colour.red() <= std::max(a.red(), b.red()) && colour.green() >= std::min(a.green(), b.green()) &&
+           colour.green() <= std::max(a.green(), b.green()) && colour.blue() >= std::min(a.blue(), b.blue()) &&
+           colour.blue() <= std::max(a.blue(), b.blue());
 }
 
 bool isOpenIn(const QPointer<QWidget> &widget, Navigator *navigator)
@@ -232,8 +232,8 @@ void TestNavigation::fadeReplacementKeepsTheOldScreenUntilTheNewOneHasEntered()
     QCOMPARE(seen(shell.navigator, QPoint(500, 300)), QColor(Qt::red));
 
     // Half-way, the old screen shows through the new one everywhere, its opaque child included.
-    QTRY_VERIFY(isBlendOf(seen(shell.navigator, QPoint(100, 100)), Qt::red, Qt::green)
-                && isBlendOf(seen(shell.navigator, QPoint(500, 300)), Qt::red, Qt::blue));
+    QTRY_VERIFY(isBlendOf(seen(shell.navigator, QPoint(100, 100)), Qt::red, Qt::green) &&
+                isBlendOf(seen(shell.navigator, QPoint(500, 300)), Qt::red, Qt::blue));
 
     QTRY_VERIFY(!old);
     QVERIFY(!pushed);

@@ -67,7 +67,8 @@ void TestStorageHelper::init()
     if (_noKeyring) {
         if (QLatin1String(QTest::currentTestFunction()) != QLatin1String("withoutKeyringEveryOperationFailsNeutrally"))
             QSKIP("needs the Secret Service");
-    } else if (QLatin1String(QTest::currentTestFunction()) == QLatin1String("withoutKeyringEveryOperationFailsNeutrally")) {
+    } else if (QLatin1String(QTest::currentTestFunction()) ==
+               QLatin1String("withoutKeyringEveryOperationFailsNeutrally")) {
         QSKIP("runs without a Secret Service only");
     }
     _settings->clear();

@@ -57,12 +57,13 @@ void TestUserModel::wrongTypesFail_data()
     QTest::addColumn<QString>("member");
     QTest::newRow("roleId 2.0") << QStringLiteral(R"({"roleId": 2.0})") << QStringLiteral("roleId");
     QTest::newRow("userId as text") << QStringLiteral(R"({"userId": "10001"})") << QStringLiteral("userId");
-    QTest::newRow("maxLockNumber 1.5") << QStringLiteral(R"({"maxLockNumber": 1.5})") << QStringLiteral("maxLockNumber");
+    QTest::newRow("maxLockNumber 1.5") << QStringLiteral(R"({"maxLockNumber": 1.5})")
+                                       << QStringLiteral("maxLockNumber");
     QTest::newRow("balance as text") << QStringLiteral(R"({"balance": "3.00"})") << QStringLiteral("balance");
     QTest::newRow("nickName as number") << QStringLiteral(R"({"nickName": 5})") << QStringLiteral("nickName");
     QTest::newRow("roleKey as boolean") << QStringLiteral(R"({"roleKey": true})") << QStringLiteral("roleKey");
-    QTest::newRow("integer beyond 64 bits") << QStringLiteral(R"({"userId": 18446744073709551615})")
-                                            << QStringLiteral("userId");
+    QTest::newRow("integer beyond 64 bits")
+        << QStringLiteral(R"({"userId": 18446744073709551615})") << QStringLiteral("userId");
     QTest::newRow("not an object") << QStringLiteral(R"([1, 2])") << QStringLiteral("UserData");
 }
 

@@ -26,24 +26,33 @@ const Json *lookup(const Json &object, const char *member)
 } // namespace
 
 JsonReadError::JsonReadError(std::string member, std::string expected, const Json &found)
-    : std::runtime_error("\"" + member + "\" 应为" + expected + "，实际为" + describe(found)),
-      _member(std::move(member)), _expected(std::move(expected))
-{
-}
+    : std::runtime_error("\"" + member + "\" 应为" + expected + "，实际为" + describe(found))
+    , _member(std::move(member))
+    , _expected(std::move(expected))
+{}
 
 std::string JsonReader::typeName(const Json &value)
 {
     switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::object: return "对象";
-    case Json::value_t::array: return "数组";
-    case Json::value_t::string: return "文本";
-    case Json::value_t::boolean: return "布尔值";
+    case Json::value_t::null:
+        return "null";
+    case Json::value_t::object:
+        return "对象";
+    case Json::value_t::array:
+        return "数组";
+    case Json::value_t::string:
+        return "文本";
+    case Json::value_t::boolean:
+        return "布尔值";
     case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned: return "整数";
-    case Json::value_t::number_float: return "小数";
-    case Json::value_t::binary: return "二进制数据";
-    case Json::value_t::discarded: return "无效值";
+    case Json::value_t::number_unsigned:
+        return "整数";
+    case Json::value_t::number_float:
+        return "小数";
+    case Json::value_t::binary:
+        return "二进制数据";
+    case Json::value_t::discarded:
+        return "无效值";
     }
     return "未知类型";
 }

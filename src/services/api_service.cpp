@@ -40,8 +40,8 @@ ApiResponse requestException(const QString &reason)
 bool isHttpLevelError(QNetworkReply::NetworkError error)
 {
     const int code = int(error);
-    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499)
-        || error == QNetworkReply::ProtocolInvalidOperationError;
+    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
+           error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
 bool isConnectionError(QNetworkReply::NetworkError error)
@@ -132,8 +132,8 @@ QCoro::Task<ApiResponse> ApiService::_request(QString method, QString path, Head
     AppLogger::debug(QStringLiteral("请求: ") + method + QLatin1Char(' ') + urlText, kTag);
 
     const QString verb = method.toUpper();
-    if (verb != QLatin1String("GET") && verb != QLatin1String("POST") && verb != QLatin1String("PUT")
-        && verb != QLatin1String("DELETE"))
+    if (verb != QLatin1String("GET") && verb != QLatin1String("POST") && verb != QLatin1String("PUT") &&
+        verb != QLatin1String("DELETE"))
         co_return requestException(QStringLiteral("不支持的HTTP方法: ") + verb);
     if (!url.isValid() || !AppConfig::isAllowedServerUrl(urlText))
         co_return requestException(QStringLiteral("拒绝连接非HTTPS地址: ") + urlText);

@@ -7,8 +7,8 @@ namespace {
 
 QString outcome(const ApiResponse &response)
 {
-    return (response.success ? QStringLiteral("成功") : QStringLiteral("失败")) + QStringLiteral(" - ")
-        + response.message;
+    return (response.success ? QStringLiteral("成功") : QStringLiteral("失败")) + QStringLiteral(" - ") +
+           response.message;
 }
 
 } // namespace

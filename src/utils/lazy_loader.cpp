@@ -63,7 +63,9 @@ protected:
     }
 
 private:
-    explicit FrameWatcher(QObject *parent) : QObject(parent) {}
+    explicit FrameWatcher(QObject *parent)
+        : QObject(parent)
+    {}
 
     static bool drawsFrame(QObject *watched, QEvent *event)
     {
@@ -72,8 +74,8 @@ private:
                 return static_cast<QWidget *>(watched)->isWindow();
             return watched->isWindowType();
         }
-        return event->type() == QEvent::Expose && watched->isWindowType()
-            && static_cast<QWindow *>(watched)->isExposed();
+        return event->type() == QEvent::Expose && watched->isWindowType() &&
+               static_cast<QWindow *>(watched)->isExposed();
     }
 
     // Asks every visible window for a frame; false when none is visible.
@@ -113,7 +115,6 @@ private:
 void LazyLoader::delayedLoad(Task task)
 {
     FrameWatcher *watcher = FrameWatcher::instance();
-    QTimer::singleShot(0, watcher, [watcher, task = std::move(task)]() mutable {
-        watcher->registerForNextFrame(std::move(task));
-    });
+    QTimer::singleShot(0, watcher,
+                       [watcher, task = std::move(task)]() mutable { watcher->registerForNextFrame(std::move(task)); });
 }

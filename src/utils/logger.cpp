@@ -56,8 +56,7 @@ QStringList ConsoleLogger::boxed(const LogEvent &event)
     QStringList out;
     out << QChar(0x250C) + horizontal;
     out << QStringLiteral("│ %1  %2")
-               .arg(levelLabel(event.level),
-                    QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")));
+               .arg(levelLabel(event.level), QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz")));
     out << QChar(0x251C) + dotted;
     const QStringList lines = event.line.split(QLatin1Char('\n'));
     for (const QString &l : lines)

@@ -19,14 +19,16 @@ const QString kTag = QStringLiteral("STORAGE");
 
 struct StorageError : std::runtime_error
 {
-    explicit StorageError(const QString &text) : std::runtime_error(text.toStdString()) {}
+    explicit StorageError(const QString &text)
+        : std::runtime_error(text.toStdString())
+    {}
     QString text() const { return QString::fromStdString(what()); }
 };
 
 std::unique_ptr<QSettings> preferences()
 {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                       QStringLiteral("Velmora"), QStringLiteral("VelmoraClient"));
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora"),
+                                       QStringLiteral("VelmoraClient"));
 }
 
 void syncOrThrow(QSettings &settings)
@@ -157,8 +159,8 @@ QCoro::Task<bool> StorageHelper::isTokenExpired()
             const QDateTime moment = QDateTime::fromString(stored.toString(), Qt::ISODateWithMs);
             expired = !moment.isValid() || QDateTime::currentDateTime() > moment;
         }
-        AppLogger::debug(QStringLiteral("Token过期检查: ") + (expired ? QStringLiteral("已过期") : QStringLiteral("有效")),
-                         kTag);
+        AppLogger::debug(
+            QStringLiteral("Token过期检查: ") + (expired ? QStringLiteral("已过期") : QStringLiteral("有效")), kTag);
         co_return expired;
     } catch (const std::exception &e) {
         AppLogger::error(QStringLiteral("检查Token过期失败"), failureText(e), kTag);

@@ -2,7 +2,8 @@
 
 #include <QTcpSocket>
 
-RawServer::RawServer(QObject *parent) : QTcpServer(parent)
+RawServer::RawServer(QObject *parent)
+    : QTcpServer(parent)
 {
     listen(QHostAddress::LocalHost, 0);
     connect(this, &QTcpServer::newConnection, this, [this] {

@@ -8,7 +8,8 @@
 
 #include <stdexcept>
 
-SandboxFixture::SandboxFixture() : _server(std::make_unique<sandbox::SandboxServer>())
+SandboxFixture::SandboxFixture()
+    : _server(std::make_unique<sandbox::SandboxServer>())
 {
     if (!_server->start())
         throw std::runtime_error("sandbox did not start");

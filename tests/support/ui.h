@@ -11,8 +11,7 @@
 namespace Ui {
 
 // The visible widget of type T whose accessible name (or, for buttons and labels, text) is name.
-template <typename T = QWidget>
-T *find(QWidget *root, const QString &name)
+template <typename T = QWidget> T *find(QWidget *root, const QString &name)
 {
     const auto candidates = root->findChildren<T *>();
     for (T *widget : candidates) {

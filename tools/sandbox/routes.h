@@ -21,9 +21,11 @@ public:
     using Interceptor = std::function<bool(const httplib::Request &, httplib::Response &)>;
 
     Routes(httplib::Server &server, std::mutex &mutex, SandboxState &state, Interceptor interceptor)
-        : _server(server), _mutex(mutex), _state(state), _interceptor(std::move(interceptor))
-    {
-    }
+        : _server(server)
+        , _mutex(mutex)
+        , _state(state)
+        , _interceptor(std::move(interceptor))
+    {}
 
     void get(const std::string &path, Handler handler);
     void post(const std::string &path, Handler handler);
@@ -42,7 +44,8 @@ private:
 // The platform's envelope: {"code", "msg", then "data" when given}.
 void sendEnvelope(httplib::Response &res, int code, const std::string &msg,
                   const std::optional<Json> &data = std::nullopt);
-void sendOk(httplib::Response &res, const std::optional<Json> &data = std::nullopt, const std::string &msg = "操作成功");
+void sendOk(httplib::Response &res, const std::optional<Json> &data = std::nullopt,
+            const std::string &msg = "操作成功");
 void sendJson(httplib::Response &res, const Json &body, int status = 200);
 // A page object: {"list": the slice, "count": the total}.
 Json pageOf(const Json &all, int pageIndex, int pageSize);

@@ -22,9 +22,9 @@ std::string key(const std::string &method, const std::string &path)
 std::string RecordedRequest::header(const std::string &name) const
 {
     for (const auto &[headerName, value] : headers)
-        if (headerName.size() == name.size()
-            && std::equal(headerName.begin(), headerName.end(), name.begin(),
-                          [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
+        if (headerName.size() == name.size() &&
+            std::equal(headerName.begin(), headerName.end(), name.begin(),
+                       [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
             return value;
     return {};
 }
@@ -35,7 +35,10 @@ Json RecordedRequest::json() const
     return parsed.is_discarded() ? Json() : parsed;
 }
 
-SandboxServer::SandboxServer(ServerOptions options) : _options(std::move(options)), _state(_options.seed) {}
+SandboxServer::SandboxServer(ServerOptions options)
+    : _options(std::move(options))
+    , _state(_options.seed)
+{}
 
 SandboxServer::~SandboxServer()
 {
@@ -51,7 +54,7 @@ bool SandboxServer::bind()
 {
     if (_options.tls)
         _server = std::make_unique<httplib::SSLServer>(_options.tls->certificatePath.c_str(),
-                                                        _options.tls->privateKeyPath.c_str());
+                                                       _options.tls->privateKeyPath.c_str());
     else
         _server = std::make_unique<httplib::Server>();
     if (!_server->is_valid())
@@ -189,8 +192,7 @@ bool SandboxServer::intercept(const httplib::Request &req, httplib::Response &re
     res.status = answer->status;
     if (answer->closeConnection) {
         // Promise a body, then fail to deliver it: the client sees the connection drop mid-answer.
-        res.set_content_provider(
-            1024, answer->contentType, [](size_t, size_t, httplib::DataSink &) { return false; });
+        res.set_content_provider(1024, answer->contentType, [](size_t, size_t, httplib::DataSink &) { return false; });
         return true;
     }
     res.set_content(answer->body, answer->contentType);

@@ -17,7 +17,9 @@ Json SandboxUser::profileJson() const
     return profile;
 }
 
-SandboxState::SandboxState(SeedOptions options) : seed(std::move(options)), random(20261215)
+SandboxState::SandboxState(SeedOptions options)
+    : seed(std::move(options))
+    , random(20261215)
 {
     SandboxUser demo;
     demo.userId = 10001;

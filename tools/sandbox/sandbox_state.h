@@ -57,7 +57,7 @@ struct SandboxState
     SeedOptions seed;
     std::mt19937 random;
     std::vector<SandboxUser> users;
-    std::map<std::string, int64_t> tokens; // token -> userId
+    std::map<std::string, int64_t> tokens;   // token -> userId
     std::map<std::string, Captcha> captchas; // id -> captcha, each used once
     // When set, the next captcha gets this answer (tests that must type it).
     std::optional<std::string> nextCaptchaAnswer;

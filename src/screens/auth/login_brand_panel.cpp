@@ -59,7 +59,8 @@ QLabel *whiteLabel(const QString &text, int pixelSize, QWidget *parent)
 
 } // namespace
 
-LoginBrandPanel::LoginBrandPanel(QWidget *parent) : QWidget(parent)
+LoginBrandPanel::LoginBrandPanel(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("loginBrandPanel"));
     const qreal ratio = devicePixelRatioF();
@@ -123,7 +124,8 @@ LoginBrandPanel::LoginBrandPanel(QWidget *parent) : QWidget(parent)
     layout->addSpacing(36);
 
     // 5. The feature lines.
-    const struct {
+    const struct
+    {
         Feature icon;
         QString text;
     } features[] = {{Feature::Speed, tr("高速稳定的短信发送")},

@@ -78,7 +78,8 @@ std::optional<QString> optionalText(const Json &object, const char *key)
 
 } // namespace
 
-LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
+LoginScreen::LoginScreen(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("LoginScreen"));
     setAccessibleName(tr("登录"));
@@ -114,8 +115,9 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
     _closeButton->setIcon(Icons::icon(Icons::Kind::Close, Theme::textGrey));
     _closeButton->setIconSize(QSize(18, 18));
     _closeButton->setCursor(Qt::PointingHandCursor);
-    _closeButton->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 8px; background: transparent; }"
-                                               "QToolButton:hover, QToolButton:focus { background: rgba(239,68,68,0.12); }"));
+    _closeButton->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 8px; background: transparent; }"
+                       "QToolButton:hover, QToolButton:focus { background: rgba(239,68,68,0.12); }"));
     connect(_closeButton, &QToolButton::clicked, this, [] {
         try {
             WindowManager::instance()->close();
@@ -181,8 +183,8 @@ QWidget *LoginScreen::buildForm()
     layout->addWidget(subtitle);
     layout->addSpacing(32);
 
-    _accountField = new CustomTextField(tr("账户"), tr("请输入您的账户"), Icons::icon(Icons::Kind::Person, Theme::textGrey),
-                                        false, form);
+    _accountField = new CustomTextField(tr("账户"), tr("请输入您的账户"),
+                                        Icons::icon(Icons::Kind::Person, Theme::textGrey), false, form);
     _accountField->setValidator([](const QString &text) -> std::optional<QString> {
         if (text.isEmpty())
             return tr("请输入账户");
@@ -191,8 +193,8 @@ QWidget *LoginScreen::buildForm()
     layout->addWidget(_accountField);
     layout->addSpacing(18);
 
-    _passwordField = new CustomTextField(tr("密码"), tr("请输入您的密码"), Icons::icon(Icons::Kind::Lock, Theme::textGrey),
-                                         true, form);
+    _passwordField = new CustomTextField(tr("密码"), tr("请输入您的密码"),
+                                         Icons::icon(Icons::Kind::Lock, Theme::textGrey), true, form);
     _passwordField->setValidator([](const QString &text) -> std::optional<QString> {
         if (text.isEmpty())
             return tr("请输入密码");
@@ -205,8 +207,8 @@ QWidget *LoginScreen::buildForm()
 
     auto *captchaRow = new QHBoxLayout();
     captchaRow->setSpacing(12);
-    _captchaField = new CustomTextField(tr("验证码"), tr("请输入验证码"), Icons::icon(Icons::Kind::Shield, Theme::textGrey),
-                                        false, form);
+    _captchaField = new CustomTextField(tr("验证码"), tr("请输入验证码"),
+                                        Icons::icon(Icons::Kind::Shield, Theme::textGrey), false, form);
     _captchaField->setValidator([](const QString &text) -> std::optional<QString> {
         if (text.isEmpty())
             return tr("请输入验证码");
@@ -220,11 +222,12 @@ QWidget *LoginScreen::buildForm()
 
     _rememberMe = new QCheckBox(tr("记住我"), form);
     _rememberMe->setCursor(Qt::PointingHandCursor);
-    _rememberMe->setStyleSheet(QStringLiteral(
-        "QCheckBox { color: #374151; font-size: 14px; spacing: 8px; }"
-        "QCheckBox::indicator { width: 16px; height: 16px; border: 1.5px solid #D1D5DB; border-radius: 4px; background: white; }"
-        "QCheckBox::indicator:checked { background: #6366F1; border-color: #6366F1; }"
-        "QCheckBox:focus { color: #6366F1; }"));
+    _rememberMe->setStyleSheet(
+        QStringLiteral("QCheckBox { color: #374151; font-size: 14px; spacing: 8px; }"
+                       "QCheckBox::indicator { width: 16px; height: 16px; border: 1.5px solid #D1D5DB; border-radius: "
+                       "4px; background: white; }"
+                       "QCheckBox::indicator:checked { background: #6366F1; border-color: #6366F1; }"
+                       "QCheckBox:focus { color: #6366F1; }"));
     layout->addWidget(_rememberMe);
     layout->addSpacing(24);
 
@@ -256,9 +259,10 @@ void LoginScreen::layoutForm()
     // The form is centred in the scrollable panel, at most 400 wide, never squeezed below its
     // natural height (the panel scrolls instead); the entrance slide shifts it down.
     const int margin = _wide ? Theme::loginWideMargin : Theme::loginNarrowMargin;
-    const int width = std::max(_form->minimumWidth(), std::min(Theme::loginFormColumn, _formSlide->width() - 2 * margin));
-    const int height = _form->layout()->hasHeightForWidth() ? _form->layout()->totalHeightForWidth(width)
-                                                             : _form->sizeHint().height();
+    const int width =
+        std::max(_form->minimumWidth(), std::min(Theme::loginFormColumn, _formSlide->width() - 2 * margin));
+    const int height =
+        _form->layout()->hasHeightForWidth() ? _form->layout()->totalHeightForWidth(width) : _form->sizeHint().height();
     _formSlide->setMinimumHeight(height + 2 * margin);
     const int x = std::max(margin, (_formSlide->width() - width) / 2);
     const int y = std::max(margin, (_formSlide->height() - height) / 2);
@@ -267,7 +271,8 @@ void LoginScreen::layoutForm()
 
 void LoginScreen::startEntranceAnimation()
 {
-    const int inner = std::max(0, _formPanel->height() - 2 * (_wide ? Theme::loginWideMargin : Theme::loginNarrowMargin));
+    const int inner =
+        std::max(0, _formPanel->height() - 2 * (_wide ? Theme::loginWideMargin : Theme::loginNarrowMargin));
     _entrance->setStartValue(int(inner * Theme::loginEntranceOffset));
     _entrance->setEndValue(0);
     _entrance->start();
@@ -289,9 +294,8 @@ void LoginScreen::resizeEvent(QResizeEvent *event)
     if (_successWidget)
         _successWidget->setGeometry(rect());
     applyLayout();
-    const QSize hint = _developerButton->sizeHint();
-    _developerButton->setGeometry(Theme::loginDeveloperInset, height() - Theme::loginDeveloperInset - hint.height(),
-                                  hint.width(), hint.height());
+    _developerButton->resize(_developerButton->sizeHint());
+    _developerButton->move(_developerButton->cornerPosition(size()));
     _developerButton->raise();
 }
 
@@ -299,8 +303,8 @@ bool LoginScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _formPanel && event->type() == QEvent::Resize)
         _closeButton->move(_formPanel->width() - Theme::loginCloseSize - 12, 12);
-    else if ((watched == _formSlide && event->type() == QEvent::Resize)
-             || (watched == _form && event->type() == QEvent::LayoutRequest))
+    else if ((watched == _formSlide && event->type() == QEvent::Resize) ||
+             (watched == _form && event->type() == QEvent::LayoutRequest))
         layoutForm();
     return QWidget::eventFilter(watched, event);
 }
@@ -392,8 +396,8 @@ QCoro::Task<> LoginScreen::_handleLogin()
     try {
         // 3-7. The login request and its token.
         AppLogger::debug(QStringLiteral("开始调用登录API..."), kTag);
-        AppLogger::debug(QStringLiteral("请求参数: username=") + account + QStringLiteral(", code=") + captcha
-                             + QStringLiteral(", uuid=") + captchaId,
+        AppLogger::debug(QStringLiteral("请求参数: username=") + account + QStringLiteral(", code=") + captcha +
+                             QStringLiteral(", uuid=") + captchaId,
                          kTag);
         ApiResponse response;
         try {
@@ -407,9 +411,10 @@ QCoro::Task<> LoginScreen::_handleLogin()
         if (!self)
             co_return;
         AppLogger::debug(QStringLiteral("API调用成功，开始处理响应..."), kTag);
-        AppLogger::debug(QStringLiteral("API响应: success=%1, message=%2")
-                             .arg(response.success ? QStringLiteral("true") : QStringLiteral("false"), response.message),
-                         kTag);
+        AppLogger::debug(
+            QStringLiteral("API响应: success=%1, message=%2")
+                .arg(response.success ? QStringLiteral("true") : QStringLiteral("false"), response.message),
+            kTag);
         if (!response.success) {
             showMessage(response.message.isEmpty() ? tr("登录失败，请重试") : response.message);
             throw std::logic_error("handled");
@@ -451,8 +456,8 @@ QCoro::Task<> LoginScreen::_handleLogin()
         const QString roleId = memberText(user, "roleId");
         const std::optional<QString> displayName =
             optionalText(user, "nickName") ? optionalText(user, "nickName") : optionalText(user, "userName");
-        AppLogger::debug(QStringLiteral("用户信息获取成功，角色: ") + roleKey + QStringLiteral(" (ID: ") + roleId
-                             + QLatin1Char(')'),
+        AppLogger::debug(QStringLiteral("用户信息获取成功，角色: ") + roleKey + QStringLiteral(" (ID: ") + roleId +
+                             QLatin1Char(')'),
                          kTag);
         const auto roleMember = user.find("roleKey");
         if (roleMember == user.end() || !roleMember->is_string() || roleMember->get<std::string>() != "common") {
@@ -465,12 +470,12 @@ QCoro::Task<> LoginScreen::_handleLogin()
         if (!self)
             co_return;
         UserManager::setLoginStatus(token);
-        AppLogger::success(QStringLiteral("用户角色验证通过: ") + roleKey + QStringLiteral(" (ID: ") + roleId
-                               + QLatin1Char(')'),
+        AppLogger::success(QStringLiteral("用户角色验证通过: ") + roleKey + QStringLiteral(" (ID: ") + roleId +
+                               QLatin1Char(')'),
                            kTag);
-        AppLogger::info(QStringLiteral("登录用户: ") + displayName.value_or(QStringLiteral("用户")) + QStringLiteral(" (")
-                            + memberText(user, "userName") + QStringLiteral(", ID: ") + memberText(user, "userId")
-                            + QLatin1Char(')'),
+        AppLogger::info(QStringLiteral("登录用户: ") + displayName.value_or(QStringLiteral("用户")) +
+                            QStringLiteral(" (") + memberText(user, "userName") + QStringLiteral(", ID: ") +
+                            memberText(user, "userId") + QLatin1Char(')'),
                         kTag);
 
         co_await StorageHelper::saveLoginInfo(account, password, rememberMe);
@@ -506,12 +511,13 @@ void LoginScreen::setShowSuccess()
     _developerButton->hide();
     if (MessageStrip *strip = MessageStrip::current(this))
         strip->close();
-    _successWidget = new SuccessAnimationWidget(tr("登录成功！"), tr("正在为您准备主界面..."),
-                                                [self = QPointer<LoginScreen>(this)] {
-                                                    if (self)
-                                                        self->_animateWindowResizeAndNavigate();
-                                                },
-                                                this);
+    _successWidget = new SuccessAnimationWidget(
+        tr("登录成功！"), tr("正在为您准备主界面..."),
+        [self = QPointer<LoginScreen>(this)] {
+            if (self)
+                self->_animateWindowResizeAndNavigate();
+        },
+        this);
     _successWidget->setGeometry(rect());
     _successWidget->show();
     _successWidget->setFocus();

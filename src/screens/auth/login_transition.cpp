@@ -27,8 +27,8 @@ void releaseWindowAnimation(QWidget *loginScreen)
 {
     if (!loginScreen)
         return;
-    const auto earlier = loginScreen->findChildren<QVariantAnimation *>(QString::fromLatin1(kAnimationName),
-                                                                        Qt::FindDirectChildrenOnly);
+    const auto earlier =
+        loginScreen->findChildren<QVariantAnimation *>(QString::fromLatin1(kAnimationName), Qt::FindDirectChildrenOnly);
     for (QVariantAnimation *animation : earlier) {
         animation->disconnect();
         animation->stop();
@@ -73,21 +73,21 @@ void LoginTransition::animateWindowResizeAndNavigate(QWidget *loginScreen)
 
         QObject::connect(animation, &QVariantAnimation::valueChanged, animation,
                          [login, guard, startSize, startPosition, target](const QVariant &value) {
-            if (!guard || !login)
-                return;
-            const qreal t = value.toReal();
-            const QSizeF end(Theme::homeWindowSize);
-            const QSize size(qRound(startSize.width() + (end.width() - startSize.width()) * t),
-                             qRound(startSize.height() + (end.height() - startSize.height()) * t));
-            const QPointF position = QPointF(startPosition) + (target - QPointF(startPosition)) * t;
-            try {
-                WindowManager *frameWindows = WindowManager::instance();
-                frameWindows->setSize(size);
-                frameWindows->setPosition(rounded(position));
-            } catch (const std::exception &error) {
-                AppLogger::debug(QStringLiteral("窗口动画帧更新失败: ") + describe(error), kTag);
-            }
-        });
+                             if (!guard || !login)
+                                 return;
+                             const qreal t = value.toReal();
+                             const QSizeF end(Theme::homeWindowSize);
+                             const QSize size(qRound(startSize.width() + (end.width() - startSize.width()) * t),
+                                              qRound(startSize.height() + (end.height() - startSize.height()) * t));
+                             const QPointF position = QPointF(startPosition) + (target - QPointF(startPosition)) * t;
+                             try {
+                                 WindowManager *frameWindows = WindowManager::instance();
+                                 frameWindows->setSize(size);
+                                 frameWindows->setPosition(rounded(position));
+                             } catch (const std::exception &error) {
+                                 AppLogger::debug(QStringLiteral("窗口动画帧更新失败: ") + describe(error), kTag);
+                             }
+                         });
         QObject::connect(animation, &QAbstractAnimation::finished, animation, [login, guard, target] {
             if (login) {
                 try {

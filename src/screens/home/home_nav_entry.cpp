@@ -23,7 +23,8 @@ QColor mix(const QColor &from, const QColor &to, qreal t)
 }
 } // namespace
 
-HomeNavEntry::HomeNavEntry(const QString &text, QWidget *parent) : QAbstractButton(parent)
+HomeNavEntry::HomeNavEntry(const QString &text, QWidget *parent)
+    : QAbstractButton(parent)
 {
     setText(text);
     setAccessibleName(text);
@@ -69,7 +70,7 @@ void HomeNavEntry::paintEvent(QPaintEvent *)
 {
     // Until the animation has run once, the value follows the checked state directly.
     const qreal t = _selection->state() == QAbstractAnimation::Running ? _selection->currentValue().toReal()
-                                                                        : (isChecked() ? 1.0 : 0.0);
+                                                                       : (isChecked() ? 1.0 : 0.0);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
@@ -94,7 +95,8 @@ void HomeNavEntry::paintEvent(QPaintEvent *)
 void HomeNavEntry::focusInEvent(QFocusEvent *event)
 {
     const Qt::FocusReason reason = event->reason();
-    _keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    _keyboardFocus =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     QAbstractButton::focusInEvent(event);
 }
 

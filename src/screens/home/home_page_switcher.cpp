@@ -24,7 +24,8 @@ const QEasingCurve &leaveCurve()
 }
 } // namespace
 
-HomePageSwitcher::HomePageSwitcher(QWidget *parent) : QWidget(parent)
+HomePageSwitcher::HomePageSwitcher(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("pageArea"));
     _overlay = new TransitionOverlay(this);
@@ -152,9 +153,9 @@ void HomePageSwitcher::applyFrame(Slot &slot)
     QWidget *page = slot.page;
     if (!page)
         return;
-    const qreal value = slot.t >= 1.0 ? 1.0
-        : slot.leaving                ? leaveCurve().valueForProgress(slot.t)
-                                      : enterCurve().valueForProgress(slot.t);
+    const qreal value = slot.t >= 1.0  ? 1.0
+                        : slot.leaving ? leaveCurve().valueForProgress(slot.t)
+                                       : enterCurve().valueForProgress(slot.t);
     const int offset = qRound((1.0 - value) * Theme::homePageSwitchOffset * width());
     page->setGeometry(rect().translated(offset, 0));
     slot.opacity = std::clamp(value, 0.0, 1.0);

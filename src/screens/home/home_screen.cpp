@@ -32,7 +32,8 @@ namespace {
 const QString kTag = QStringLiteral("HOME");
 }
 
-HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent)
+HomeScreen::HomeScreen(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("HomeScreen"));
     setAutoFillBackground(true);
@@ -140,8 +141,8 @@ QCoro::Task<> HomeScreen::_loadUserInfo()
         _userData = UserData::fromJson(record);
         _isLoading = false;
         _showProfile();
-        AppLogger::success(QStringLiteral("用户信息加载成功: ") + _userData->userName + QStringLiteral(" (")
-                               + roleLabel(_userData->roleKey) + QStringLiteral(")"),
+        AppLogger::success(QStringLiteral("用户信息加载成功: ") + _userData->userName + QStringLiteral(" (") +
+                               roleLabel(_userData->roleKey) + QStringLiteral(")"),
                            kTag);
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
@@ -207,9 +208,12 @@ QWidget *HomeScreen::_createPage(int index)
     if (_pageFactory)
         return _pageFactory(index);
     switch (index) {
-    case 1: return new ExclusiveServicePage();
-    case 2: return new RechargePage();
-    default: return new InfoReceptionScreen();
+    case 1:
+        return new ExclusiveServicePage();
+    case 2:
+        return new RechargePage();
+    default:
+        return new InfoReceptionScreen();
     }
 }
 
@@ -262,8 +266,8 @@ void HomeScreen::mousePressEvent(QMouseEvent *event)
 
 void HomeScreen::mouseMoveEvent(QMouseEvent *event)
 {
-    if (_pressPosition && (event->buttons() & Qt::LeftButton)
-        && (event->position().toPoint() - *_pressPosition).manhattanLength() >= QApplication::startDragDistance()) {
+    if (_pressPosition && (event->buttons() & Qt::LeftButton) &&
+        (event->position().toPoint() - *_pressPosition).manhattanLength() >= QApplication::startDragDistance()) {
         _pressPosition.reset();
         try {
             WindowManager::instance()->startDragging();

@@ -10,7 +10,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-HomeTitleBar::HomeTitleBar(QWidget *parent) : QWidget(parent)
+HomeTitleBar::HomeTitleBar(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("homeTitleBar"));
     setFixedHeight(Theme::homeTitleBarHeight);
@@ -91,8 +92,9 @@ QWidget *HomeTitleBar::buildUserArea()
     column->setSpacing(2);
     _name = new QLabel(_userArea);
     _name->setObjectName(QStringLiteral("userName"));
-    _name->setStyleSheet(
-        QStringLiteral("color: %1; font-weight: bold; font-size: %2px;").arg(Theme::titleText.name()).arg(Theme::homeNamePx));
+    _name->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: %2px;")
+                             .arg(Theme::titleText.name())
+                             .arg(Theme::homeNamePx));
     _balance = new QLabel(_userArea);
     _balance->setObjectName(QStringLiteral("userBalance"));
     _balance->setStyleSheet(

@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 
-WindowControlButton::WindowControlButton(Kind kind, QWidget *parent) : QAbstractButton(parent), _kind(kind)
+WindowControlButton::WindowControlButton(Kind kind, QWidget *parent)
+    : QAbstractButton(parent)
+    , _kind(kind)
 {
     setFixedSize(Theme::homeControlSize, Theme::homeControlSize);
     setFocusPolicy(Qt::StrongFocus);
@@ -17,10 +19,18 @@ void WindowControlButton::setKind(Kind kind)
 {
     _kind = kind;
     switch (kind) {
-    case Kind::Minimize: setAccessibleName(tr("最小化")); break;
-    case Kind::EnterFullScreen: setAccessibleName(tr("最大化")); break;
-    case Kind::ExitFullScreen: setAccessibleName(tr("还原")); break;
-    case Kind::Close: setAccessibleName(tr("关闭")); break;
+    case Kind::Minimize:
+        setAccessibleName(tr("最小化"));
+        break;
+    case Kind::EnterFullScreen:
+        setAccessibleName(tr("最大化"));
+        break;
+    case Kind::ExitFullScreen:
+        setAccessibleName(tr("还原"));
+        break;
+    case Kind::Close:
+        setAccessibleName(tr("关闭"));
+        break;
     }
     setToolTip(accessibleName());
     update();

@@ -1,6 +1,7 @@
 #include "screens/recharge/recharge_page.h"
 
-RechargePage::RechargePage(QWidget *parent) : QWidget(parent)
+RechargePage::RechargePage(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("RechargePage"));
 }

@@ -6,7 +6,9 @@
 #include <QVariantAnimation>
 
 BusySpinner::BusySpinner(int diameter, QColor color, QWidget *parent)
-    : QProgressBar(parent), _diameter(diameter), _color(std::move(color))
+    : QProgressBar(parent)
+    , _diameter(diameter)
+    , _color(std::move(color))
 {
     setRange(0, 0);
     setTextVisible(false);

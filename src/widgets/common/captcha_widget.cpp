@@ -46,7 +46,8 @@ QString orNull(const std::optional<QString> &text)
 } // namespace
 
 CaptchaWidget::CaptchaWidget(std::function<void(QString)> onCaptchaIdChanged, QWidget *parent)
-    : QAbstractButton(parent), _onCaptchaIdChanged(std::move(onCaptchaIdChanged))
+    : QAbstractButton(parent)
+    , _onCaptchaIdChanged(std::move(onCaptchaIdChanged))
 {
     setObjectName(QStringLiteral("captchaWidget"));
     setFixedSize(Theme::captchaSize);
@@ -86,8 +87,8 @@ QByteArray CaptchaWidget::_getImageBytes(const QString &imageData)
     }
     static const QRegularExpression whiteSpace(QStringLiteral("\\s+"));
     text.remove(whiteSpace);
-    const auto decoded =
-        QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::Base64Encoding |
+                                                                             QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || (!text.isEmpty() && decoded.decoded.isEmpty())) {
         AppLogger::error(QStringLiteral("Base64解码失败"), QStringLiteral("无效的Base64文本"), kTag);
         return {};
@@ -176,10 +177,9 @@ QCoro::Task<> CaptchaWidget::_loadCaptcha()
             const std::optional<QString> image = memberText(data, "imageData");
             const std::optional<QString> id = memberText(data, "captchaId");
             if (!image || !id) {
-                AppLogger::error(QStringLiteral("验证码数据格式错误"),
-                                 QStringLiteral("imageData: ") + orNull(image) + QStringLiteral(", captchaId: ")
-                                     + orNull(id),
-                                 kTag);
+                AppLogger::error(
+                    QStringLiteral("验证码数据格式错误"),
+                    QStringLiteral("imageData: ") + orNull(image) + QStringLiteral(", captchaId: ") + orNull(id), kTag);
                 showError(QStringLiteral("验证码数据格式错误"));
             } else {
                 AppLogger::success(QStringLiteral("验证码加载成功, ID: ") + *id, kTag);
@@ -210,8 +210,8 @@ void CaptchaWidget::paintEvent(QPaintEvent *)
     painter.fillPath(outline, Qt::white);
 
     if (_isLoading) {
-        const QRectF spin(box.center().x() - Theme::captchaSpinner / 2.0, box.center().y() - Theme::captchaSpinner / 2.0,
-                          Theme::captchaSpinner, Theme::captchaSpinner);
+        const QRectF spin(box.center().x() - Theme::captchaSpinner / 2.0,
+                          box.center().y() - Theme::captchaSpinner / 2.0, Theme::captchaSpinner, Theme::captchaSpinner);
         BusySpinner::paintSpinner(painter, spin, _spinner->currentValue().toReal(), Theme::brand);
     } else if (!_imageData) {
         Icons::paint(&painter, Icons::Kind::BrokenImage, QRectF(box.center().x() - 9, box.top() + 6, 18, 18),

@@ -45,7 +45,8 @@ QString toString(ButtonType type)
 }
 
 CustomButton::CustomButton(const QString &text, ButtonType type, QWidget *parent)
-    : QAbstractButton(parent), _type(type)
+    : QAbstractButton(parent)
+    , _type(type)
 {
     setText(text);
     setCursor(Qt::PointingHandCursor);
@@ -164,8 +165,8 @@ bool CustomButton::event(QEvent *event)
 void CustomButton::focusInEvent(QFocusEvent *event)
 {
     const Qt::FocusReason reason = event->reason();
-    _keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                     reason == Qt::ShortcutFocusReason;
+    _keyboardFocus =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     QAbstractButton::focusInEvent(event);
 }
 

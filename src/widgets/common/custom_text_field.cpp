@@ -27,7 +27,9 @@ QFont pixelFont(const QFont &base, int pixels, QFont::Weight weight = QFont::Nor
 
 CustomTextField::CustomTextField(const QString &label, const QString &hint, const QIcon &leadingIcon, bool obscure,
                                  QWidget *parent)
-    : QWidget(parent), _obscure(obscure), _leadingIcon(leadingIcon)
+    : QWidget(parent)
+    , _obscure(obscure)
+    , _leadingIcon(leadingIcon)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

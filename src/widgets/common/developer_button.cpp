@@ -28,7 +28,8 @@ QFont labelFont(const QFont &base)
 
 } // namespace
 
-DeveloperButton::DeveloperButton(QWidget *parent) : QAbstractButton(parent)
+DeveloperButton::DeveloperButton(QWidget *parent)
+    : QAbstractButton(parent)
 {
     setObjectName(QStringLiteral("developerButton"));
     setText(tr("开发者有话说"));
@@ -153,8 +154,8 @@ void DeveloperButton::keyPressEvent(QKeyEvent *event)
 void DeveloperButton::focusInEvent(QFocusEvent *event)
 {
     const Qt::FocusReason reason = event->reason();
-    _keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                     reason == Qt::ShortcutFocusReason;
+    _keyboardFocus =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     animateHover();
     QAbstractButton::focusInEvent(event);
 }

@@ -106,7 +106,9 @@ private:
 class HeaderTile : public QWidget
 {
 public:
-    HeaderTile(const DeveloperSection &section, QWidget *parent) : QWidget(parent), _section(section)
+    HeaderTile(const DeveloperSection &section, QWidget *parent)
+        : QWidget(parent)
+        , _section(section)
     {
         setFixedSize(Theme::developerHeaderIconSize, Theme::developerHeaderIconSize);
     }
@@ -131,7 +133,8 @@ class ItemRow : public QWidget
 {
 public:
     ItemRow(const DeveloperSection &section, const QString &text, QWidget *parent)
-        : QWidget(parent), _section(section)
+        : QWidget(parent)
+        , _section(section)
     {
         auto *layout = new QHBoxLayout(this);
         const int dotRoom = Theme::developerItemDotSize + 12;
@@ -189,20 +192,27 @@ QLinearGradient DeveloperSection::gradient(const QRectF &rect) const
 QList<DeveloperSection> DeveloperDialog::defaultSections()
 {
     return {
-        {tr("技术理念"), QColor(0x66, 0x7E, 0xEA), QColor(0x76, 0x4B, 0xA2),
+        {tr("技术理念"),
+         QColor(0x66, 0x7E, 0xEA),
+         QColor(0x76, 0x4B, 0xA2),
          {tr("🛠️ 现代化技术栈，告别过时的开发方式"), tr("🎨 响应式设计，适配各种屏幕尺寸"),
           tr("🔒 企业级安全架构，保护每一份数据"), tr("⚡ 高性能优化，毫秒级响应体验")}},
-        {tr("开发标准"), QColor(0x11, 0x99, 0x8E), QColor(0x38, 0xEF, 0x7D),
-         {tr("✅ 零警告的代码质量标准"), tr("🧪 完整的测试覆盖和质量检查"), tr("📱 现代化UI设计语言和交互模式"),
-          tr("🔄 持续集成和自动化部署")}},
-        {tr("用户承诺"), QColor(0xFC, 0x46, 0x6B), QColor(0x3F, 0x5E, 0xFB),
+        {tr("开发标准"),
+         QColor(0x11, 0x99, 0x8E),
+         QColor(0x38, 0xEF, 0x7D),
+         {tr("✅ 零警告的代码质量标准"), tr("🧪 完整的测试覆盖和质量检查"),
+          tr("📱 现代化UI设计语言和交互模式"), tr("🔄 持续集成和自动化部署")}},
+        {tr("用户承诺"),
+         QColor(0xFC, 0x46, 0x6B),
+         QColor(0x3F, 0x5E, 0xFB),
          {tr("💎 每一个像素都经过精心设计"), tr("🚀 持续迭代，永不停步的产品优化"),
           tr("🤝 倾听用户声音，共同打造完美产品"), tr("🌟 用心做产品，用技术改变行业")}},
     };
 }
 
 DeveloperDialog::DeveloperDialog(QWidget *context)
-    : QWidget(context ? context->window() : nullptr), _sections(defaultSections())
+    : QWidget(context ? context->window() : nullptr)
+    , _sections(defaultSections())
 {
     setObjectName(QStringLiteral("developerDialog"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -303,9 +313,9 @@ QWidget *DeveloperDialog::_buildHeader()
     _closeButton->setFixedSize(36, 36);
     _closeButton->setCursor(Qt::PointingHandCursor);
     _closeButton->setFocusPolicy(Qt::StrongFocus);
-    _closeButton->setStyleSheet(QStringLiteral(
-        "QToolButton { border: none; border-radius: 18px; background: transparent; }"
-        "QToolButton:hover, QToolButton:focus { background: #F3F4F6; }"));
+    _closeButton->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: 18px; background: transparent; }"
+                       "QToolButton:hover, QToolButton:focus { background: #F3F4F6; }"));
     connect(_closeButton, &QToolButton::clicked, this, &QWidget::close);
     row->addWidget(_closeButton, 0, Qt::AlignTop);
     return header;
@@ -349,12 +359,12 @@ QWidget *DeveloperDialog::_buildSectionView(int index)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAccessibleName(section.title);
-    scroll->setStyleSheet(QStringLiteral(
-        "QScrollArea { background: transparent; }"
-        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-        "QScrollBar::handle:vertical { background: #D1D5DB; border-radius: 3px; min-height: 24px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea { background: transparent; }"
+                       "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
+                       "QScrollBar::handle:vertical { background: #D1D5DB; border-radius: 3px; min-height: 24px; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
     auto *list = new QWidget;
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);

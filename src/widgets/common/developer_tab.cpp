@@ -22,7 +22,8 @@ QColor mix(const QColor &from, const QColor &to, qreal t)
 } // namespace
 
 DeveloperTab::DeveloperTab(const DeveloperSection &section, QWidget *parent)
-    : QAbstractButton(parent), _section(section)
+    : QAbstractButton(parent)
+    , _section(section)
 {
     setText(section.title);
     setCheckable(true);
@@ -67,8 +68,8 @@ QSize DeveloperTab::sizeHint() const
 void DeveloperTab::focusInEvent(QFocusEvent *event)
 {
     const Qt::FocusReason reason = event->reason();
-    _keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
-                     reason == Qt::ShortcutFocusReason;
+    _keyboardFocus =
+        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     QAbstractButton::focusInEvent(event);
 }
 

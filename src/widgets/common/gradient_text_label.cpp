@@ -6,9 +6,10 @@
 #include <QPainterPath>
 
 GradientTextLabel::GradientTextLabel(const QString &text, QColor from, QColor to, QWidget *parent)
-    : QLabel(text, parent), _from(from), _to(to)
-{
-}
+    : QLabel(text, parent)
+    , _from(from)
+    , _to(to)
+{}
 
 void GradientTextLabel::paintEvent(QPaintEvent *)
 {

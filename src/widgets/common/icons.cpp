@@ -159,7 +159,10 @@ QPainterPath iconPath(Icons::Kind kind)
 class PainterIconEngine : public QIconEngine
 {
 public:
-    PainterIconEngine(Icons::Kind kind, const QColor &color) : _kind(kind), _color(color) {}
+    PainterIconEngine(Icons::Kind kind, const QColor &color)
+        : _kind(kind)
+        , _color(color)
+    {}
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
     {

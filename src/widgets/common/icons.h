@@ -16,9 +16,9 @@ public:
         Lock,
         Shield,
         Eye,
-        EyeOff,      // the eye struck through
-        Message,     // speech bubble
-        Close,       // cross
+        EyeOff,  // the eye struck through
+        Message, // speech bubble
+        Close,   // cross
         Refresh,
         BrokenImage,
         Error,

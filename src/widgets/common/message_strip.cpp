@@ -14,7 +14,9 @@ namespace {
 const char *kStripName = "messageStrip";
 }
 
-MessageStrip::MessageStrip(QWidget *window, const QString &text, Kind kind) : QWidget(window), _kind(kind)
+MessageStrip::MessageStrip(QWidget *window, const QString &text, Kind kind)
+    : QWidget(window)
+    , _kind(kind)
 {
     setObjectName(QString::fromLatin1(kStripName));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -24,8 +26,7 @@ MessageStrip::MessageStrip(QWidget *window, const QString &text, Kind kind) : QW
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(10);
-    static const QString icons[] = {QStringLiteral("✓"), QStringLiteral("✕"), QStringLiteral("!"),
-                                    QStringLiteral("!")};
+    static const QString icons[] = {QStringLiteral("✓"), QStringLiteral("✕"), QStringLiteral("!"), QStringLiteral("!")};
     _icon = new QLabel(icons[int(kind)], this);
     _icon->setAccessibleName(QString());
     _icon->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 16px;"));
@@ -67,8 +68,8 @@ MessageStrip *MessageStrip::current(QWidget *context)
 {
     if (!context)
         return nullptr;
-    const auto strips = context->window()->findChildren<MessageStrip *>(QString::fromLatin1(kStripName),
-                                                                         Qt::FindDirectChildrenOnly);
+    const auto strips =
+        context->window()->findChildren<MessageStrip *>(QString::fromLatin1(kStripName), Qt::FindDirectChildrenOnly);
     for (MessageStrip *strip : strips)
         if (strip->isVisible())
             return strip;

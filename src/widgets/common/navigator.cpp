@@ -27,7 +27,9 @@ namespace {
 class RouteResultAwaiter
 {
 public:
-    explicit RouteResultAwaiter(std::shared_ptr<Navigator::RouteResult> state) : _state(std::move(state)) {}
+    explicit RouteResultAwaiter(std::shared_ptr<Navigator::RouteResult> state)
+        : _state(std::move(state))
+    {}
     bool await_ready() const noexcept { return _state->completed; }
     void await_suspend(std::coroutine_handle<> waiter) noexcept { _state->waiter = waiter; }
     QVariant await_resume() const { return _state->value; }
@@ -38,7 +40,8 @@ private:
 
 } // namespace
 
-Navigator::Navigator(QWidget *parent) : QWidget(parent)
+Navigator::Navigator(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("navigator"));
     _overlay = new TransitionOverlay(this);
@@ -66,8 +69,8 @@ void Navigator::complete(const std::shared_ptr<RouteResult> &result, const QVari
     result->value = value;
     if (std::coroutine_handle<> waiter = std::exchange(result->waiter, {})) {
         // Resumed from the event loop, never from inside the navigator's own bookkeeping.
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [waiter] { waiter.resume(); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [waiter] { waiter.resume(); }, Qt::QueuedConnection);
     }
 }
 
@@ -239,8 +242,8 @@ void Navigator::startEntrance(const EntryPtr &entry)
     animation->setObjectName(QString::fromLatin1(kAnimationName));
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
-    const auto forward = entry->transition.duration.count() > 0 ? entry->transition.duration
-                                                                 : entry->transition.reverseDuration;
+    const auto forward =
+        entry->transition.duration.count() > 0 ? entry->transition.duration : entry->transition.reverseDuration;
     animation->setDuration(int(forward.count()));
     entry->animation = animation;
     QPointer<QWidget> guard(screen);

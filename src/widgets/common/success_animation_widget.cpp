@@ -13,7 +13,10 @@
 
 SuccessAnimationWidget::SuccessAnimationWidget(QString title, QString subtitle, std::function<void()> onComplete,
                                                QWidget *parent)
-    : QWidget(parent), _title(std::move(title)), _subtitle(std::move(subtitle)), _onComplete(std::move(onComplete))
+    : QWidget(parent)
+    , _title(std::move(title))
+    , _subtitle(std::move(subtitle))
+    , _onComplete(std::move(onComplete))
 {
     setObjectName(QStringLiteral("successAnimation"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
@@ -39,8 +42,7 @@ SuccessAnimationWidget::SuccessAnimationWidget(QString title, QString subtitle, 
     });
 }
 
-QVariantAnimation *SuccessAnimationWidget::makeAnimation(std::chrono::milliseconds duration,
-                                                        const QEasingCurve &curve)
+QVariantAnimation *SuccessAnimationWidget::makeAnimation(std::chrono::milliseconds duration, const QEasingCurve &curve)
 {
     auto *animation = new QVariantAnimation(this);
     animation->setStartValue(0.0);

@@ -5,7 +5,8 @@
 
 #include <algorithm>
 
-TransitionOverlay::TransitionOverlay(QWidget *parent) : QWidget(parent)
+TransitionOverlay::TransitionOverlay(QWidget *parent)
+    : QWidget(parent)
 {
     setObjectName(QStringLiteral("transitionOverlay"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
