@@ -41,6 +41,8 @@ private slots:
     void noNetwork();
     void missingToken_data();
     void missingToken();
+    void userInfoFailures_data();
+    void userInfoFailures();
     void vipUserIsRefusedAndNothingStored();
     void successStoresTokenAndShowsTheCard();
     void signInReachesTheHomeScreen();
@@ -269,6 +271,31 @@ void TestLoginScreen::missingToken()
     clickLogin();
     QTRY_COMPARE(stripText(), QStringLiteral("登录响应中缺少有效token，请重试"));
     QVERIFY(_sandbox->server().requestsTo("GET", "/api/v1/user").empty());
+    QVERIFY(!storedToken());
+    QVERIFY(!UserManager::currentToken);
+}
+
+void TestLoginScreen::userInfoFailures_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("strip");
+    QTest::newRow("refused") << QStringLiteral(R"({"code":401,"msg":"令牌无效"})")
+                             << QStringLiteral("获取用户信息失败，请重试: 令牌无效");
+    QTest::newRow("no profile object") << QStringLiteral(R"({"code":200,"msg":"操作成功","data":[]})")
+                                       << QStringLiteral("获取用户信息异常，请重试: ");
+}
+
+void TestLoginScreen::userInfoFailures()
+{
+    QFETCH(QString, body);
+    QFETCH(QString, strip);
+    _sandbox->answer("GET", "/api/v1/user", 200, body.toStdString());
+    QVERIFY(open());
+    QTRY_VERIFY(!_screen->captchaId().isEmpty());
+    fill(QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("4821"));
+    clickLogin();
+    QTRY_VERIFY2(stripText().startsWith(strip), qPrintable(stripText()));
+    QTRY_VERIFY(!Ui::find<CustomButton>(_screen, QStringLiteral("登录"))->isLoading());
     QVERIFY(!storedToken());
     QVERIFY(!UserManager::currentToken);
 }

@@ -384,15 +384,19 @@ QCoro::Task<> LoginScreen::_handleLogin()
         co_return;
     }
 
-    const QString account = _accountField->text();
-    const QString password = _passwordField->text();
-    const QString captcha = _captchaField->text();
-    const QString captchaId = _captchaId;
-    const bool rememberMe = _rememberMe->isChecked();
     setLoading(true);
+    co_await _signIn(_accountField->text(), _passwordField->text(), _captchaField->text(), _captchaId,
+                     _rememberMe->isChecked());
+    // 15. Back to the form unless the screen has gone or succeeded.
+    if (self && !_showSuccess)
+        setLoading(false);
+}
 
+QCoro::Task<> LoginScreen::_signIn(QString account, QString password, QString captcha, QString captchaId,
+                                   bool rememberMe)
+{
+    QPointer<LoginScreen> self(this);
     QString token;
-    bool loginStage = true;
     try {
         // 3-7. The login request and its token.
         AppLogger::debug(QStringLiteral("开始调用登录API..."), kTag);
@@ -406,7 +410,7 @@ QCoro::Task<> LoginScreen::_handleLogin()
             AppLogger::error(QStringLiteral("API调用失败"), QString::fromUtf8(e.what()), kTag);
             if (self)
                 showMessage(tr("网络请求失败: ") + QString::fromUtf8(e.what()));
-            throw std::logic_error("handled");
+            co_return;
         }
         if (!self)
             co_return;
@@ -417,7 +421,7 @@ QCoro::Task<> LoginScreen::_handleLogin()
             kTag);
         if (!response.success) {
             showMessage(response.message.isEmpty() ? tr("登录失败，请重试") : response.message);
-            throw std::logic_error("handled");
+            co_return;
         }
         const Json data = response.data.value_or(Json());
         AppLogger::debug(QStringLiteral("登录响应数据类型: ") + typeName(data), kTag);
@@ -426,19 +430,30 @@ QCoro::Task<> LoginScreen::_handleLogin()
             AppLogger::error(QStringLiteral("登录响应数据格式错误"),
                              QStringLiteral("response.data不是Map类型: ") + typeName(data), kTag);
             showMessage(tr("登录响应格式错误，请重试"));
-            throw std::logic_error("handled");
+            co_return;
         }
         const auto tokenMember = data.find("token");
         if (tokenMember != data.end() && tokenMember->is_string())
             token = QString::fromStdString(tokenMember->get<std::string>());
         if (token.isEmpty()) {
             showMessage(tr("登录响应中缺少有效token，请重试"));
-            throw std::logic_error("handled");
+            co_return;
         }
         AppLogger::success(QStringLiteral("Token获取成功: ..."), kTag);
+    } catch (const std::exception &e) {
+        AppLogger::error(QStringLiteral("登录请求异常"), QString::fromUtf8(e.what()), kTag);
+        if (self)
+            showMessage(tr("登录异常: ") + QString::fromUtf8(e.what()));
+        co_return;
+    }
+    co_await _verifyRoleAndStore(token, account, password, rememberMe);
+}
 
-        // 8-13. The role check, then storing the login.
-        loginStage = false;
+QCoro::Task<> LoginScreen::_verifyRoleAndStore(QString token, QString account, QString password, bool rememberMe)
+{
+    QPointer<LoginScreen> self(this);
+    try {
+        // 8-10. The role check; nothing is stored unless it passes.
         AppLogger::debug(QStringLiteral("开始获取用户信息验证角色..."), kTag);
         const ApiResponse info = co_await UserApi::getUserInfo(token);
         if (!self)
@@ -446,7 +461,7 @@ QCoro::Task<> LoginScreen::_handleLogin()
         if (!info.success || !info.data) {
             AppLogger::error(QStringLiteral("获取用户信息失败"), info.message, kTag);
             showMessage(tr("获取用户信息失败，请重试: ") + info.message);
-            throw std::logic_error("handled");
+            co_return;
         }
         AppLogger::debug(QStringLiteral("用户信息: ") + jsonText(*info.data), kTag);
         if (!info.data->is_object() || !info.data->contains("data") || !(*info.data)["data"].is_object())
@@ -463,9 +478,10 @@ QCoro::Task<> LoginScreen::_handleLogin()
         if (roleMember == user.end() || !roleMember->is_string() || roleMember->get<std::string>() != "common") {
             AppLogger::warning(QStringLiteral("用户角色不是common，禁止登录: ") + roleKey, kTag);
             showMessage(tr("您的账户角色无权限访问用户端，请联系管理员\n当前角色：") + roleKey);
-            throw std::logic_error("handled");
+            co_return;
         }
 
+        // 11-13. Store the token and the remembered login, then the success card.
         co_await StorageHelper::saveToken(token);
         if (!self)
             co_return;
@@ -485,23 +501,11 @@ QCoro::Task<> LoginScreen::_handleLogin()
 
         setShowSuccess();
         AppLogger::success(QStringLiteral("登录成功，准备显示成功动画"), kTag);
-    } catch (const std::logic_error &) {
-        // Already reported with its own message.
     } catch (const std::exception &e) {
-        if (self) {
-            const QString reason = QString::fromUtf8(e.what());
-            if (loginStage) {
-                AppLogger::error(QStringLiteral("登录请求异常"), reason, kTag);
-                showMessage(tr("登录异常: ") + reason);
-            } else {
-                AppLogger::error(QStringLiteral("获取用户信息异常"), reason, kTag);
-                showMessage(tr("获取用户信息异常，请重试: ") + reason);
-            }
-        }
+        AppLogger::error(QStringLiteral("获取用户信息异常"), QString::fromUtf8(e.what()), kTag);
+        if (self)
+            showMessage(tr("获取用户信息异常，请重试: ") + QString::fromUtf8(e.what()));
     }
-    // 15. Back to the form unless the screen has gone or succeeded.
-    if (self && !_showSuccess)
-        setLoading(false);
 }
 
 void LoginScreen::setShowSuccess()

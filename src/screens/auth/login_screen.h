@@ -47,6 +47,9 @@ protected:
 private:
     QWidget *buildForm();
     QCoro::Task<> _loadSavedLoginInfo();
+    // The login request and its token, then the role check and storing the login.
+    QCoro::Task<> _signIn(QString account, QString password, QString captcha, QString captchaId, bool rememberMe);
+    QCoro::Task<> _verifyRoleAndStore(QString token, QString account, QString password, bool rememberMe);
     void applyLayout();
     void layoutForm();
     void setLoading(bool loading);
