@@ -13,6 +13,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/success_animation_widget.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
@@ -34,6 +35,7 @@ private slots:
     void wideAndNarrowLayouts_data();
     void wideAndNarrowLayouts();
     void emptyFormShowsEveryError();
+    void developerNoteOpensOverTheScreen();
     void shortPassword();
     void noCaptchaIdSendsNothing();
     void refusals_data();
@@ -188,6 +190,19 @@ void TestLoginScreen::emptyFormShowsEveryError()
     QVERIFY(log.contains(QStringLiteral("[LOGIN] 表单验证失败")));
     QVERIFY(_sandbox->server().requestsTo("POST", "/api/v1/login").empty());
     Ui::grabIfAsked(_window.get(), QStringLiteral("login_errors"));
+}
+
+void TestLoginScreen::developerNoteOpensOverTheScreen()
+{
+    QVERIFY(open());
+    auto *developer = Ui::find<QAbstractButton>(_screen, QStringLiteral("开发者有话说"));
+    // The circle sits at the button's left; the label space right of it takes no clicks.
+    QTest::mouseClick(developer, Qt::LeftButton, {}, QPoint(developer->height() / 2, developer->height() / 2));
+    QTRY_VERIFY(Ui::find(_window.get(), QStringLiteral("开发者的话")));
+    QTest::qWait(700);
+    Ui::grabIfAsked(_window.get(), QStringLiteral("developer_dialog"));
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : _window.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!Ui::find(_window.get(), QStringLiteral("开发者的话")));
 }
 
 void TestLoginScreen::shortPassword()
