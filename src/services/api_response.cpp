@@ -26,6 +26,14 @@ QString jsonText(const Json &value)
     return QString::fromStdString(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+std::optional<QString> memberText(const Json &object, const char *key)
+{
+    const auto it = object.find(key);
+    if (it == object.end() || it->is_null())
+        return std::nullopt;
+    return it->is_string() ? QString::fromStdString(it->get<std::string>()) : jsonText(*it);
+}
+
 QString jsonTextWithoutToken(const Json &value)
 {
     return jsonText(withoutToken(value));

@@ -23,5 +23,8 @@ struct ApiResponse
 
 // Text of a JSON value for logs and messages (compact, UTF-8 kept).
 QString jsonText(const Json &value);
+// A member of an object as display text: texts bare, other values as JSON text; nothing when the
+// member is absent or null.
+std::optional<QString> memberText(const Json &object, const char *key);
 // The same, with the value of every "token" member left out.
 QString jsonTextWithoutToken(const Json &value);

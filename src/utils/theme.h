@@ -17,17 +17,13 @@ inline const QColor error{0xEF, 0x44, 0x44};            // #EF4444
 inline const QColor windowBackground{0xFA, 0xFA, 0xFA}; // #FAFAFA
 inline const QColor border{0xE5, 0xE7, 0xEB};           // #E5E7EB
 inline const QColor textGrey{0x6B, 0x72, 0x80};         // #6B7280
-inline const QColor disabledGrey{0x9C, 0xA3, 0xAF};     // #9CA3AF
 inline const QColor titleText{0x1F, 0x29, 0x37};        // #1F2937
 
 // Typography
 inline constexpr const char *fontFamily = "Microsoft YaHei";
-inline constexpr int appBarTitlePx = 18;
 
 // Shapes
-inline constexpr int cardRadius = 12;
 inline constexpr int buttonRadius = 12;
-inline constexpr int cardElevation = 2;
 
 // Window
 inline constexpr QSize loginWindowSize{930, 600};
@@ -100,7 +96,6 @@ inline constexpr int developerShadowSize = 16;
 inline constexpr int developerHeaderIconSize = 48;
 inline constexpr int developerTabBarHeight = 50;
 inline constexpr int developerItemDotSize = 6;
-inline const QColor developerTabBarFill{0xF3, 0xF4, 0xF6};  // #F3F4F6
 inline const QColor developerItemFill{0xF9, 0xFA, 0xFB};    // #F9FAFB
 inline const QColor developerItemText{0x37, 0x41, 0x51};    // #374151
 inline const QColor developerHeart{0xEF, 0x44, 0x44};       // #EF4444

@@ -59,21 +59,10 @@ QString typeName(const Json &value)
     }
 }
 
-// A member as it is written in a log or message line: texts bare, everything else as JSON.
-QString memberText(const Json &object, const char *key)
+// A member as it is written in a log or message line; absent or null reads "null".
+QString logText(const Json &object, const char *key)
 {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return QStringLiteral("null");
-    return it->is_string() ? QString::fromStdString(it->get<std::string>()) : jsonText(*it);
-}
-
-std::optional<QString> optionalText(const Json &object, const char *key)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null())
-        return std::nullopt;
-    return it->is_string() ? QString::fromStdString(it->get<std::string>()) : jsonText(*it);
+    return memberText(object, key).value_or(QStringLiteral("null"));
 }
 
 } // namespace
@@ -88,15 +77,19 @@ LoginScreen::LoginScreen(QWidget *parent)
     _panelsLayout = new QHBoxLayout(_panels);
     _panelsLayout->setContentsMargins(0, 0, 0, 0);
     _panelsLayout->setSpacing(0);
-    _brandPanel = new LoginBrandPanel(_panels);
+    auto *brandPanel = new LoginBrandPanel(_panels);
     _formPanel = new QWidget(_panels);
     _formPanel->setObjectName(QStringLiteral("loginFormPanel"));
+    _formPanel->setAutoFillBackground(true);
+    QPalette white = _formPanel->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    _formPanel->setPalette(white);
     _formPanel->installEventFilter(this);
-    _panelsLayout->addWidget(_brandPanel, 3);
+    _panelsLayout->addWidget(brandPanel, 3);
     _panelsLayout->addWidget(_formPanel, 2);
 
-    _formPanelLayout = new QVBoxLayout(_formPanel);
-    _formPanelLayout->setContentsMargins(0, 0, 0, 0);
+    auto *formPanelLayout = new QVBoxLayout(_formPanel);
+    formPanelLayout->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(_formPanel);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -106,7 +99,7 @@ LoginScreen::LoginScreen(QWidget *parent)
     _formSlide->installEventFilter(this);
     _form = buildForm();
     scroll->setWidget(_formSlide);
-    _formPanelLayout->addWidget(scroll);
+    formPanelLayout->addWidget(scroll);
 
     _closeButton = new QToolButton(_formPanel);
     _closeButton->setAccessibleName(tr("关闭"));
@@ -325,8 +318,6 @@ void LoginScreen::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), Theme::windowBackground);
-    if (!_showSuccess)
-        painter.fillRect(_panels->geometry().x() + _formPanel->x(), 0, _formPanel->width(), height(), Qt::white);
 }
 
 QCoro::Task<> LoginScreen::_loadSavedLoginInfo()
@@ -467,10 +458,11 @@ QCoro::Task<> LoginScreen::_verifyRoleAndStore(QString token, QString account, Q
         if (!info.data->is_object() || !info.data->contains("data") || !(*info.data)["data"].is_object())
             throw std::runtime_error("用户信息中缺少data对象");
         const Json &user = (*info.data)["data"];
-        const QString roleKey = memberText(user, "roleKey");
-        const QString roleId = memberText(user, "roleId");
-        const std::optional<QString> displayName =
-            optionalText(user, "nickName") ? optionalText(user, "nickName") : optionalText(user, "userName");
+        const QString roleKey = logText(user, "roleKey");
+        const QString roleId = logText(user, "roleId");
+        std::optional<QString> displayName = memberText(user, "nickName");
+        if (!displayName)
+            displayName = memberText(user, "userName");
         AppLogger::debug(QStringLiteral("用户信息获取成功，角色: ") + roleKey + QStringLiteral(" (ID: ") + roleId +
                              QLatin1Char(')'),
                          kTag);
@@ -490,8 +482,8 @@ QCoro::Task<> LoginScreen::_verifyRoleAndStore(QString token, QString account, Q
                                QLatin1Char(')'),
                            kTag);
         AppLogger::info(QStringLiteral("登录用户: ") + displayName.value_or(QStringLiteral("用户")) +
-                            QStringLiteral(" (") + memberText(user, "userName") + QStringLiteral(", ID: ") +
-                            memberText(user, "userId") + QLatin1Char(')'),
+                            QStringLiteral(" (") + logText(user, "userName") + QStringLiteral(", ID: ") +
+                            logText(user, "userId") + QLatin1Char(')'),
                         kTag);
 
         co_await StorageHelper::saveLoginInfo(account, password, rememberMe);
@@ -525,7 +517,6 @@ void LoginScreen::setShowSuccess()
     _successWidget->setGeometry(rect());
     _successWidget->show();
     _successWidget->setFocus();
-    update();
 }
 
 void LoginScreen::_animateWindowResizeAndNavigate()

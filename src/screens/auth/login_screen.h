@@ -9,7 +9,6 @@ class CaptchaWidget;
 class CustomButton;
 class CustomTextField;
 class DeveloperButton;
-class LoginBrandPanel;
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
@@ -30,7 +29,6 @@ public:
     bool isLoading() const { return _isLoading; }
     bool showSuccess() const { return _showSuccess; }
     QString captchaId() const { return _captchaId; }
-    bool isWideLayout() const { return _wide; }
 
     QCoro::Task<> _handleLogin();
     void _onCaptchaIdChanged(QString id);
@@ -65,9 +63,7 @@ private:
 
     QWidget *_panels = nullptr;
     QHBoxLayout *_panelsLayout = nullptr;
-    LoginBrandPanel *_brandPanel = nullptr;
     QWidget *_formPanel = nullptr;
-    QVBoxLayout *_formPanelLayout = nullptr;
     QWidget *_formSlide = nullptr;
     QWidget *_form = nullptr;
     int _entranceOffset = 0;

@@ -23,19 +23,13 @@ namespace {
 
 const QString kTag = QStringLiteral("CAPTCHA");
 
-// A JSON member as text: texts as they are, numbers as their decimal digits; null/absent: nothing.
-std::optional<QString> memberText(const Json &record, const char *key)
+// The image text or the id: a text, or a number written with its digits; null/absent: nothing.
+std::optional<QString> scalarText(const Json &record, const char *key)
 {
     const auto it = record.find(key);
-    if (it == record.end() || it->is_null())
-        return std::nullopt;
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
-    if (it->is_number_integer())
-        return QString::number(it->get<qint64>());
-    if (it->is_number())
-        return QString::fromStdString(it->dump());
-    throw std::runtime_error("unexpected type " + std::string(it->type_name()) + " of " + key);
+    if (it != record.end() && !it->is_null() && !it->is_string() && !it->is_number())
+        throw std::runtime_error("unexpected type " + std::string(it->type_name()) + " of " + key);
+    return memberText(record, key);
 }
 
 QString orNull(const std::optional<QString> &text)
@@ -174,8 +168,8 @@ QCoro::Task<> CaptchaWidget::_loadCaptcha()
             AppLogger::debug(QStringLiteral("验证码响应数据结构: ") + jsonText(data), kTag);
             if (!data.is_object())
                 throw std::runtime_error("data is " + std::string(data.type_name()));
-            const std::optional<QString> image = memberText(data, "imageData");
-            const std::optional<QString> id = memberText(data, "captchaId");
+            const std::optional<QString> image = scalarText(data, "imageData");
+            const std::optional<QString> id = scalarText(data, "captchaId");
             if (!image || !id) {
                 AppLogger::error(
                     QStringLiteral("验证码数据格式错误"),
