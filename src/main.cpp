@@ -17,6 +17,7 @@ int main(int argc, char *argv[])
     QWidget window;
     window.setObjectName(QStringLiteral("mainWindow"));
     MyApp app(&window);
+    AppStartup::installBenchHook(&window, &app);
     QTimer::singleShot(0, &window, [&window, &app] { AppStartup::run(&window, &app); });
     return application.exec();
 }

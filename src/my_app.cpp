@@ -1,13 +1,16 @@
 #include "my_app.h"
 
+#include "platform/heap_trim.h"
 #include "screens/auth/login_screen.h"
 #include "utils/logger.h"
 #include "utils/theme.h"
 #include "widgets/common/navigator.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QLocale>
 #include <QPalette>
+#include <QTimer>
 #include <QVBoxLayout>
 
 MyApp::MyApp(QWidget *window, QObject *parent)
@@ -21,10 +24,19 @@ void MyApp::applyTheme(QApplication &app)
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Velmora 客户端"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
-    QFont font(QString::fromLatin1(Theme::fontFamily));
-    // Fall back to the CJK fonts of the system where the Windows font is missing.
-    font.setFamilies({QString::fromLatin1(Theme::fontFamily), QStringLiteral("Noto Sans CJK SC"),
-                      QStringLiteral("Noto Sans SC"), QStringLiteral("sans-serif")});
+    // The Windows font, or where it is missing the first CJK family the system has. One family
+    // only: every further family in the list costs a fallback search of its own when the first
+    // text is laid out.
+    QString family = QString::fromLatin1(Theme::fontFamily);
+    if (!QFontDatabase::hasFamily(family)) {
+        for (const QString &candidate : {QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Noto Sans SC")}) {
+            if (QFontDatabase::hasFamily(candidate)) {
+                family = candidate;
+                break;
+            }
+        }
+    }
+    QFont font(family);
     app.setFont(font);
 
     QPalette palette = app.palette();
@@ -49,6 +61,23 @@ void MyApp::run()
     _navigator = new Navigator(_window);
     layout->addWidget(_navigator);
     _navigator->replaceRoot(new LoginScreen());
+    connect(_navigator, &Navigator::screenChanged, this, &MyApp::scheduleHeapTrim);
+}
+
+void MyApp::scheduleHeapTrim(QWidget *screen)
+{
+    // Sign-in plays its card, the window expansion and the cross-fade to the home screen; their
+    // snapshots and animations are freed by then, but the allocator keeps the memory. Hand it back
+    // once the new screen has settled.
+    if (!screen || qobject_cast<LoginScreen *>(screen))
+        return;
+    if (!_heapTrim) {
+        _heapTrim = new QTimer(this);
+        _heapTrim->setSingleShot(true);
+        _heapTrim->setInterval(heapTrimDelay);
+        connect(_heapTrim, &QTimer::timeout, this, [] { HeapTrim::releaseFreedMemory(); });
+    }
+    _heapTrim->start();
 }
 
 Navigator *MyApp::navigator() const

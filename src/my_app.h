@@ -3,7 +3,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include <chrono>
+
 class QApplication;
+class QTimer;
 class QWidget;
 class Navigator;
 
@@ -21,7 +24,13 @@ public:
 
     static void applyTheme(QApplication &app);
 
+    // How long after a change of the root screen the freed heap is handed back to the system.
+    static constexpr std::chrono::milliseconds heapTrimDelay{3000};
+
 private:
+    void scheduleHeapTrim(QWidget *screen);
+
+    QPointer<QTimer> _heapTrim;
     QPointer<QWidget> _window;
     QPointer<Navigator> _navigator;
 };

@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-ApiResponse call(QCoro::Task<ApiResponse> task)
+template <typename T> T call(QCoro::Task<T> task)
 {
     return QCoro::waitFor(std::move(task));
 }
@@ -38,6 +38,10 @@ private slots:
     void deleteCarriesJsonBody();
     void urlIsPercentEncoded();
     void loggingLeavesTokensOut();
+    void loggedBodiesMaskTokens_data();
+    void loggedBodiesMaskTokens();
+    void hostileReplies_data();
+    void hostileReplies();
     void unsupportedMethod();
     void plainHttpOnlyForLoopback_data();
     void plainHttpOnlyForLoopback();
@@ -45,6 +49,8 @@ private slots:
     void refusedConnection();
     void connectionClosedWhileReceiving();
     void slowAnswerAfterSendingIsAwaited();
+    void silentServerHitsIdleLimit();
+    void tricklingAnswerIsNotCut();
     void stalledTlsHandshakeHitsOpenLimit();
     void untrustedCertificate();
     void tlsHandshakeFailure();
@@ -70,6 +76,7 @@ void TestApiService::init()
 void TestApiService::cleanup()
 {
     ApiService::setOpenTimeout(15s);
+    ApiService::setIdleTimeout(60s);
 }
 
 void TestApiService::envelope_data()
@@ -202,10 +209,11 @@ void TestApiService::loggingLeavesTokensOut()
     _sandbox->answer("POST", "/api/v1/login", 200, R"({"code":200,"msg":"操作成功","token":"SECRET-TOKEN-9"})");
     LogCapture log;
     ConsoleCapture console;
-    const ApiResponse response = call(UserApi::login(QStringLiteral("demo"), QStringLiteral("SECRET-PW"),
-                                                     QStringLiteral("1234"), QStringLiteral("id")));
+    const ApiResult<LoginData> response = call(UserApi::login(QStringLiteral("demo"), QStringLiteral("SECRET-PW"),
+                                                              QStringLiteral("1234"), QStringLiteral("id")));
     QVERIFY(response.success);
-    QVERIFY(response.data.value()["token"] == Json("SECRET-TOKEN-9"));
+    QCOMPARE(response.data.value().token, QStringLiteral("SECRET-TOKEN-9"));
+    QVERIFY(!response.logText.contains(QStringLiteral("SECRET")));
     call(ApiService::get(QStringLiteral("/api/v1/user"), QStringLiteral("SECRET-TOKEN-9")));
 
     const QString all = log.lines().join(QLatin1Char('\n')) + console.lines().join(QLatin1Char('\n'));
@@ -214,7 +222,77 @@ void TestApiService::loggingLeavesTokensOut()
     QCOMPARE(log.startingWith(QStringLiteral("[API] 响应: 200 {\"code\":200,\"msg\":\"操作成功\",\"token\":")).size(),
              1);
     QVERIFY(log.contains(QStringLiteral("[LOGIN] 登录响应: 成功 - 操作成功")));
-    QVERIFY(!response.toString().contains(QStringLiteral("SECRET")));
+}
+
+void TestApiService::loggedBodiesMaskTokens_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::newRow("array of objects") << QStringLiteral(R"([{"token":"SECRET-A"},{"id":1}])");
+    QTest::newRow("nested in data") << QStringLiteral(R"({"code":200,"data":{"user":{"token":"SECRET-B"}}})");
+    QTest::newRow("not JSON") << QStringLiteral(R"(oops {"token": "SECRET-C", "x":1)");
+    QTest::newRow("escaped quote in token") << QStringLiteral(R"(broken {"token":"SECRET-D"x" )");
+    QTest::newRow("token not a text") << QStringLiteral(R"(half {"token": SECRET-E, )");
+}
+
+void TestApiService::loggedBodiesMaskTokens()
+{
+    QFETCH(QString, body);
+    _sandbox->answer("POST", "/api/v1/login", 200, body.toStdString());
+    LogCapture log;
+    const ApiResult<LoginData> response = call(
+        UserApi::login(QStringLiteral("demo"), QStringLiteral("pw1234"), QStringLiteral("1"), QStringLiteral("i")));
+    const QString all = log.lines().join(QLatin1Char('\n'));
+    QVERIFY2(!all.contains(QStringLiteral("SECRET")), qPrintable(all));
+    QVERIFY(!response.logText.contains(QStringLiteral("SECRET")));
+    QCOMPARE(log.startingWith(QStringLiteral("[API] 响应: 200 ")).size(), 1);
+}
+
+namespace {
+std::string nested(int depth, const std::string &inner = std::string())
+{
+    return std::string(size_t(depth), '[') + inner + std::string(size_t(depth), ']');
+}
+} // namespace
+
+void TestApiService::hostileReplies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("success");
+    QTest::addColumn<QString>("messagePrefix");
+
+    QTest::newRow("20000 deep body") << QByteArray::fromStdString(nested(20000)) << false
+                                     << QStringLiteral("JSON解析失败: ");
+    QTest::newRow("20000 deep in data") << QByteArray::fromStdString(R"({"code":200,"data":)" + nested(20000) + "}")
+                                        << false << QStringLiteral("JSON解析失败: ");
+    QTest::newRow("deep inside a text is no nesting")
+        << QByteArray::fromStdString(R"({"code":200,"msg":")" + std::string(20000, '[') + R"("})") << true
+        << QString::fromStdString(std::string(20000, '['));
+    QTest::newRow("just under the limit")
+        << QByteArray::fromStdString(R"({"code":200,"data":)" + nested(kMaxJsonDepth - 1, "1") + "}") << true
+        << QStringLiteral("请求成功");
+    QTest::newRow("one past the limit") << QByteArray::fromStdString(R"({"code":200,"data":)" +
+                                                                     nested(kMaxJsonDepth, "1") + "}")
+                                        << false << QStringLiteral("JSON解析失败: ");
+    QTest::newRow("stops half-way") << QByteArray(R"({"code":200,"data":{"list":[1,2,)") << false
+                                    << QStringLiteral("JSON解析失败: ");
+}
+
+void TestApiService::hostileReplies()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(bool, success);
+    QFETCH(QString, messagePrefix);
+    _sandbox->answer("GET", "/api/v1/user", 200, body.toStdString());
+    LogCapture log;
+    const ApiResponse response = call(ApiService::get(QStringLiteral("/api/v1/user"), QStringLiteral("t")));
+    QCOMPARE(response.success, success);
+    QVERIFY2(response.message.startsWith(messagePrefix), qPrintable(response.message.left(80)));
+    QCOMPARE(response.statusCode, std::optional<int>(200));
+    QCOMPARE(log.startingWith(QStringLiteral("[API] 响应: 200 ")).size(), 1);
+    // The typed reading of the same answer survives it as well.
+    const ApiResult<UserProfile> profile = call(UserApi::getUserInfo(QStringLiteral("t")));
+    QCOMPARE(profile.success, success);
+    QVERIFY(!profile.data || success);
 }
 
 void TestApiService::unsupportedMethod()
@@ -295,6 +373,36 @@ void TestApiService::slowAnswerAfterSendingIsAwaited()
     const ApiResponse response = call(ApiService::get(QStringLiteral("/api/v1/user")));
     QVERIFY(response.success);
     QCOMPARE(response.message, QStringLiteral("慢"));
+}
+
+void TestApiService::silentServerHitsIdleLimit()
+{
+    ApiService::setIdleTimeout(300ms);
+    RawServer silent; // accepts the request, never answers
+    AppConfig::setApiBaseUrl(silent.baseUrl());
+    LogCapture log;
+    const ApiResponse response = call(ApiService::get(QStringLiteral("/api/v1/user")));
+    QVERIFY(!response.success);
+    QVERIFY2(response.message.startsWith(QStringLiteral("网络连接失败: ")), qPrintable(response.message));
+    QVERIFY(!response.statusCode);
+    QCOMPARE(log.startingWith(QStringLiteral("[API] 网络请求失败: ")).size(), 1);
+    QTRY_COMPARE(silent.received().size(), 1);
+    QVERIFY(silent.received().constFirst().startsWith("GET /api/v1/user"));
+}
+
+void TestApiService::tricklingAnswerIsNotCut()
+{
+    // Each piece arrives well within the idle limit, the whole answer takes far longer than it.
+    ApiService::setIdleTimeout(400ms);
+    RawServer trickle;
+    const QByteArray body = R"({"code":200,"msg":"一点一点地到达"})";
+    trickle.setReply("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    trickle.setTrickle(60ms, 8);
+    AppConfig::setApiBaseUrl(trickle.baseUrl());
+    const ApiResponse response = call(ApiService::get(QStringLiteral("/api/v1/user")));
+    QVERIFY2(response.success, qPrintable(response.message));
+    QCOMPARE(response.message, QStringLiteral("一点一点地到达"));
 }
 
 void TestApiService::stalledTlsHandshakeHitsOpenLimit()

@@ -10,6 +10,38 @@
 #include <QScreen>
 #include <QTest>
 
+namespace {
+
+// Notes what the window held at the moment it was first shown.
+class ShowWatcher : public QObject
+{
+public:
+    explicit ShowWatcher(QWidget *window) { window->installEventFilter(this); }
+
+    bool screenAtShow = false;
+    QSize screenSizeAtShow;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // Un-minimising a hidden window sends a spontaneous show event of its own; the window is
+        // shown by the start-up's own call.
+        if (event->type() == QEvent::Show && !event->spontaneous() && !_seen) {
+            _seen = true;
+            if (auto *screen = static_cast<QWidget *>(watched)->findChild<LoginScreen *>()) {
+                screenAtShow = true;
+                screenSizeAtShow = screen->size();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool _seen = false;
+};
+
+} // namespace
+
 class TestAppStartup : public QObject
 {
     Q_OBJECT
@@ -42,6 +74,7 @@ void TestAppStartup::windowStartsNormalCentredAndFrameless()
     QWidget window;
     window.setWindowState(Qt::WindowStates(leftState));
     MyApp app(&window);
+    ShowWatcher shownWith(&window);
     LogCapture log;
 
     QCoro::waitFor(AppStartup::run(&window, &app));
@@ -60,14 +93,22 @@ void TestAppStartup::windowStartsNormalCentredAndFrameless()
     QVERIFY(qAbs(window.geometry().center().y() - available.center().y()) <= 1);
 
     QVERIFY(qobject_cast<LoginScreen *>(app.navigator()->currentScreen()));
+    // The window was never shown empty: the login screen was there, at the window's size.
+    QVERIFY(shownWith.screenAtShow);
+    QCOMPARE(shownWith.screenSizeAtShow, QSize(930, 600));
+
+    // Window preparation, building the screen, showing it, then the stored login state.
     const QStringList lines = log.lines();
-    const auto at = [&lines](const QString &line) { return lines.indexOf(line); };
-    QVERIFY(at(QStringLiteral("[MAIN] 开始初始化窗口管理器")) >= 0);
-    QVERIFY(at(QStringLiteral("[MAIN] ✅ 窗口初始化完成，应用显示成功")) >
-            at(QStringLiteral("[MAIN] 开始初始化窗口管理器")));
-    QVERIFY(at(QStringLiteral("[USER_MANAGER] 初始化用户管理器")) >
-            at(QStringLiteral("[MAIN] ✅ 窗口初始化完成，应用显示成功")));
-    QVERIFY(at(QStringLiteral("[APP] 开始构建应用根组件")) > at(QStringLiteral("[USER_MANAGER] 初始化用户管理器")));
+    const QStringList order = {
+        QStringLiteral("[MAIN] 开始初始化窗口管理器"),     QStringLiteral("[MAIN] 开始构建应用"),
+        QStringLiteral("[APP] 开始构建应用根组件"),        QStringLiteral("[MAIN] ✅ 窗口初始化完成，应用显示成功"),
+        QStringLiteral("[USER_MANAGER] 初始化用户管理器"), QStringLiteral("[USER_MANAGER] 未发现本地Token")};
+    qsizetype previous = -1;
+    for (const QString &line : order) {
+        const qsizetype at = lines.indexOf(line);
+        QVERIFY2(at > previous, qPrintable(line));
+        previous = at;
+    }
 }
 
 QTEST_MAIN(TestAppStartup)

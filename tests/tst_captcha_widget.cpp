@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -165,8 +166,11 @@ void TestCaptchaWidget::failedFirstFetchOffersNoClick()
     Ui::grabIfAsked(captcha, QStringLiteral("captcha_failed"));
 
     AppConfig::setApiBaseUrl(_sandbox->baseUrl());
+    QSignalSpy clicked(captcha, &QAbstractButton::clicked);
     QTest::mouseClick(captcha, Qt::LeftButton);
-    QTest::qWait(200);
+    // A fetch would start within the click, with the spinner; there is none.
+    QCOMPARE(clicked.count(), 0);
+    QVERIFY(!captcha->isLoading());
     QVERIFY(_sandbox->server().requests().empty());
     QVERIFY(_ids.isEmpty());
 }

@@ -1,3 +1,5 @@
+#include "support/ui.h"
+#include "utils/colors.h"
 #include "utils/theme.h"
 #include "widgets/common/custom_button.h"
 
@@ -43,6 +45,8 @@ private slots:
     void buttonTypes_data();
     void buttonTypes();
     void fullWidthAndHeight();
+    void labelReadsOnItsBackground_data();
+    void labelReadsOnItsBackground();
 };
 
 void TestCustomButton::clickRunsTheActionUnlessLoading_data()
@@ -90,9 +94,10 @@ void TestCustomButton::clickRunsTheActionUnlessLoading()
         break;
     }
     }
-    // The accessibility press animates the click: it arrives a moment later.
+    // The accessibility press animates the click: the button goes down at once and the click
+    // arrives a moment later. A loading button does not even go down.
     if (loading) {
-        QTest::qWait(250);
+        QVERIFY(!button->isDown());
         QCOMPARE(clicked.count(), 0);
     } else {
         QTRY_COMPARE(clicked.count(), 1);
@@ -122,8 +127,11 @@ void TestCustomButton::loadingPressDoesNotAnimate()
     ButtonFixture fixture;
     CustomButton *button = fixture.button;
     button->setLoading(true);
+    // The press animation starts only from the pressed signal.
+    QSignalSpy pressed(button, &QAbstractButton::pressed);
     QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
-    QTest::qWait(int(Theme::buttonPressDuration.count()) * 2);
+    QCOMPARE(pressed.count(), 0);
+    QVERIFY(!button->isDown());
     QCOMPARE(button->pressScale(), 1.0);
     QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
     QCOMPARE(button->pressScale(), 1.0);
@@ -199,6 +207,116 @@ void TestCustomButton::fullWidthAndHeight()
     QTRY_VERIFY(fixture.button->width() < 200);
     fixture.button->setFixedHeight(56);
     QTRY_COMPARE(fixture.button->height(), 56);
+}
+
+namespace {
+
+enum class State { Normal, Hovered, Pressed, Disabled };
+
+// The label's colour as painted: the pixel inside the label's area that stands out most from the
+// background next to the label.
+QColor paintedLabel(const QImage &image, const QRect &label, const QColor &background)
+{
+    QColor best = background;
+    qreal bestContrast = 1.0;
+    for (int y = label.top(); y <= label.bottom(); ++y)
+        for (int x = label.left(); x <= label.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            const qreal contrast = Colors::contrastRatio(pixel, background);
+            if (contrast > bestContrast) {
+                bestContrast = contrast;
+                best = pixel;
+            }
+        }
+    return best;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(State)
+
+void TestCustomButton::labelReadsOnItsBackground_data()
+{
+    QTest::addColumn<ButtonType>("type");
+    QTest::addColumn<ButtonTone>("tone");
+    QTest::addColumn<State>("state");
+    const QList<QPair<const char *, ButtonType>> types = {{"primary", ButtonType::primary},
+                                                          {"secondary", ButtonType::secondary},
+                                                          {"outline", ButtonType::outline},
+                                                          {"text", ButtonType::text}};
+    const QList<QPair<const char *, ButtonTone>> tones = {{"brand", ButtonTone::brand},
+                                                          {"warning", ButtonTone::warning},
+                                                          {"notice", ButtonTone::notice},
+                                                          {"danger", ButtonTone::danger}};
+    const QList<QPair<const char *, State>> states = {{"normal", State::Normal},
+                                                      {"hovered", State::Hovered},
+                                                      {"pressed", State::Pressed},
+                                                      {"disabled", State::Disabled}};
+    for (const auto &[typeName, type] : types)
+        for (const auto &[toneName, tone] : tones)
+            for (const auto &[stateName, state] : states)
+                QTest::addRow("%s %s %s", typeName, toneName, stateName) << type << tone << state;
+}
+
+// Every kind, tone and state paints its label legibly: the contrast between the label and the
+// background around it is at least 3:1 (the least for large or bold text and for controls).
+void TestCustomButton::labelReadsOnItsBackground()
+{
+    QFETCH(ButtonType, type);
+    QFETCH(ButtonTone, tone);
+    QFETCH(State, state);
+    QWidget window;
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, Theme::surface);
+    window.setPalette(palette);
+    window.setAutoFillBackground(true);
+    window.resize(240, 80);
+    auto *button = new CustomButton(QStringLiteral("确定释放"), type, &window);
+    button->setTone(tone);
+    button->setGeometry(20, 16, 200, 48);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    const QPoint spot(8, button->height() / 2); // inside the button, left of the label
+    switch (state) {
+    case State::Normal:
+        break;
+    case State::Hovered:
+        QTest::mouseMove(button, spot);
+        QTRY_VERIFY(button->underMouse());
+        break;
+    case State::Pressed:
+        QTest::mousePress(button, Qt::LeftButton, {}, spot);
+        QVERIFY(button->isDown());
+        QTRY_COMPARE(button->pressScale(), Theme::buttonPressedScale);
+        break;
+    case State::Disabled:
+        button->setEnabled(false);
+        break;
+    }
+
+    const QImage image = button->grab().toImage();
+    QFont labelFont = button->font();
+    labelFont.setPixelSize(Theme::buttonLabelPx);
+    labelFont.setWeight(QFont::DemiBold);
+    const int labelWidth = QFontMetrics(labelFont).horizontalAdvance(button->text());
+    const QRect label(QPoint((button->width() - labelWidth) / 2, button->height() / 2 - 8), QSize(labelWidth, 16));
+    // The background on both sides of the label: a gradient differs from one end to the other.
+    const QList<QPoint> sides = {QPoint(label.left() - 12, label.center().y()),
+                                 QPoint(label.right() + 12, label.center().y())};
+    for (const QPoint &side : sides) {
+        const QColor background = image.pixelColor(side);
+        const QColor painted = paintedLabel(image, label, background);
+        const qreal contrast = Colors::contrastRatio(painted, background);
+        QVERIFY2(contrast >= 3.0, qPrintable(QStringLiteral("label %1 on %2: %3:1")
+                                                 .arg(painted.name(), background.name())
+                                                 .arg(contrast, 0, 'f', 2)));
+    }
+    Ui::grabIfAsked(button,
+                    QStringLiteral("button_%1")
+                        .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
+    if (state == State::Pressed)
+        QTest::mouseRelease(button, Qt::LeftButton, {}, spot);
 }
 
 QTEST_MAIN(TestCustomButton)

@@ -150,6 +150,8 @@ void TestCustomTextField::validatorErrorShowsAndClears()
     CustomTextField *field = form.add(QStringLiteral("密码"), Icons::Kind::Lock, true);
     field->setValidator(passwordRule);
     form.show();
+    // The window gives its first input the focus; this case is about the field at rest.
+    field->lineEdit()->clearFocus();
 
     field->setText(bad);
     QVERIFY(!field->validate());

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPointer>
 #include <QSignalSpy>
@@ -159,7 +160,7 @@ void TestDeveloperDialog::clickInsidePanelKeepsItOpen()
     // A press that starts on the panel and ends outside it is no click outside.
     QTest::mousePress(dialog, Qt::LeftButton, {}, panel.center());
     QTest::mouseRelease(dialog, Qt::LeftButton, {}, QPoint(5, 5));
-    QTest::qWait(50);
+    // A dialog closes within the click that closes it: nothing to wait for.
     QCOMPARE(closed.count(), 0);
     QVERIFY(dialog && dialog->isVisible());
 }
@@ -220,8 +221,9 @@ void TestDeveloperDialog::clickingTheSelectedTabChangesNothing()
     QSignalSpy changed(dialog, &DeveloperDialog::selectedIndexChanged);
     auto *selected = findByAccessibleName<QAbstractButton>(dialog, QStringLiteral("技术理念"));
     QTest::mouseClick(selected, Qt::LeftButton);
-    QTest::qWait(int(Theme::developerContentFadeDuration.count()) + 100);
+    // A change of section starts within the click; none started.
     QCOMPARE(changed.count(), 0);
+    QVERIFY(!dialog->findChild<QGraphicsOpacityEffect *>());
     QVERIFY(selected->isChecked());
     QCOMPARE(dialog->selectedIndex(), 0);
     // The very same item labels, nothing rebuilt.

@@ -3,19 +3,24 @@
 #include "screens/home/home_screen.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
+#include "utils/clock.h"
 #include "utils/lazy_loader.h"
+#include "utils/theme.h"
 #include "utils/user_manager.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/transition_overlay.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -290,13 +295,19 @@ void TestHomeScreen::aClosedScreenIgnoresTheLateProfile()
     slow.body = R"({"code":500,"msg":"迟到的失败"})";
     slow.delay = std::chrono::milliseconds(300);
     _sandbox->server().setOverride("GET", "/api/v1/user", slow);
+    ManualClock clock;
+    Clock::setInstance(&clock);
+    LogCapture log;
     Shell shell;
     QPointer<HomeScreen> home = shell.open();
     QTRY_VERIFY(_sandbox->server().requestsTo("GET", "/api/v1/user").size() == 1);
     auto *other = new QWidget();
     shell.navigator->replaceRoot(other);
     QTRY_VERIFY(!home);
-    QTest::qWait(2800);
+    // The failure arrives after the screen has closed: no strip, and no return to the login screen
+    // once the redirect delay has passed.
+    QTRY_VERIFY(log.contains(QStringLiteral("[USER] 获取用户信息响应: 失败 - 迟到的失败")));
+    clock.advance(Theme::homeRedirectDelay + Theme::homeErrorStripDuration);
     QVERIFY(!MessageStrip::current(&shell.window));
     QCOMPARE(shell.navigator->currentScreen(), other);
 }
@@ -365,9 +376,12 @@ void TestHomeScreen::aPageLeftAndSelectedAgainIsCreatedAnew()
     QVERIFY(again && again->isVisible());
     QTRY_COMPARE(again->geometry(), home->findChild<QWidget *>(QStringLiteral("pageArea"))->rect());
 
-    // Selecting the page already shown changes nothing.
+    // Selecting the page already shown changes nothing: the same page stays, no other is created.
+    QPointer<QWidget> shown = again;
     QTest::mouseClick(byName<QAbstractButton>(home, QStringLiteral("信息接收")), Qt::LeftButton);
-    QTest::qWait(100);
+    QCoreApplication::processEvents();
+    QVERIFY(shown);
+    QCOMPARE(home->findChild<Navigator *>(QStringLiteral("pageArea"))->currentScreen(), shown.data());
     QCOMPARE(loads.size(), 3);
 }
 
@@ -398,18 +412,30 @@ void TestHomeScreen::fadesAndSwitchesShowNoDarkPixels()
     HomeScreen *home = shell.open([](int index) { return panelPage(index == 0 ? Qt::yellow : Qt::cyan); });
     const QPoint inPages(600, 400);
     QList<QColor> samples;
-    auto sampleFor = [&](int milliseconds) {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < milliseconds) {
+    // Samples the window as it is painted until the transition has ended, however long that takes
+    // on a slow machine; each tick is a sampling step, the end is the transition's own.
+    const auto sampleUntil = [&](const std::function<bool()> &done) {
+        QElapsedTimer limit;
+        limit.start();
+        do {
             samples << shell.window.grab().toImage().pixelColor(inPages);
             QTest::qWait(5);
-        }
+        } while (!done() && limit.elapsed() < 10000);
+        samples << shell.window.grab().toImage().pixelColor(inPages);
+        return done();
     };
+    // The veil of the home screen's fade-in (the page area's navigator has an overlay of its own).
+    TransitionOverlay *veil = nullptr;
+    for (TransitionOverlay *overlay : home->findChildren<TransitionOverlay *>())
+        if (!qobject_cast<Navigator *>(overlay->parentWidget()))
+            veil = overlay;
+    QVERIFY(veil);
     QTRY_VERIFY(profileShown(home));
-    sampleFor(700); // the fade-in of the content
+    QVERIFY(sampleUntil([veil] { return !veil->isVisible(); })); // the fade-in of the content
+    QPointer<QWidget> first = home->findChild<Navigator *>(QStringLiteral("pageArea"))->currentScreen();
+    QVERIFY(first);
     QTest::mouseClick(byName<QAbstractButton>(home, QStringLiteral("账户充值")), Qt::LeftButton);
-    sampleFor(300); // the page switch
+    QVERIFY(sampleUntil([&first] { return !first; })); // the page switch, until the old page is gone
     QCOMPARE(samples.last(), QColor(Qt::cyan));
     for (const QColor &sample : std::as_const(samples))
         QVERIFY2(sample.green() > 240, qPrintable(sample.name()));

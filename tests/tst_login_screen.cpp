@@ -13,9 +13,12 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/success_animation_widget.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -51,6 +54,9 @@ private slots:
     void rememberMeAcrossOpenings();
     void busyButtonIgnoresClicksAndEnterStartsLogin();
     void lateAnswerAfterCloseChangesNothing();
+    void tabVisitsTheInputsInFormOrder();
+    void keyboardAloneSignsIn();
+    void noScrollBarAtTheLoginSize();
 
 private:
     LoginScreen *open(QSize size = QSize(930, 600));
@@ -173,8 +179,7 @@ void TestLoginScreen::wideAndNarrowLayouts()
         QVERIFY(qAbs(brand->width() - form->width()) <= 1);
     // The extra message icon stands above the title only in the narrow layout.
     QCOMPARE(Ui::find<QLabel>(form, QStringLiteral("Velmora 标志")) != nullptr, !wide);
-    QTest::qWait(900); // the entrance slide
-    Ui::grabIfAsked(_window.get(), QStringLiteral("login_%1").arg(width));
+    Ui::grabIfAsked(_window.get(), QStringLiteral("login_%1").arg(width), 900); // after the entrance slide
 }
 
 void TestLoginScreen::emptyFormShowsEveryError()
@@ -199,8 +204,7 @@ void TestLoginScreen::developerNoteOpensOverTheScreen()
     // The circle sits at the button's left; the label space right of it takes no clicks.
     QTest::mouseClick(developer, Qt::LeftButton, {}, QPoint(developer->height() / 2, developer->height() / 2));
     QTRY_VERIFY(Ui::find(_window.get(), QStringLiteral("开发者的话")));
-    QTest::qWait(700);
-    Ui::grabIfAsked(_window.get(), QStringLiteral("developer_dialog"));
+    Ui::grabIfAsked(_window.get(), QStringLiteral("developer_dialog"), 700);
     QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : _window.get(), Qt::Key_Escape);
     QTRY_VERIFY(!Ui::find(_window.get(), QStringLiteral("开发者的话")));
 }
@@ -356,8 +360,7 @@ void TestLoginScreen::successStoresTokenAndShowsTheCard()
     const auto sent = _sandbox->server().requestsTo("POST", "/api/v1/login");
     QCOMPARE(sent.size(), size_t(1));
     QCOMPARE(sent[0].json()["uuid"].get<std::string>(), _screen->captchaId().toStdString());
-    QTest::qWait(300);
-    Ui::grabIfAsked(_window.get(), QStringLiteral("login_success"));
+    Ui::grabIfAsked(_window.get(), QStringLiteral("login_success"), 300);
 }
 
 void TestLoginScreen::signInReachesTheHomeScreen()
@@ -375,8 +378,7 @@ void TestLoginScreen::signInReachesTheHomeScreen()
     QVERIFY(Ui::find(home, QStringLiteral("余额: ¥128.50")));
     QCOMPARE(_window->size(), QSize(1200, 800));
     QCOMPARE(_window->minimumSize(), QSize(900, 600));
-    QTest::qWait(700);
-    Ui::grabIfAsked(_window.get(), QStringLiteral("home"));
+    Ui::grabIfAsked(_window.get(), QStringLiteral("home"), 700);
 }
 
 void TestLoginScreen::rememberMeAcrossOpenings()
@@ -401,8 +403,9 @@ void TestLoginScreen::rememberMeAcrossOpenings()
     clickLogin();
     QTRY_VERIFY(_screen->showSuccess());
 
+    LogCapture loads;
     QVERIFY(open());
-    QTest::qWait(200);
+    QTRY_VERIFY(loads.contains(QStringLiteral("[LOGIN] 用户未勾选记住我，不加载登录信息")));
     QCOMPARE(input(QStringLiteral("账户"))->text(), QString());
     QCOMPARE(input(QStringLiteral("密码"))->text(), QString());
     QVERIFY(!Ui::find<QCheckBox>(_screen, QStringLiteral("记住我"))->isChecked());
@@ -435,11 +438,83 @@ void TestLoginScreen::lateAnswerAfterCloseChangesNothing()
     QVERIFY(open());
     QTRY_VERIFY(!_screen->captchaId().isEmpty());
     fill(QStringLiteral("demo"), QStringLiteral("demo123"), QStringLiteral("4821"));
+    LogCapture log;
     clickLogin();
     delete _screen.data();
-    QTest::qWait(900);
+    // The answer arrives after the screen has gone: nothing is shown.
+    QTRY_VERIFY(log.contains(QStringLiteral("[LOGIN] 登录响应: 失败 - 太迟了")));
+    QCoreApplication::processEvents();
     QCOMPARE(stripText(), QString());
 }
 
 QTEST_MAIN(TestLoginScreen)
+namespace {
+// What assistive technology announces for the control that holds the focus.
+QString focusedName()
+{
+    QWidget *focused = QApplication::focusWidget();
+    QAccessibleInterface *face = focused ? QAccessible::queryAccessibleInterface(focused) : nullptr;
+    return face ? face->text(QAccessible::Name) : QStringLiteral("<none>");
+}
+} // namespace
+
+void TestLoginScreen::tabVisitsTheInputsInFormOrder()
+{
+    QVERIFY(open());
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    QTRY_VERIFY(!_screen->captchaId().isEmpty()); // the image can take the focus once it is shown
+    QTest::mouseClick(input(QStringLiteral("账户")), Qt::LeftButton);
+    QTRY_COMPARE(focusedName(), QStringLiteral("账户"));
+    QStringList visited{focusedName()};
+    for (int i = 0; i < 8; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << focusedName();
+    }
+    const QStringList expected{
+        QStringLiteral("账户"),     QStringLiteral("密码"),       QStringLiteral("验证码"),
+        QStringLiteral("显示密码"), QStringLiteral("刷新验证码"), QStringLiteral("记住我"),
+        QStringLiteral("登录"),     QStringLiteral("关闭"),       QStringLiteral("开发者有话说")};
+    QCOMPARE(visited, expected);
+    // Shift+Tab walks back the same way.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(focusedName(), QStringLiteral("关闭"));
+}
+
+void TestLoginScreen::keyboardAloneSignsIn()
+{
+    QVERIFY(open());
+    _window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(_window.get()));
+    QTRY_VERIFY(!_screen->captchaId().isEmpty());
+    // Click into the account, then type and tab through the form as a keyboard user does; the keys go
+    // to whatever holds the focus.
+    QTest::mouseClick(input(QStringLiteral("账户")), Qt::LeftButton);
+    const auto type = [](const QString &text) { QTest::keyClicks(QApplication::focusWidget(), text); };
+    type(QStringLiteral("demo"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    type(QStringLiteral("demo123"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    type(QStringLiteral("4821"));
+    QCOMPARE(input(QStringLiteral("账户"))->text(), QStringLiteral("demo"));
+    QCOMPARE(input(QStringLiteral("密码"))->text(), QStringLiteral("demo123"));
+    QCOMPARE(input(QStringLiteral("验证码"))->text(), QStringLiteral("4821"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_VERIFY(_screen->showSuccess());
+    QCOMPARE(_sandbox->server().requestsTo("POST", "/api/v1/login").size(), size_t(1));
+}
+
+void TestLoginScreen::noScrollBarAtTheLoginSize()
+{
+    QVERIFY(open());
+    QTRY_VERIFY(!_screen->captchaId().isEmpty());
+    auto *scroll = _screen->findChild<QScrollArea *>();
+    QVERIFY(scroll);
+    // The form fits the login window: no scroll bar shows, and none would take room for arrows.
+    QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    // Squeezed below the form's height, a scroll bar appears.
+    _window->resize(930, 420);
+    QTRY_VERIFY(scroll->verticalScrollBar()->isVisible());
+}
+
 #include "tst_login_screen.moc"

@@ -8,9 +8,13 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/success_animation_widget.h"
 
+#include <QAbstractAnimation>
+#include <QCoreApplication>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <memory>
 #include <stdexcept>
@@ -32,35 +36,41 @@ public:
     QStringList calls;
     QList<QRect> frames; // the geometry after every setPosition
 
-    QSize size() const override { return windowSize; }
-    QPoint position() const override
+    std::optional<QSize> size() const override { return windowSize; }
+    std::optional<QPoint> position() const override
     {
-        if (refusePosition)
-            throw std::runtime_error("position unavailable");
+        if (refusePosition) {
+            refuse(QStringLiteral("position"), QStringLiteral("position unavailable"));
+            return std::nullopt;
+        }
         return windowPosition;
     }
-    void setSize(const QSize &size) override
+    bool setSize(const QSize &size) override
     {
         calls << QStringLiteral("size");
         windowSize = size;
+        return true;
     }
-    void setPosition(const QPoint &position) override
+    bool setPosition(const QPoint &position) override
     {
         calls << QStringLiteral("position");
         if (refuseSetPosition)
-            throw std::runtime_error("move refused");
+            return refuse(QStringLiteral("setPosition"), QStringLiteral("move refused"));
         windowPosition = position;
         frames << QRect(windowPosition, windowSize);
+        return true;
     }
-    void setMinimumSize(const QSize &size) override
+    bool setMinimumSize(const QSize &size) override
     {
         calls << QStringLiteral("minimum");
         minimum = size;
+        return true;
     }
-    void center() override
+    bool center() override
     {
         calls << QStringLiteral("center");
         windowPosition = QPoint((1920 - windowSize.width()) / 2, (1080 - windowSize.height()) / 2);
+        return true;
     }
     bool isMaximized() const override { return false; }
 };
@@ -145,15 +155,25 @@ void TestLoginTransition::successCardCallsOnCompleteOnceAfterItsAnimation()
     card.resize(930, 600);
     QCOMPARE(card.accessibleName(), QStringLiteral("登录成功！"));
     QCOMPARE(card.accessibleDescription(), QStringLiteral("正在为您准备主界面..."));
-    QTest::qWait(100);
-    QCOMPARE(completed, 0); // nothing plays before the card is shown
+    const auto running = [&card] {
+        int count = 0;
+        // The card's own animations; the endless spinner inside it does not count.
+        for (QAbstractAnimation *animation : card.findChildren<QAbstractAnimation *>())
+            count += animation->loopCount() != -1 && animation->state() == QAbstractAnimation::Running;
+        return count;
+    };
+    QCoreApplication::processEvents();
+    QCOMPARE(running(), 0); // nothing plays before the card is shown
+    QCOMPARE(completed, 0);
 
     card.show();
     QVERIFY(QTest::qWaitForWindowExposed(&card));
-    QTest::qWait(300);
+    QVERIFY(running() > 0);
     QCOMPARE(completed, 0); // the scale and check animations and the pause come first
     QTRY_COMPARE_WITH_TIMEOUT(completed, 1, 6000);
-    QTest::qWait(200);
+    // Once everything has played out, it has still been called only once.
+    QTRY_COMPARE(running(), 0);
+    QCoreApplication::processEvents();
     QCOMPARE(completed, 1);
 }
 
@@ -277,7 +297,16 @@ void TestLoginTransition::aLoginScreenClosedDuringTheExpansionStopsIt()
     shell.navigator->replaceRoot(other);
     QTRY_VERIFY(!shell.login);
     const QStringList callsAtClose = _fake->calls;
-    QTest::qWait(int(Theme::windowExpandDuration.count()) + 300);
+    // Wait for the moment the expansion would have ended (an animation of the same length started
+    // now), then for the event loop to run once more.
+    QVariantAnimation expansionTime;
+    expansionTime.setDuration(int(Theme::windowExpandDuration.count()));
+    expansionTime.setStartValue(0.0);
+    expansionTime.setEndValue(1.0);
+    QSignalSpy ended(&expansionTime, &QAbstractAnimation::finished);
+    expansionTime.start();
+    QVERIFY(ended.wait());
+    QCoreApplication::processEvents();
     QCOMPARE(_fake->calls, callsAtClose);
     QCOMPARE(_fake->minimum, QSize(800, 550));
     QCOMPARE(shell.navigator->currentScreen(), other);

@@ -47,6 +47,8 @@ private slots:
     void initializeHonoursExpiry();
     void rememberedLoginOnAndOff();
     void secretsNeverReachPreferencesOrLogs();
+    void pendingPasswordRemovalIsRetried_data();
+    void pendingPasswordRemovalIsRetried();
 
     void withoutKeyringEveryOperationFailsNeutrally();
 
@@ -178,6 +180,34 @@ void TestStorageHelper::secretsNeverReachPreferencesOrLogs()
     QVERIFY(!log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("SECRET")));
 }
 
+void TestStorageHelper::pendingPasswordRemovalIsRetried_data()
+{
+    QTest::addColumn<bool>("rememberMe");
+    QTest::newRow("next sign-in without remember-me") << false;
+    QTest::newRow("next sign-in with remember-me") << true;
+}
+
+void TestStorageHelper::pendingPasswordRemovalIsRetried()
+{
+    QFETCH(bool, rememberMe);
+    // What a refused removal leaves behind: the flag and account forgotten, the password still
+    // in the store and the removal marked as owed.
+    QCoro::waitFor(StorageHelper::saveLoginInfo(QStringLiteral("erin"), QStringLiteral("old-pass"), true));
+    {
+        QSettings settings = preferences();
+        settings.setValue(StorageHelper::rememberMeKey, false);
+        settings.remove(StorageHelper::savedAccountKey);
+        settings.setValue(StorageHelper::passwordDeletePendingKey, true);
+    }
+    QVERIFY(StorageHelper::isPasswordDeletePending());
+
+    QCoro::waitFor(StorageHelper::saveLoginInfo(QStringLiteral("erin"), QStringLiteral("new-pass"), rememberMe));
+    QVERIFY(!StorageHelper::isPasswordDeletePending());
+    const SavedLoginInfo info = QCoro::waitFor(StorageHelper::getSavedLoginInfo());
+    QCOMPARE(info.rememberMe, rememberMe);
+    QCOMPARE(info.password, rememberMe ? QStringLiteral("new-pass") : QString());
+}
+
 void TestStorageHelper::withoutKeyringEveryOperationFailsNeutrally()
 {
     LogCapture log;
@@ -187,6 +217,9 @@ void TestStorageHelper::withoutKeyringEveryOperationFailsNeutrally()
     const SavedLoginInfo info = QCoro::waitFor(StorageHelper::getSavedLoginInfo());
     QCOMPARE(info.rememberMe, false);
     QCOMPARE(info.password, QString());
+    // The password is written first: its failure leaves no account or flag behind.
+    QVERIFY(!preferences().contains(StorageHelper::savedAccountKey));
+    QVERIFY(!preferences().contains(StorageHelper::rememberMeKey));
 
     QCOMPARE(log.startingWith(QStringLiteral("[STORAGE] 保存Token失败: ")).size(), 1);
     QCOMPARE(log.startingWith(QStringLiteral("[STORAGE] 读取Token失败: ")).size(), 1);

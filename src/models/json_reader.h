@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/api_response.h"
+#include "models/json.h"
 
 #include <QString>
 

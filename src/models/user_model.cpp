@@ -37,3 +37,25 @@ QString UserData::formattedBalance() const
 {
     return QString::number(balance, 'f', 2);
 }
+
+UserProfile UserProfile::fromAnswer(const Json &answer)
+{
+    const Json &holder = JsonReader::object(answer, "data");
+    const auto member = holder.find("data");
+    const bool hasRecord = member != holder.end() && !member->is_null();
+    const Json &record = JsonReader::object(hasRecord ? *member : holder, "data");
+    UserProfile profile;
+    profile.user = UserData::fromJson(record);
+    profile.fromDataMember = hasRecord;
+    const auto logText = [&record](const char *name) {
+        return memberText(record, name).value_or(QStringLiteral("null"));
+    };
+    profile.roleKeyText = logText("roleKey");
+    profile.roleIdText = logText("roleId");
+    profile.userNameText = logText("userName");
+    profile.userIdText = logText("userId");
+    profile.displayName = memberText(record, "nickName");
+    if (!profile.displayName)
+        profile.displayName = memberText(record, "userName");
+    return profile;
+}

@@ -1,10 +1,11 @@
 #pragma once
 
-#include "services/api_response.h"
+#include "models/json.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // The signed-in user's profile, as the server sends it in GET /api/v1/user.
 struct UserData
@@ -27,4 +28,24 @@ struct UserData
 
     // balance with exactly two decimals ("12.50").
     QString formattedBalance() const;
+};
+
+// The answer of GET /api/v1/user, read once for every screen that asks for the profile.
+struct UserProfile
+{
+    UserData user;
+    // The profile came from the answer's "data" object; the sign-in check reads nothing else.
+    bool fromDataMember = false;
+    // Members as log and message lines write them: texts bare, other values as JSON, "null" when
+    // absent or null.
+    QString roleKeyText;
+    QString roleIdText;
+    QString userNameText;
+    QString userIdText;
+    // "nickName", or "userName" when there is no nickName; nothing when neither is there.
+    std::optional<QString> displayName;
+
+    // The record is the answer's "data" when present and not null, otherwise the whole answer.
+    // Throws JsonReadError when it is no object or one of its members has the wrong type.
+    static UserProfile fromAnswer(const Json &answer);
 };

@@ -1,12 +1,12 @@
 #include "platform/window_manager.h"
 
+#include "utils/logger.h"
+
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
-
-#include <stdexcept>
 
 namespace {
 WindowManager *gInstance = nullptr;
@@ -44,85 +44,120 @@ QWidget *WindowManager::window() const
     return _window;
 }
 
-static QWidget &required(const QPointer<QWidget> &window)
+bool WindowManager::refuse(const QString &operation, const QString &reason) const
 {
-    if (!window)
-        throw std::runtime_error("no window");
-    return *window;
+    _lastError = reason;
+    AppLogger::error(QStringLiteral("窗口操作失败: ") + operation, reason, QStringLiteral("WINDOW"));
+    return false;
 }
 
-void WindowManager::waitUntilReadyToShow(const WindowOptions &options, std::function<void()> onReady)
+QWidget *WindowManager::target(const char *operation) const
 {
-    QWidget &w = required(_window);
+    if (!_window)
+        refuse(QString::fromLatin1(operation), QStringLiteral("没有窗口"));
+    return _window;
+}
+
+bool WindowManager::waitUntilReadyToShow(const WindowOptions &options, std::function<void()> onReady)
+{
+    QWidget *w = target("waitUntilReadyToShow");
+    if (!w)
+        return false;
     // A window left maximised, minimised or full screen starts from the normal state.
-    w.setWindowState(w.windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-    Qt::WindowFlags flags = w.windowFlags() | Qt::Window;
+    w->setWindowState(w->windowState() & ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
+    Qt::WindowFlags flags = w->windowFlags() | Qt::Window;
     if (options.frameless)
         flags |= Qt::FramelessWindowHint;
     if (!options.showInTaskbar)
         flags |= Qt::Tool;
-    w.setWindowFlags(flags);
-    w.setAttribute(Qt::WA_TranslucentBackground, options.transparentBackground);
+    w->setWindowFlags(flags);
+    w->setAttribute(Qt::WA_TranslucentBackground, options.transparentBackground);
     if (!options.minimumSize.isEmpty())
-        w.setMinimumSize(options.minimumSize);
+        w->setMinimumSize(options.minimumSize);
     if (!options.size.isEmpty())
-        w.resize(options.size);
+        w->resize(options.size);
     if (options.center)
         center();
     if (onReady)
         onReady();
+    return true;
 }
 
-QSize WindowManager::size() const
+std::optional<QSize> WindowManager::size() const
 {
-    return required(_window).size();
+    if (QWidget *w = target("size"))
+        return w->size();
+    return std::nullopt;
 }
 
-QPoint WindowManager::position() const
+std::optional<QPoint> WindowManager::position() const
 {
-    return required(_window).pos();
+    if (QWidget *w = target("position"))
+        return w->pos();
+    return std::nullopt;
 }
 
-void WindowManager::setSize(const QSize &size)
+bool WindowManager::setSize(const QSize &size)
 {
-    required(_window).resize(size);
+    QWidget *w = target("setSize");
+    if (w)
+        w->resize(size);
+    return w;
 }
 
-void WindowManager::setPosition(const QPoint &position)
+bool WindowManager::setPosition(const QPoint &position)
 {
-    required(_window).move(position);
+    QWidget *w = target("setPosition");
+    if (w)
+        w->move(position);
+    return w;
 }
 
-void WindowManager::setMinimumSize(const QSize &size)
+bool WindowManager::setMinimumSize(const QSize &size)
 {
-    required(_window).setMinimumSize(size);
+    QWidget *w = target("setMinimumSize");
+    if (w)
+        w->setMinimumSize(size);
+    return w;
 }
 
-void WindowManager::center()
+bool WindowManager::center()
 {
-    QWidget &w = required(_window);
-    QScreen *screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+    QWidget *w = target("center");
+    if (!w)
+        return false;
+    QScreen *screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     if (!screen)
-        return;
+        return refuse(QStringLiteral("center"), QStringLiteral("没有屏幕"));
     const QRect available = screen->availableGeometry();
-    w.move(available.center() - QPoint(w.width() / 2, w.height() / 2));
+    w->move(available.center() - QPoint(w->width() / 2, w->height() / 2));
+    return true;
 }
 
-void WindowManager::show()
+bool WindowManager::show()
 {
-    required(_window).show();
+    QWidget *w = target("show");
+    if (w)
+        w->show();
+    return w;
 }
 
-void WindowManager::focus()
+bool WindowManager::focus()
 {
-    QWidget &w = required(_window);
-    w.raise();
-    w.activateWindow();
+    QWidget *w = target("focus");
+    if (w) {
+        w->raise();
+        w->activateWindow();
+    }
+    return w;
 }
 
-void WindowManager::setTitle(const QString &title)
+bool WindowManager::setTitle(const QString &title)
 {
-    required(_window).setWindowTitle(title);
+    QWidget *w = target("setTitle");
+    if (w)
+        w->setWindowTitle(title);
+    return w;
 }
 
 bool WindowManager::isMaximized() const
@@ -130,31 +165,47 @@ bool WindowManager::isMaximized() const
     return _window && _window->isMaximized();
 }
 
-void WindowManager::minimize()
+bool WindowManager::minimize()
 {
-    required(_window).showMinimized();
+    QWidget *w = target("minimize");
+    if (w)
+        w->showMinimized();
+    return w;
 }
 
-void WindowManager::maximize()
+bool WindowManager::maximize()
 {
-    required(_window).showMaximized();
+    QWidget *w = target("maximize");
+    if (w)
+        w->showMaximized();
+    return w;
 }
 
-void WindowManager::unmaximize()
+bool WindowManager::unmaximize()
 {
-    required(_window).showNormal();
+    QWidget *w = target("unmaximize");
+    if (w)
+        w->showNormal();
+    return w;
 }
 
-void WindowManager::close()
+bool WindowManager::close()
 {
-    required(_window).close();
+    QWidget *w = target("close");
+    if (w)
+        w->close();
+    return w;
 }
 
-void WindowManager::startDragging()
+bool WindowManager::startDragging()
 {
-    QWidget &w = required(_window);
-    if (QWindow *handle = w.windowHandle())
-        handle->startSystemMove();
+    QWidget *w = target("startDragging");
+    if (!w)
+        return false;
+    QWindow *handle = w->windowHandle();
+    if (!handle || !handle->startSystemMove())
+        return refuse(QStringLiteral("startDragging"), QStringLiteral("系统不支持拖动窗口"));
+    return true;
 }
 
 bool WindowManager::eventFilter(QObject *watched, QEvent *event)

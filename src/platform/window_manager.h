@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -22,8 +23,9 @@ struct WindowOptions
 };
 
 // The client's window manager: every window operation the screens use goes through here, so tests
-// can replace it (for example with one whose geometry calls fail). Operations may throw
-// std::runtime_error when the platform refuses them.
+// can replace it (for example with one whose geometry calls fail). Nothing throws: an operation
+// the platform refuses (or that finds no window) returns false or nothing, writes a log line
+// (tag "WINDOW") and leaves its reason in lastError().
 class WindowManager : public QObject
 {
     Q_OBJECT
@@ -37,32 +39,40 @@ public:
     QWidget *window() const;
 
     // Brings the window to its normal state, applies the options, then runs onReady.
-    virtual void waitUntilReadyToShow(const WindowOptions &options, std::function<void()> onReady);
+    virtual bool waitUntilReadyToShow(const WindowOptions &options, std::function<void()> onReady);
 
-    virtual QSize size() const;
-    virtual QPoint position() const;
-    virtual void setSize(const QSize &size);
-    virtual void setPosition(const QPoint &position);
-    virtual void setMinimumSize(const QSize &size);
-    virtual void center();
-    virtual void show();
-    virtual void focus();
-    virtual void setTitle(const QString &title);
+    virtual std::optional<QSize> size() const;
+    virtual std::optional<QPoint> position() const;
+    virtual bool setSize(const QSize &size);
+    virtual bool setPosition(const QPoint &position);
+    virtual bool setMinimumSize(const QSize &size);
+    virtual bool center();
+    virtual bool show();
+    virtual bool focus();
+    virtual bool setTitle(const QString &title);
     virtual bool isMaximized() const;
-    virtual void minimize();
-    virtual void maximize();
-    virtual void unmaximize();
-    virtual void close();
+    virtual bool minimize();
+    virtual bool maximize();
+    virtual bool unmaximize();
+    virtual bool close();
     // Lets the user move the window with the pointer that is pressed now.
-    virtual void startDragging();
+    virtual bool startDragging();
+
+    // Why the last refused operation failed.
+    QString lastError() const { return _lastError; }
 
 signals:
     void maximizedChanged(bool maximized);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Records and logs a refused operation; returns false for the caller to pass on.
+    bool refuse(const QString &operation, const QString &reason) const;
+    // The window, or nothing after logging that operation found none.
+    QWidget *target(const char *operation) const;
 
 private:
+    mutable QString _lastError;
     QPointer<QWidget> _window;
     bool _lastMaximized = false;
 };

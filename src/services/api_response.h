@@ -1,14 +1,13 @@
 #pragma once
 
-#include <QString>
+#include "models/json.h"
 
-#include <nlohmann/json.hpp>
+#include <QString>
 
 #include <optional>
 
-using Json = nlohmann::ordered_json;
-
-// The result of every API call.
+// The envelope of every answer, as the API client reads it. Only the API groups look inside it;
+// screens receive typed results (ApiResult).
 struct ApiResponse
 {
     bool success = false;
@@ -20,11 +19,3 @@ struct ApiResponse
 
     QString toString() const;
 };
-
-// Text of a JSON value for logs and messages (compact, UTF-8 kept).
-QString jsonText(const Json &value);
-// A member of an object as display text: texts bare, other values as JSON text; nothing when the
-// member is absent or null.
-std::optional<QString> memberText(const Json &object, const char *key);
-// The same, with the value of every "token" member left out.
-QString jsonTextWithoutToken(const Json &value);

@@ -21,6 +21,7 @@ namespace {
 
 const QString kTag = QStringLiteral("API");
 std::chrono::milliseconds gOpenTimeout{15000};
+std::chrono::milliseconds gIdleTimeout{60000};
 
 ApiResponse failure(const QString &message)
 {
@@ -91,7 +92,17 @@ std::chrono::milliseconds ApiService::openTimeout()
     return gOpenTimeout;
 }
 
-QCoro::Task<ApiResponse> ApiService::get(QString path, Token token)
+void ApiService::setIdleTimeout(std::chrono::milliseconds timeout)
+{
+    gIdleTimeout = timeout;
+}
+
+std::chrono::milliseconds ApiService::idleTimeout()
+{
+    return gIdleTimeout;
+}
+
+QCoro::Task<ApiResponse> ApiService::get(QString path, Token token) noexcept
 {
     Headers headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
     if (token)
@@ -99,17 +110,17 @@ QCoro::Task<ApiResponse> ApiService::get(QString path, Token token)
     co_return co_await _request(QStringLiteral("GET"), path, headers, std::nullopt);
 }
 
-QCoro::Task<ApiResponse> ApiService::post(QString path, Json body, Token token)
+QCoro::Task<ApiResponse> ApiService::post(QString path, Json body, Token token) noexcept
 {
     return withBody(QStringLiteral("POST"), std::move(path), std::move(body), std::move(token));
 }
 
-QCoro::Task<ApiResponse> ApiService::put(QString path, Json body, Token token)
+QCoro::Task<ApiResponse> ApiService::put(QString path, Json body, Token token) noexcept
 {
     return withBody(QStringLiteral("PUT"), std::move(path), std::move(body), std::move(token));
 }
 
-QCoro::Task<ApiResponse> ApiService::deleteRequest(QString path, Json body, Token token)
+QCoro::Task<ApiResponse> ApiService::deleteRequest(QString path, Json body, Token token) noexcept
 {
     return withBody(QStringLiteral("DELETE"), std::move(path), std::move(body), std::move(token));
 }
@@ -124,7 +135,7 @@ QCoro::Task<ApiResponse> ApiService::withBody(QString method, QString path, Json
 }
 
 QCoro::Task<ApiResponse> ApiService::_request(QString method, QString path, Headers headers,
-                                              std::optional<QByteArray> body)
+                                              std::optional<QByteArray> body) noexcept
 {
     const QUrl url(AppConfig::apiBaseUrl() + path, QUrl::TolerantMode);
     const QString urlText = QString::fromUtf8(url.toEncoded());
@@ -147,29 +158,56 @@ QCoro::Task<ApiResponse> ApiService::_request(QString method, QString path, Head
         body ? httpClient()->sendCustomRequest(request, verb.toLatin1(), *body)
              : httpClient()->sendCustomRequest(request, verb.toLatin1()));
 
-    // Opening the request (connecting, TLS, sending) has a limit; waiting for the answer has none.
+    // Opening the request (connecting, TLS, sending) has a limit. Afterwards a slow answer is waited
+    // for as long as it progresses, but a server that sends nothing at all for the idle limit has
+    // gone silent and the request fails.
     bool openTimedOut = false;
+    bool idleTimedOut = false;
     bool certificateRejected = false;
     QTimer openTimer;
     openTimer.setSingleShot(true);
-    QObject::connect(&openTimer, &QTimer::timeout, reply.get(), [&openTimedOut, r = reply.get()] {
+    QTimer idleTimer;
+    idleTimer.setSingleShot(true);
+    QNetworkReply *const pending = reply.get();
+    QObject::connect(&openTimer, &QTimer::timeout, pending, [&openTimedOut, pending] {
         openTimedOut = true;
-        r->abort();
+        pending->abort();
     });
-    QObject::connect(reply.get(), &QNetworkReply::requestSent, &openTimer, &QTimer::stop);
-    QObject::connect(reply.get(), &QNetworkReply::sslErrors, reply.get(),
+    QObject::connect(&idleTimer, &QTimer::timeout, pending, [&idleTimedOut, pending] {
+        idleTimedOut = true;
+        pending->abort();
+    });
+    const auto progressed = [&idleTimer] {
+        if (idleTimer.isActive())
+            idleTimer.start(gIdleTimeout);
+    };
+    QObject::connect(pending, &QNetworkReply::requestSent, &openTimer, [&openTimer, &idleTimer] {
+        openTimer.stop();
+        idleTimer.start(gIdleTimeout);
+    });
+    QObject::connect(pending, &QNetworkReply::metaDataChanged, &idleTimer, progressed);
+    QObject::connect(pending, &QNetworkReply::readyRead, &idleTimer, progressed);
+    QObject::connect(pending, &QNetworkReply::downloadProgress, &idleTimer, progressed);
+    QObject::connect(pending, &QNetworkReply::sslErrors, pending,
                      [&certificateRejected](const QList<QSslError> &) { certificateRejected = true; });
     openTimer.start(gOpenTimeout);
 
     if (!reply->isFinished())
-        co_await qCoro(reply.get()).waitForFinished();
+        co_await qCoro(pending).waitForFinished();
     openTimer.stop();
+    idleTimer.stop();
 
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (openTimedOut)
         co_return requestException(
             QStringLiteral("连接服务器超时（%1毫秒内未能发出请求）").arg(qint64(gOpenTimeout.count())));
+    if (idleTimedOut) {
+        const QString reason = QStringLiteral("服务器在%1秒内没有任何响应")
+                                   .arg(qint64(std::chrono::duration_cast<std::chrono::seconds>(gIdleTimeout).count()));
+        AppLogger::error(QStringLiteral("网络请求失败"), reason, kTag);
+        co_return failure(QStringLiteral("网络连接失败: ") + reason);
+    }
     if (error == QNetworkReply::SslHandshakeFailedError) {
         if (certificateRejected) {
             AppLogger::error(QStringLiteral("SSL证书验证失败"), reply->errorString(), kTag);
@@ -194,19 +232,12 @@ QCoro::Task<ApiResponse> ApiService::_request(QString method, QString path, Head
     if (decoder.hasError())
         co_return requestException(QStringLiteral("响应内容不是有效的UTF-8文本"));
 
-    QString logged = bodyText;
-    try {
-        const Json parsed = Json::parse(bodyText.toStdString());
-        if (parsed.is_object())
-            logged = jsonTextWithoutToken(parsed);
-    } catch (const Json::exception &) {
-        // Not JSON: logged as it came.
-    }
-    AppLogger::debug(QStringLiteral("响应: ") + QString::number(status) + QLatin1Char(' ') + logged, kTag);
+    AppLogger::debug(
+        QStringLiteral("响应: ") + QString::number(status) + QLatin1Char(' ') + bodyTextWithoutToken(bodyText), kTag);
     co_return _processResponse(status, bodyText);
 }
 
-ApiResponse ApiService::_processResponse(int status, const QString &bodyText)
+ApiResponse ApiService::_processResponse(int status, const QString &bodyText) noexcept
 {
     ApiResponse response;
     response.statusCode = status;
@@ -222,12 +253,10 @@ ApiResponse ApiService::_processResponse(int status, const QString &bodyText)
         return response;
     };
 
-    Json decoded;
-    try {
-        decoded = Json::parse(bodyText.toStdString());
-    } catch (const Json::exception &e) {
-        return parseFailure(QString::fromUtf8(e.what()));
-    }
+    JsonParseResult parsed = parseJson(bodyText.toStdString());
+    if (!parsed.value)
+        return parseFailure(parsed.error);
+    Json decoded = std::move(*parsed.value);
     if (!decoded.is_object()) {
         response.message = QStringLiteral("响应格式错误");
         response.data = decoded;

@@ -5,28 +5,30 @@
 
 namespace {
 
-QString outcome(const ApiResponse &response)
+template <typename T> QString outcome(const ApiResult<T> &result)
 {
-    return (response.success ? QStringLiteral("成功") : QStringLiteral("失败")) + QStringLiteral(" - ") +
-           response.message;
+    return (result.success ? QStringLiteral("成功") : QStringLiteral("失败")) + QStringLiteral(" - ") + result.message;
 }
 
 } // namespace
 
-QCoro::Task<ApiResponse> UserApi::getCaptcha()
+QCoro::Task<ApiResult<CaptchaData>> UserApi::getCaptcha() noexcept
 {
-    ApiResponse response = co_await ApiService::get(QStringLiteral("/api/v1/captcha"));
-    if (response.success && response.data && response.data->is_object()) {
-        const Json &answer = *response.data;
-        Json record = Json::object();
-        record["imageData"] = answer.contains("data") ? answer["data"] : Json();
-        record["captchaId"] = answer.contains("id") ? answer["id"] : Json();
-        response.data = std::move(record);
-    }
-    co_return response;
+    const ApiResponse response = co_await ApiService::get(QStringLiteral("/api/v1/captcha"));
+    co_return ApiResults::read<CaptchaData>(response, [](const Json &answer, ApiResult<CaptchaData> &result) {
+        if (answer.is_object()) {
+            // Logged as the image record the captcha box reads: the image and the id.
+            Json record = Json::object();
+            record["imageData"] = answer.contains("data") ? answer["data"] : Json();
+            record["captchaId"] = answer.contains("id") ? answer["id"] : Json();
+            result.logText = jsonTextWithoutToken(record);
+        }
+        return CaptchaData::fromJson(answer);
+    });
 }
 
-QCoro::Task<ApiResponse> UserApi::login(QString username, QString password, QString code, QString uuid)
+QCoro::Task<ApiResult<LoginData>> UserApi::login(QString username, QString password, QString code,
+                                                 QString uuid) noexcept
 {
     Json body = Json::object();
     body["username"] = username.toStdString();
@@ -34,13 +36,17 @@ QCoro::Task<ApiResponse> UserApi::login(QString username, QString password, QStr
     body["code"] = code.toStdString();
     body["uuid"] = uuid.toStdString();
     const ApiResponse response = co_await ApiService::post(QStringLiteral("/api/v1/login"), std::move(body));
-    AppLogger::debug(QStringLiteral("登录响应: ") + outcome(response), QStringLiteral("LOGIN"));
-    co_return response;
+    auto result = ApiResults::read<LoginData>(
+        response, [](const Json &answer, ApiResult<LoginData> &) { return LoginData::fromJson(answer); });
+    AppLogger::debug(QStringLiteral("登录响应: ") + outcome(result), QStringLiteral("LOGIN"));
+    co_return result;
 }
 
-QCoro::Task<ApiResponse> UserApi::getUserInfo(QString token)
+QCoro::Task<ApiResult<UserProfile>> UserApi::getUserInfo(QString token) noexcept
 {
     const ApiResponse response = co_await ApiService::get(QStringLiteral("/api/v1/user"), token);
-    AppLogger::debug(QStringLiteral("获取用户信息响应: ") + outcome(response), QStringLiteral("USER"));
-    co_return response;
+    auto result = ApiResults::read<UserProfile>(
+        response, [](const Json &answer, ApiResult<UserProfile> &) { return UserProfile::fromAnswer(answer); });
+    AppLogger::debug(QStringLiteral("获取用户信息响应: ") + outcome(result), QStringLiteral("USER"));
+    co_return result;
 }

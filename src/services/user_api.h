@@ -1,17 +1,20 @@
 #pragma once
 
-#include "services/api_response.h"
+#include "models/captcha_model.h"
+#include "models/login_model.h"
+#include "models/user_model.h"
+#include "services/api_result.h"
 
 #include <QString>
 
 #include <qcoro/qcorotask.h>
 
-// Account calls: the captcha, the login and the signed-in user's profile.
+// Account calls: the captcha, the login and the signed-in user's profile. None of them throws.
 class UserApi
 {
 public:
-    // On success with an object answer, data becomes {"imageData": answer "data", "captchaId": answer "id"}.
-    static QCoro::Task<ApiResponse> getCaptcha();
-    static QCoro::Task<ApiResponse> login(QString username, QString password, QString code, QString uuid);
-    static QCoro::Task<ApiResponse> getUserInfo(QString token);
+    static QCoro::Task<ApiResult<CaptchaData>> getCaptcha() noexcept;
+    static QCoro::Task<ApiResult<LoginData>> login(QString username, QString password, QString code,
+                                                   QString uuid) noexcept;
+    static QCoro::Task<ApiResult<UserProfile>> getUserInfo(QString token) noexcept;
 };

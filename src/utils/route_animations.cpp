@@ -1,34 +1,34 @@
 #include "utils/route_animations.h"
 
+#include "utils/easing.h"
 #include "utils/theme.h"
 
 #include <algorithm>
 
+// The curves live in Easing; these names stay for the route code and its callers.
 QEasingCurve RouteAnimations::cubicBezier(qreal x1, qreal y1, qreal x2, qreal y2)
 {
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(x1, y1), QPointF(x2, y2), QPointF(1.0, 1.0));
-    return curve;
+    return Easing::cubicBezier(x1, y1, x2, y2);
 }
 
 QEasingCurve RouteAnimations::standardCurve()
 {
-    return cubicBezier(0.4, 0.0, 0.2, 1.0);
+    return Easing::standard();
 }
 
 QEasingCurve RouteAnimations::easeIn()
 {
-    return cubicBezier(0.42, 0.0, 1.0, 1.0);
+    return Easing::easeIn();
 }
 
 QEasingCurve RouteAnimations::easeOut()
 {
-    return cubicBezier(0.0, 0.0, 0.58, 1.0);
+    return Easing::easeOut();
 }
 
 QEasingCurve RouteAnimations::easeInOut()
 {
-    return cubicBezier(0.42, 0.0, 0.58, 1.0);
+    return Easing::easeInOut();
 }
 
 ScreenRoute RouteAnimations::slideFadeTransition(QWidget *page)
@@ -66,5 +66,21 @@ ScreenRoute RouteAnimations::platformTransition(QWidget *page)
         frame.opacity = fade.valueForProgress(t);
         return frame;
     };
+    return ScreenRoute{page, transition};
+}
+
+ScreenRoute RouteAnimations::pageSwitchTransition(QWidget *page)
+{
+    const auto shape = [](QEasingCurve curve) {
+        return [curve = std::move(curve)](qreal t) {
+            const qreal value = curve.valueForProgress(t);
+            return TransitionFrame{QPointF(Theme::homePageSwitchOffset * (1.0 - value), 0.0), value};
+        };
+    };
+    ScreenTransition transition;
+    transition.duration = Theme::homePageSwitchDuration;
+    transition.reverseDuration = Theme::homePageSwitchDuration;
+    transition.frame = shape(Easing::standard());
+    transition.reverseFrame = shape(Easing::decelerate());
     return ScreenRoute{page, transition};
 }

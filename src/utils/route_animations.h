@@ -19,6 +19,9 @@ public:
     static ScreenRoute fadeTransition(QWidget *page, std::chrono::milliseconds duration);
     // The ordinary page transition: rising from a quarter of the height while fading in, 300 ms.
     static ScreenRoute platformTransition(QWidget *page);
+    // The home screen's page switch: fading in while sliding from 15 % of the width to the right, on
+    // the standard curve, 200 ms; leaving with the same movement backwards on the decelerating curve.
+    static ScreenRoute pageSwitchTransition(QWidget *page);
 
     // Cubic Bézier easing through (0, 0), (x1, y1), (x2, y2), (1, 1).
     static QEasingCurve cubicBezier(qreal x1, qreal y1, qreal x2, qreal y2);

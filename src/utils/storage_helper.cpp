@@ -3,6 +3,8 @@
 #include "utils/logger.h"
 
 #include <QDateTime>
+#include <QPointer>
+#include <QSet>
 #include <QSettings>
 #include <QTimer>
 
@@ -38,24 +40,51 @@ void syncOrThrow(QSettings &settings)
         throw StorageError(QStringLiteral("偏好设置写入失败 (%1)").arg(int(settings.status())));
 }
 
-struct JobDeleter
+// Credential-store jobs that gave up waiting but have not finished yet. They stay alive until their
+// late answer arrives (the store's backend still refers to them) and are then deleted unread.
+QSet<QKeychain::Job *> &abandonedJobs()
 {
-    void operator()(QKeychain::Job *job) const { job->deleteLater(); }
-};
+    static QSet<QKeychain::Job *> jobs;
+    return jobs;
+}
+
+// While it exists, credential-store jobs wait before they start; deleting it lets them go.
+QPointer<QObject> &keychainGate()
+{
+    static QPointer<QObject> gate;
+    return gate;
+}
+
+std::chrono::milliseconds &keychainTimeoutSetting()
+{
+    static std::chrono::milliseconds timeout = StorageHelper::defaultKeychainTimeout;
+    return timeout;
+}
 
 // Runs a credential-store job to its end. EntryNotFound counts as "nothing stored"; any other
-// error (no Secret Service, locked store, refused access) is a failure of the operation.
-QCoro::Task<std::optional<QString>> runJob(QKeychain::Job *rawJob)
+// error (no Secret Service, locked store, refused access) is a failure of the operation, and so
+// is a store that has not answered within the keychain time-out.
+QCoro::Task<std::optional<QString>> runJob(QKeychain::Job *job)
 {
-    std::unique_ptr<QKeychain::Job, JobDeleter> job(rawJob);
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
+    if (QPointer<QObject> gate = keychainGate())
+        co_await qCoro(gate.get(), &QObject::destroyed);
     // Start from the event loop so the wait below is connected before the job can finish.
-    QTimer::singleShot(0, job.get(), &QKeychain::Job::start);
-    co_await qCoro(job.get(), &QKeychain::Job::finished);
+    QTimer::singleShot(0, job, &QKeychain::Job::start);
+    const auto finished = co_await qCoro(job, &QKeychain::Job::finished, keychainTimeoutSetting());
+    if (!finished) {
+        abandonedJobs().insert(job);
+        QObject::connect(job, &QKeychain::Job::finished, job, [job] {
+            abandonedJobs().remove(job);
+            job->deleteLater();
+        });
+        throw StorageError(QStringLiteral("凭据存储未响应 (%1 ms)").arg(keychainTimeoutSetting().count()));
+    }
+    job->deleteLater();
     switch (job->error()) {
     case QKeychain::NoError:
-        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job.get()))
+        if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(job))
             co_return read->textData();
         co_return QString();
     case QKeychain::EntryNotFound:
@@ -95,6 +124,8 @@ QString failureText(const std::exception &e)
 } // namespace
 
 namespace {
+int tokenWrites = 0;
+
 QString &serviceName()
 {
     static QString name = QStringLiteral("Velmora");
@@ -112,8 +143,35 @@ void StorageHelper::setKeychainService(const QString &service)
     serviceName() = service;
 }
 
+std::chrono::milliseconds StorageHelper::keychainTimeout()
+{
+    return keychainTimeoutSetting();
+}
+
+void StorageHelper::setKeychainTimeout(std::chrono::milliseconds timeout)
+{
+    keychainTimeoutSetting() = timeout;
+}
+
+void StorageHelper::holdKeychain()
+{
+    if (!keychainGate())
+        keychainGate() = new QObject();
+}
+
+void StorageHelper::releaseKeychain()
+{
+    delete keychainGate().data();
+}
+
+int StorageHelper::tokenWriteCount()
+{
+    return tokenWrites;
+}
+
 QCoro::Task<> StorageHelper::saveToken(QString token)
 {
+    ++tokenWrites;
     try {
         co_await writeSecret(tokenKey, token);
         AppLogger::info(QStringLiteral("Token已保存"), kTag);
@@ -171,22 +229,40 @@ QCoro::Task<bool> StorageHelper::isTokenExpired()
 QCoro::Task<> StorageHelper::saveLoginInfo(QString account, QString password, bool rememberMe)
 {
     try {
-        auto settings = preferences();
-        settings->setValue(rememberMeKey, rememberMe);
         if (rememberMe) {
-            settings->setValue(savedAccountKey, account);
-            syncOrThrow(*settings);
+            // The password first: the flag and the account are recorded only once it is stored,
+            // so a failed write leaves the earlier remembered login as it was.
             co_await writeSecret(savedPasswordKey, password);
+            auto settings = preferences();
+            settings->setValue(rememberMeKey, true);
+            settings->setValue(savedAccountKey, account);
+            settings->remove(passwordDeletePendingKey);
+            syncOrThrow(*settings);
             AppLogger::info(QStringLiteral("已保存登录信息: 账户=") + account, kTag);
         } else {
-            settings->remove(savedAccountKey);
-            syncOrThrow(*settings);
+            // Forget the flag and the account at once; the password's removal stays pending
+            // until the store confirms it (a later sign-in tries again).
+            {
+                auto settings = preferences();
+                settings->setValue(rememberMeKey, false);
+                settings->remove(savedAccountKey);
+                settings->setValue(passwordDeletePendingKey, true);
+                syncOrThrow(*settings);
+            }
             co_await deleteSecret(savedPasswordKey);
+            auto settings = preferences();
+            settings->remove(passwordDeletePendingKey);
+            syncOrThrow(*settings);
             AppLogger::info(QStringLiteral("已清除保存的登录信息"), kTag);
         }
     } catch (const std::exception &e) {
         AppLogger::error(QStringLiteral("保存登录信息失败"), failureText(e), kTag);
     }
+}
+
+bool StorageHelper::isPasswordDeletePending()
+{
+    return preferences()->value(passwordDeletePendingKey, false).toBool();
 }
 
 QCoro::Task<SavedLoginInfo> StorageHelper::getSavedLoginInfo()

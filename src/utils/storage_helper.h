@@ -4,6 +4,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <chrono>
 #include <optional>
 
 // The remembered login handed between storage and the login screen.
@@ -25,6 +26,11 @@ public:
     static inline const QString rememberMeKey = QStringLiteral("kolvi_remember_me");
     static inline const QString savedAccountKey = QStringLiteral("kolvi_saved_account");
     static inline const QString savedPasswordKey = QStringLiteral("kolvi_saved_password");
+    // Preference flag (no secret): the saved password was to be removed but the store refused.
+    static inline const QString passwordDeletePendingKey = QStringLiteral("kolvi_password_delete_pending");
+
+    // How long a credential-store read, write or removal may take before it counts as failed.
+    static constexpr std::chrono::milliseconds defaultKeychainTimeout{5000};
 
     static QCoro::Task<> saveToken(QString token);
     static QCoro::Task<std::optional<QString>> getToken();
@@ -32,6 +38,19 @@ public:
     static QCoro::Task<bool> isTokenExpired();
     static QCoro::Task<> saveLoginInfo(QString account, QString password, bool rememberMe);
     static QCoro::Task<SavedLoginInfo> getSavedLoginInfo();
+    // True while a removal of the saved password is still owed to the credential store.
+    static bool isPasswordDeletePending();
+    // Counts the saveToken calls of this run, so a reader can tell that a newer token was written.
+    static int tokenWriteCount();
+
+    // Operations asked for while the keychain is held wait, without time limit, until it is
+    // released; start-up holds it until the first frame is on the screen, so that loading the
+    // store's library and its D-Bus traffic never delay that frame.
+    static void holdKeychain();
+    static void releaseKeychain();
+
+    static std::chrono::milliseconds keychainTimeout();
+    static void setKeychainTimeout(std::chrono::milliseconds timeout);
 
     // Name of the credential-store service the secrets are filed under ("Velmora"); test
     // programs file theirs under a name of their own.

@@ -10,20 +10,80 @@ namespace Theme {
 
 using namespace std::chrono_literals;
 
-// Colours
-inline const QColor brand{0x63, 0x66, 0xF1};            // #6366F1
-inline const QColor brandEnd{0x8B, 0x5C, 0xF6};         // #8B5CF6
-inline const QColor error{0xEF, 0x44, 0x44};            // #EF4444
-inline const QColor windowBackground{0xFA, 0xFA, 0xFA}; // #FAFAFA
-inline const QColor border{0xE5, 0xE7, 0xEB};           // #E5E7EB
-inline const QColor textGrey{0x6B, 0x72, 0x80};         // #6B7280
-inline const QColor titleText{0x1F, 0x29, 0x37};        // #1F2937
+// Colours by role. Controls use these; a control has a name of its own below only where it
+// truly differs (or as an alias that says which role it uses).
+inline const QColor brand{0x63, 0x66, 0xF1};       // #6366F1, the brand colour
+inline const QColor brandEnd{0x8B, 0x5C, 0xF6};    // #8B5CF6, where brand gradients end
+inline const QColor brandStrong{0x4F, 0x46, 0xE5}; // #4F46E5, a flat brand fill under white text
+inline const QColor onBrand{0xFF, 0xFF, 0xFF};     // text and icons on brand, status and dark fills
+
+inline const QColor text{0x1F, 0x29, 0x37};          // #1F2937, titles and entered text
+inline const QColor textBody{0x37, 0x41, 0x51};      // #374151, labels and running text
+inline const QColor textSecondary{0x6B, 0x72, 0x80}; // #6B7280, subtitles, inactive entries, icons
+inline const QColor textMuted{0x9C, 0xA3, 0xAF};     // #9CA3AF, hints, placeholders, disabled
+inline const QColor icon{0x4B, 0x55, 0x63};          // #4B5563, plain icons that must stand out
+
+inline const QColor border{0xE5, 0xE7, 0xEB};       // #E5E7EB, boxes, dividers, inputs at rest
+inline const QColor borderStrong{0xD1, 0xD5, 0xDB}; // #D1D5DB, check boxes, scroll handles
+
+inline const QColor background{0xFA, 0xFA, 0xFA};    // #FAFAFA, behind the screens
+inline const QColor surface{0xFF, 0xFF, 0xFF};       // cards, panels, inputs, bars
+inline const QColor surfaceMuted{0xF9, 0xFA, 0xFB};  // #F9FAFB, boxes inside a panel
+inline const QColor surfaceSubtle{0xF3, 0xF4, 0xF6}; // #F3F4F6, tracks, hovered plain controls
+
+inline const QColor success{0x10, 0xB9, 0x81};   // #10B981, green
+inline const QColor warning{0xF5, 0x9E, 0x0B};   // #F59E0B, amber
+inline const QColor notice{0xF9, 0x73, 0x16};    // #F97316, orange
+inline const QColor error{0xEF, 0x44, 0x44};     // #EF4444, red
+inline const QColor errorSoft{0xFE, 0xE2, 0xE2}; // #FEE2E2, red tint behind a hovered close control
+
+// Fills under white labels: the status colours darkened until white text on them reads (contrast
+// of at least 3:1).
+inline const QColor warningStrong{0xD9, 0x77, 0x06}; // #D97706
+inline const QColor noticeStrong{0xEA, 0x58, 0x0C};  // #EA580C
+inline const QColor errorStrong{0xDC, 0x26, 0x26};   // #DC2626
+// The status colours as text on light surfaces, tints included (contrast of at least 4.5:1 on white).
+inline const QColor warningText{0xB4, 0x53, 0x09}; // #B45309
+inline const QColor noticeText{0xC2, 0x41, 0x0C};  // #C2410C
+inline const QColor &errorText = errorStrong;
+
+inline const QColor scrim{0x00, 0x00, 0x00}; // dims the window behind dialogs, at scrimOpacity
+inline constexpr double scrimOpacity = 0.5;
+inline const QColor shadow{0x00, 0x00, 0x00, 0x05}; // one layer of a soft painted shadow
+
+inline const QColor focusRing = brand; // keyboard focus around a control
+inline constexpr double focusRingWidth = 2.0;
+
+// Alpha of tints: a colour laid faintly over a surface.
+inline constexpr double tintSubtle = 0.08; // hover
+inline constexpr double tintStrong = 0.14; // pressed
+inline constexpr double tintSoft = 0.12;   // a hovered close control on a white panel
+
+// Older names of roles, kept for their callers.
+inline const QColor &windowBackground = background;
+inline const QColor &textGrey = textSecondary;
+inline const QColor &titleText = text;
+
+// Corner radii by role
+inline constexpr int radiusSmall = 8;   // small controls, captcha box, pills
+inline constexpr int radiusMedium = 10; // tabs, message strips, icon tiles
+inline constexpr int radiusLarge = 12;  // buttons, inputs, boxes
+inline constexpr int radiusPanel = 20;  // dialog panels
+inline constexpr int radiusCard = 24;   // large cards
+
+// Durations by role
+inline constexpr auto durationPress = 80ms;        // press feedback
+inline constexpr auto durationStateChange = 200ms; // hover, selection, focus looks
+inline constexpr auto durationFade = 300ms;        // fading in, cross-fades
+inline constexpr auto durationEmphasis = 600ms;    // an elastic entrance
+inline constexpr auto durationSpin = 1000ms;       // one turn of a spinner
+inline constexpr auto durationStrip = 4000ms;      // a message strip's default time on screen
 
 // Typography
 inline constexpr const char *fontFamily = "Microsoft YaHei";
 
 // Shapes
-inline constexpr int buttonRadius = 12;
+inline constexpr int buttonRadius = radiusLarge;
 
 // Window
 inline constexpr QSize loginWindowSize{930, 600};
@@ -35,32 +95,40 @@ inline constexpr QSize homeWindowMinimum{900, 600};
 
 // Message strips
 namespace Theme {
-inline const QColor stripSuccess{0x10, 0xB9, 0x81}; // green
-inline const QColor stripWarning{0xF5, 0x9E, 0x0B}; // amber
-inline const QColor stripNotice{0xF9, 0x73, 0x16};  // orange
+inline const QColor &stripSuccess = success;
+inline const QColor &stripWarning = warning;
+inline const QColor &stripNotice = notice;
 inline constexpr int stripMargin = 20;
-inline constexpr int stripRadius = 10;
-inline constexpr auto stripDefaultDuration = 4000ms;
+inline constexpr int stripRadius = radiusMedium;
+inline constexpr auto stripDefaultDuration = durationStrip;
+inline constexpr int stripIconSize = 18; // the icon before the text
 } // namespace Theme
 
 // Login form controls (CustomButton, CustomTextField) and the developer note
 // (DeveloperButton, DeveloperDialog)
 namespace Theme {
 // CustomButton
-inline const QColor buttonLoadingFill{0x9C, 0xA3, 0xAF}; // #9CA3AF, drawn at buttonLoadingOpacity
+inline const QColor &buttonLoadingFill = textMuted; // drawn at buttonLoadingOpacity
 inline constexpr double buttonLoadingOpacity = 0.3;
+inline const QColor &buttonDisabledFill = surfaceSubtle; // under the label of a disabled button
+inline const QColor &buttonDisabledLabel = textSecondary;
+inline const QColor &buttonDisabledBorder = borderStrong; // outline kind
+inline constexpr double buttonOutlineWidth = 1.5;
+inline constexpr double buttonHoverDarken = 0.08;            // filled kinds: towards black while hovered
+inline constexpr double buttonPressedDarken = 0.16;          // and while pressed
+inline const QColor buttonFocusRing{0xFF, 0xFF, 0xFF, 0xC8}; // on the filled kinds: white at 78 %
 inline constexpr int buttonLabelPx = 16;
 inline constexpr int buttonDefaultHeight = 48;
 inline constexpr int buttonContentPadding = 24; // left and right of the content
 inline constexpr int buttonSpinnerSize = 20;
 inline constexpr double buttonSpinnerStroke = 2.0;
-inline constexpr auto buttonSpinnerPeriod = 1000ms; // one turn of the spinner
+inline constexpr auto buttonSpinnerPeriod = durationSpin;
 inline constexpr double buttonPressedScale = 0.98;
-inline constexpr auto buttonPressDuration = 80ms;
+inline constexpr auto buttonPressDuration = durationPress;
 
 // CustomTextField
-inline const QColor fieldLabelText{0x37, 0x41, 0x51}; // #374151
-inline const QColor fieldHint{0x9C, 0xA3, 0xAF};      // #9CA3AF, hint text and icons
+inline const QColor &fieldLabelText = textBody;
+inline const QColor &fieldHint = textMuted; // hint text and icons
 inline constexpr int fieldLabelPx = 13;
 inline constexpr int fieldLabelSpacing = 6; // label above the input
 inline constexpr int fieldTextPx = 14;
@@ -69,7 +137,7 @@ inline constexpr int fieldErrorSpacing = 6; // input above the error text
 inline constexpr int fieldPadding = 14;     // inner spacing of the input
 inline constexpr int fieldIconSize = 20;
 inline constexpr int fieldIconSpacing = 10; // icon to text
-inline constexpr int fieldRadius = 12;
+inline constexpr int fieldRadius = radiusLarge;
 inline constexpr double fieldBorderWidth = 1.0;
 inline constexpr double fieldFocusedBorderWidth = 1.5;
 
@@ -80,29 +148,65 @@ inline constexpr int developerButtonDotSize = 12;
 inline constexpr int developerButtonDotBorder = 2;
 inline constexpr int developerButtonIconSize = 24;
 inline constexpr double developerButtonHoverScale = 1.05;
-inline constexpr auto developerButtonHoverDuration = 200ms;
+inline constexpr auto developerButtonHoverDuration = durationStateChange;
 inline constexpr int developerLabelOffset = 60; // label's left edge from the circle's left edge
 inline constexpr int developerLabelPx = 12;
-inline const QColor developerLabelFill{0x1F, 0x29, 0x37, 0xE6}; // #1F2937 at 90 %
+inline const QColor developerLabelFill{0x1F, 0x29, 0x37, 0xE6}; // text (#1F2937) at 90 %
+inline constexpr double developerButtonShadowAlpha = 0.35;      // the brand-coloured glow under the circle
+
+// OverlayDialog: every in-window dialog
+inline constexpr double overlayScrimOpacity = scrimOpacity; // scrim behind the panel
+inline constexpr int overlayPanelRadius = radiusPanel;
+inline constexpr int overlayShadowSize = 16;                      // layers of shadow around the panel
+inline constexpr int overlayShadowOffset = 6;                     // the shadow sits this much lower than the panel
+inline constexpr auto overlayFadeDuration = durationStateChange;  // backdrop and panel fading in
+inline constexpr auto overlayScaleDuration = durationStateChange; // the panel growing into place
+inline constexpr double overlayScaleFrom = 0.92;
+inline constexpr int overlayWindowMargin = 24; // least room between the panel and the window's edges
+
+// ConfirmDialog
+inline constexpr int confirmDialogWidth = 400;
+inline constexpr int confirmPadding = 24;
+inline constexpr int confirmTitlePx = 18;
+inline constexpr int confirmMessagePx = 14;
+inline constexpr int confirmButtonHeight = 40;
+inline constexpr int confirmButtonSpacing = 12;
 
 // DeveloperDialog
-inline constexpr double developerScrimOpacity = 0.5; // black behind the panel
+inline constexpr double developerScrimOpacity = overlayScrimOpacity;
 inline constexpr double developerPanelWidthFactor = 0.85;
 inline constexpr double developerPanelHeightFactor = 0.75;
 inline constexpr QSize developerPanelMaximum{550, 650};
 inline constexpr int developerPanelPadding = 24;
-inline constexpr int developerPanelRadius = 20;
+inline constexpr int developerPanelRadius = overlayPanelRadius;
 inline constexpr int developerShadowSize = 16;
 inline constexpr int developerHeaderIconSize = 48;
 inline constexpr int developerTabBarHeight = 50;
 inline constexpr int developerItemDotSize = 6;
-inline const QColor developerItemFill{0xF9, 0xFA, 0xFB};    // #F9FAFB
-inline const QColor developerItemText{0x37, 0x41, 0x51};    // #374151
-inline const QColor developerHeart{0xEF, 0x44, 0x44};       // #EF4444
-inline constexpr auto developerFadeDuration = 300ms;        // the dialog fading in
-inline constexpr auto developerScaleDuration = 600ms;       // the panel's elastic scale-up
-inline constexpr auto developerTabDuration = 200ms;         // a tab changing its look
-inline constexpr auto developerContentFadeDuration = 300ms; // cross-fade between sections
+inline constexpr int developerHeaderIconRadius = radiusLarge;
+inline constexpr int developerTabRadius = radiusMedium;
+inline constexpr int developerItemRadius = radiusLarge;
+inline constexpr int developerCloseSize = 36;
+inline constexpr int developerCloseIconSize = 20;
+inline const QColor &developerItemFill = surfaceMuted;
+inline const QColor &developerItemText = textBody;
+inline const QColor &developerHeart = error;
+inline const QColor &developerTabBarFill = surfaceSubtle;
+inline const QColor &developerCloseHover = surfaceSubtle;
+inline const QColor &developerScrollHandle = borderStrong;
+inline const QColor &developerDivider = border;
+inline constexpr double developerElasticPeriod = 0.4;
+// The three sections' diagonal gradients, top left to bottom right.
+inline const QColor developerIdeasStart{0x66, 0x7E, 0xEA};         // #667EEA
+inline const QColor developerIdeasEnd{0x76, 0x4B, 0xA2};           // #764BA2
+inline const QColor developerStandardsStart{0x11, 0x99, 0x8E};     // #11998E
+inline const QColor developerStandardsEnd{0x38, 0xEF, 0x7D};       // #38EF7D
+inline const QColor developerPromiseStart{0xFC, 0x46, 0x6B};       // #FC466B
+inline const QColor developerPromiseEnd{0x3F, 0x5E, 0xFB};         // #3F5EFB
+inline constexpr auto developerFadeDuration = durationFade;        // the dialog fading in
+inline constexpr auto developerScaleDuration = durationEmphasis;   // the panel's elastic scale-up
+inline constexpr auto developerTabDuration = durationStateChange;  // a tab changing its look
+inline constexpr auto developerContentFadeDuration = durationFade; // cross-fade between sections
 } // namespace Theme
 
 // Navigation, login transition and home screen
@@ -118,11 +222,12 @@ inline constexpr auto homeFadeInRouteDuration = 400ms;  // login screen fading i
 // Success card
 inline constexpr double successOverlayOpacity = 0.8;
 inline constexpr int successCardSize = 280;
-inline constexpr int successCardRadius = 24;
+inline constexpr int successCardRadius = radiusCard;
+inline constexpr int successShadowAlpha = 7; // of the innermost of the card's shadow rings
 inline constexpr int successCircleSize = 80;
 inline const QColor successGreenStart{0x4C, 0xAF, 0x50}; // #4CAF50
 inline const QColor successGreenEnd{0x45, 0xA0, 0x49};   // #45A049
-inline const QColor successSubtitle{0x75, 0x75, 0x75};   // grey
+inline const QColor successSubtitle{0x75, 0x75, 0x75};   // #757575, grey
 inline constexpr int successTitlePx = 22;
 inline constexpr int successSubtitlePx = 16;
 inline constexpr auto successScaleDuration = 600ms;
@@ -135,7 +240,7 @@ inline constexpr double successElasticPeriod = 0.4;
 inline constexpr auto windowExpandDuration = 400ms;
 
 // Busy spinner
-inline constexpr auto spinnerTurnDuration = 1000ms;
+inline constexpr auto spinnerTurnDuration = durationSpin;
 inline constexpr int spinnerSize = 36;
 inline constexpr int spinnerSmallSize = 20;
 
@@ -143,21 +248,23 @@ inline constexpr int spinnerSmallSize = 20;
 inline constexpr int homeTitleBarHeight = 60;
 inline constexpr int homeProductNamePx = 18;
 inline constexpr int homeNavTextPx = 14;
-inline constexpr int homeNavPillRadius = 8;
+inline constexpr int homeNavPillRadius = radiusSmall;
 inline constexpr int homeNavPillAlpha = 26; // ~10 % of the brand colour
-inline constexpr auto homeNavSwitchDuration = 200ms;
+inline constexpr auto homeNavSwitchDuration = durationStateChange;
 inline constexpr int homeAvatarRadius = 16;
 inline constexpr int homeAvatarAlpha = 26;
+inline constexpr int homeAvatarTextPx = 14;
 inline constexpr int homeNamePx = 14;
 inline constexpr int homeBalancePx = 12;
 inline constexpr int homeControlSize = 40;
 inline constexpr int homeControlIconPx = 18;
-inline const QColor homeControlIcon{0x4B, 0x55, 0x63};  // #4B5563
-inline const QColor homeControlHover{0xF3, 0xF4, 0xF6}; // #F3F4F6
-inline const QColor homeCloseHover{0xFE, 0xE2, 0xE2};   // #FEE2E2
-inline const QColor homeDivider{0xE5, 0xE7, 0xEB};      // 1 px light grey line
+inline constexpr int homeControlRadius = radiusSmall;
+inline const QColor &homeControlIcon = icon;
+inline const QColor &homeControlHover = surfaceSubtle;
+inline const QColor &homeCloseHover = errorSoft;
+inline const QColor &homeDivider = border; // 1 px light grey line
 inline constexpr auto homeFadeInDuration = 600ms;
-inline constexpr auto homePageSwitchDuration = 200ms;
+inline constexpr auto homePageSwitchDuration = durationStateChange;
 inline constexpr double homePageSwitchOffset = 0.15; // of the page's width
 inline constexpr auto homeErrorStripDuration = 3000ms;
 inline constexpr auto homeRedirectDelay = 2000ms;
@@ -166,16 +273,30 @@ inline constexpr auto homeRedirectDelay = 2000ms;
 // Captcha box
 namespace Theme {
 inline constexpr QSize captchaSize{110, 50};
-inline constexpr int captchaRadius = 8;
+inline constexpr int captchaRadius = radiusSmall;
 inline constexpr int captchaSpinner = 20;
-inline const QColor captchaPlaceholderGrey{0x9C, 0xA3, 0xAF};
+inline constexpr auto captchaSpinnerTurn = 900ms;
+inline const QColor &captchaPlaceholderGrey = textMuted;
+inline const QColor captchaHintDisc{0x00, 0x00, 0x00, 70}; // behind the refresh icon on the image
 } // namespace Theme
 
 // Login screen
 namespace Theme {
-inline const QColor loginGradientStart{0x66, 0x7E, 0xEA}; // #667EEA
-inline const QColor loginGradientEnd{0x76, 0x4B, 0xA2};   // #764BA2
+inline const QColor &loginGradientStart = developerIdeasStart; // #667EEA
+inline const QColor &loginGradientEnd = developerIdeasEnd;     // #764BA2
 inline const QColor loginTitlePink{0xFB, 0xCF, 0xE8};
+// White glass on the brand panel's gradient.
+inline const QColor loginGlassFill{0xFF, 0xFF, 0xFF, 51};   // 20 %: logo tile, badge
+inline const QColor loginGlassBorder{0xFF, 0xFF, 0xFF, 77}; // 30 %
+inline const QColor loginGlassIcon{0xFF, 0xFF, 0xFF, 38};   // 15 %: behind the feature icons
+inline const QColor loginTagline{0xFF, 0xFF, 0xFF, 230};    // 90 %
+inline const QColor loginCircleNear{0xFF, 0xFF, 0xFF, 20};  // the decorative circles
+inline const QColor loginCircleFar{0xFF, 0xFF, 0xFF, 13};
+inline const QColor loginCloseHover{0xEF, 0x44, 0x44, 31}; // error at 12 %
+inline const QColor &loginCheckText = textBody;
+inline const QColor &loginCheckBorder = borderStrong;
+inline constexpr int loginTitlePx = 28;
+inline constexpr int loginSubtitlePx = 15;
 inline constexpr int loginNarrowMaxWidth = 800; // narrow layout up to and including this width
 inline constexpr int loginWideMargin = 60;
 inline constexpr int loginNarrowMargin = 24;
@@ -186,5 +307,10 @@ inline constexpr int loginNarrowIcon = 40;
 inline constexpr int loginCloseSize = 40;
 inline constexpr auto loginEntrance = 800ms;
 inline constexpr double loginEntranceOffset = 0.3; // of the panel's inner height
-inline constexpr auto loginStripDuration = 4000ms;
+inline constexpr auto loginStripDuration = durationStrip;
+} // namespace Theme
+
+// Scroll bars of scrollable panels: slim, shown only while the content overflows
+namespace Theme {
+inline constexpr int scrollBarWidth = 8;
 } // namespace Theme

@@ -11,12 +11,19 @@ QCoro::Task<> UserManager::initialize()
 {
     try {
         AppLogger::info(QStringLiteral("初始化用户管理器"), kTag);
+        // Start-up does not wait for this, so a sign-in may store a new token meanwhile; what
+        // was read before that must then neither be removed nor become the current token.
+        const int writesBefore = StorageHelper::tokenWriteCount();
+        const auto signedInMeanwhile = [writesBefore] { return StorageHelper::tokenWriteCount() != writesBefore; };
         const std::optional<QString> token = co_await StorageHelper::getToken();
         if (!token) {
             AppLogger::info(QStringLiteral("未发现本地Token"), kTag);
             co_return;
         }
-        if (co_await StorageHelper::isTokenExpired()) {
+        const bool expired = co_await StorageHelper::isTokenExpired();
+        if (signedInMeanwhile())
+            co_return;
+        if (expired) {
             co_await StorageHelper::clearToken();
             AppLogger::warning(QStringLiteral("Token已过期，已清除本地Token"), kTag);
         } else {

@@ -40,19 +40,28 @@ void SandboxFixture::answer(const char *method, const char *path, int status, co
     _server->setOverride(method, path, answer);
 }
 
+void SandboxFixture::script(const char *method, const char *path, int ordinal, sandbox::Override answer)
+{
+    _server->script(method, path, ordinal, std::move(answer));
+}
+
+void SandboxFixture::advance(std::chrono::nanoseconds step)
+{
+    _server->advanceClock(step);
+}
+
 QString SandboxFixture::signIn(const QString &account, const QString &password)
 {
     const std::string answer = "2468";
     _server->withState([&answer](sandbox::SandboxState &state) { state.nextCaptchaAnswer = answer; });
-    const ApiResponse captcha = QCoro::waitFor(UserApi::getCaptcha());
-    if (!captcha.success || !captcha.data || !(*captcha.data)["captchaId"].is_string())
+    const ApiResult<CaptchaData> captcha = QCoro::waitFor(UserApi::getCaptcha());
+    if (!captcha.success || !captcha.data || !captcha.data->captchaId)
         return {};
-    const QString captchaId = QString::fromStdString((*captcha.data)["captchaId"].get<std::string>());
-    const ApiResponse login =
-        QCoro::waitFor(UserApi::login(account, password, QString::fromStdString(answer), captchaId));
-    if (!login.success || !login.data || !(*login.data)["token"].is_string())
+    const ApiResult<LoginData> login =
+        QCoro::waitFor(UserApi::login(account, password, QString::fromStdString(answer), *captcha.data->captchaId));
+    if (!login.success || !login.data)
         return {};
-    return QString::fromStdString((*login.data)["token"].get<std::string>());
+    return login.data->token;
 }
 
 QString SandboxFixture::shapeMismatch(const sandbox::Json &value, const sandbox::Json &shape, const QString &where)

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
 
 // The sandbox platform inside the test process, on a free loopback port, with the client pointed
@@ -17,11 +18,19 @@ public:
 
     sandbox::SandboxServer &server() { return *_server; }
     QString baseUrl() const;
-    // Forgets overrides, recorded requests and state changes.
+    // Forgets overrides, scripted answers, recorded requests and state changes; the clock is the
+    // real one again.
     void reset();
 
     // Answer one route with the given status and JSON text.
     void answer(const char *method, const char *path, int status, const std::string &body);
+    // Answer one call of a route: the ordinal-th from now (1: the next one), e.g.
+    // script("POST", "/api/v1/phone/code", 3, {.body = R"({"code":200,...})"}). The route's other
+    // calls get their usual answer.
+    void script(const char *method, const char *path, int ordinal, sandbox::Override answer);
+    // Moves the sandbox's clock forward, e.g. advance(std::chrono::seconds(30)): an SMS due by
+    // then arrives at the next code query, without waiting.
+    void advance(std::chrono::nanoseconds step);
 
     // Signs in through UserApi (captcha, then login, with the captcha answer fixed beforehand) and
     // returns the token, or "" when that failed. Waits with QCoro::waitFor: for tests only.

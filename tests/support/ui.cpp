@@ -1,6 +1,7 @@
 #include "ui.h"
 
 #include <QDir>
+#include <QTest>
 
 namespace Ui {
 
@@ -14,11 +15,13 @@ QStringList visibleTexts(QWidget *root)
     return texts;
 }
 
-void grabIfAsked(QWidget *widget, const QString &name)
+void grabIfAsked(QWidget *widget, const QString &name, int settle)
 {
     const QString dir = qEnvironmentVariable("VELMORA_GRAB_DIR");
     if (dir.isEmpty())
         return;
+    if (settle > 0)
+        QTest::qWait(settle);
     QDir().mkpath(dir);
     widget->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }

@@ -31,7 +31,8 @@ template <typename T = QWidget> T *find(QWidget *root, const QString &name)
 // Every visible label text under root, in creation order.
 QStringList visibleTexts(QWidget *root);
 
-// Saves a grab of widget as <VELMORA_GRAB_DIR>/<name>.png when that variable is set.
-void grabIfAsked(QWidget *widget, const QString &name);
+// Saves a grab of widget as <VELMORA_GRAB_DIR>/<name>.png when that variable is set, after letting
+// animations settle for settle milliseconds; without the variable it returns at once.
+void grabIfAsked(QWidget *widget, const QString &name, int settle = 0);
 
 } // namespace Ui

@@ -18,9 +18,11 @@ void handleSignal(int)
 
 void usage()
 {
-    std::printf("usage: velmora-sandbox [--host ADDR] [--port N] [--account NAME] [--password PW]\n"
-                "                       [--vip-account NAME] [--vip-password PW] [--sms-delay SECONDS]\n"
-                "                       [--latest-version X.Y.Z] [--quiet]\n");
+    std::printf("usage: velmora-sandbox [--host ADDR] [--port N] [--public-url URL] [--account NAME]\n"
+                "                       [--password PW] [--vip-account NAME] [--vip-password PW]\n"
+                "                       [--sms-delay SECONDS] [--latest-version X.Y.Z] [--quiet]\n"
+                "  --public-url  scheme, host and port that payment and download addresses name\n"
+                "                (default: the listening address)\n");
 }
 
 } // namespace
@@ -43,6 +45,8 @@ int main(int argc, char *argv[])
             options.port = std::atoi(next().c_str());
         else if (arg == "--host")
             options.host = next();
+        else if (arg == "--public-url")
+            options.publicUrl = next();
         else if (arg == "--account")
             options.seed.demoAccount = next();
         else if (arg == "--password")
@@ -72,6 +76,8 @@ int main(int argc, char *argv[])
         return 1;
     }
     std::printf("Velmora sandbox platform listening on %s\n", server.baseUrl().c_str());
+    if (server.publicUrl() != server.baseUrl())
+        std::printf("Addresses it hands out name %s\n", server.publicUrl().c_str());
     std::printf("Demo account:  %s / %s (role common)\n", options.seed.demoAccount.c_str(),
                 options.seed.demoPassword.c_str());
     std::printf("VIP account:   %s / %s (role vip, refused by the client)\n", options.seed.vipAccount.c_str(),

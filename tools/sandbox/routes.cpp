@@ -1,40 +1,115 @@
 #include "routes.h"
 
+#include "json_decoding.h"
+
 #include <algorithm>
 
 namespace sandbox {
 
-httplib::Server::Handler Routes::wrap(Handler handler)
+Routes::Routes(httplib::Server &server, std::mutex &mutex, SandboxState &state, Interceptor interceptor)
+    : _server(server)
+    , _shared(std::make_shared<const Shared>(Shared{mutex, state, std::move(interceptor)}))
+{}
+
+void Routes::serve(const Shared &shared, const httplib::Request &req, httplib::Response &res, const RequestBody &body,
+                   const RouteNeeds &needs, const Handler &handler)
 {
-    // Routes itself is short-lived: the handler keeps what it needs by value or by reference to
-    // the server's members.
-    return [&mutex = _mutex, &state = _state, interceptor = _interceptor,
-            handler = std::move(handler)](const httplib::Request &req, httplib::Response &res) {
-        if (interceptor && interceptor(req, res))
-            return;
-        std::lock_guard lock(mutex);
-        handler(req, res, state);
+    if (shared.interceptor && shared.interceptor(req, body, res))
+        return;
+    if (body.tooLarge) {
+        sendHttpError(res, 413, "请求内容过大");
+        return;
+    }
+    if (body.unreadable) {
+        sendHttpError(res, 400, "请求内容无法读取");
+        return;
+    }
+    std::lock_guard lock(shared.mutex);
+    Call call{.req = req, .res = res, .state = shared.state, .body = body, .user = nullptr, .json = Json()};
+    if (prelude(call, needs))
+        handler(call);
+}
+
+httplib::Server::Handler Routes::withoutBody(RouteNeeds needs, Handler handler) const
+{
+    return
+        [shared = _shared, needs, handler = std::move(handler)](const httplib::Request &req, httplib::Response &res) {
+            serve(*shared, req, res, RequestBody{}, needs, handler);
+        };
+}
+
+httplib::Server::HandlerWithContentReader Routes::withBody(RouteNeeds needs, Handler handler) const
+{
+    return [shared = _shared, needs, handler = std::move(handler)](const httplib::Request &req, httplib::Response &res,
+                                                                   const httplib::ContentReader &reader) {
+        serve(*shared, req, res, readBody(req, res, reader, needs.bodyLimit), needs, handler);
     };
 }
 
-void Routes::get(const std::string &path, Handler handler)
+void Routes::get(const std::string &path, RouteNeeds needs, Handler handler)
 {
-    _server.Get(path, wrap(std::move(handler)));
+    _server.Get(path, withoutBody(needs, std::move(handler)));
 }
 
-void Routes::post(const std::string &path, Handler handler)
+void Routes::post(const std::string &path, RouteNeeds needs, Handler handler)
 {
-    _server.Post(path, wrap(std::move(handler)));
+    _server.Post(path, withBody(needs, std::move(handler)));
 }
 
-void Routes::put(const std::string &path, Handler handler)
+void Routes::put(const std::string &path, RouteNeeds needs, Handler handler)
 {
-    _server.Put(path, wrap(std::move(handler)));
+    _server.Put(path, withBody(needs, std::move(handler)));
 }
 
-void Routes::del(const std::string &path, Handler handler)
+void Routes::del(const std::string &path, RouteNeeds needs, Handler handler)
 {
-    _server.Delete(path, wrap(std::move(handler)));
+    _server.Delete(path, withBody(needs, std::move(handler)));
+}
+
+void Routes::fallback()
+{
+    const std::string anyPath = ".*";
+    const auto missing = [](Call &call) { sendHttpError(call.res, 404, "接口不存在"); };
+    _server.Get(anyPath, withoutBody({}, missing));
+    _server.Post(anyPath, withBody({}, missing));
+    _server.Put(anyPath, withBody({}, missing));
+    _server.Patch(anyPath, withBody({}, missing));
+    _server.Delete(anyPath, withBody({}, missing));
+}
+
+namespace {
+
+// The signed-in user of the request's bearer token, or null.
+SandboxUser *tokenUser(const httplib::Request &req, SandboxState &state)
+{
+    const std::string header = req.get_header_value("Authorization");
+    const std::string prefix = "Bearer ";
+    if (header.rfind(prefix, 0) != 0)
+        return nullptr;
+    const auto found = state.tokens.find(header.substr(prefix.size()));
+    return found != state.tokens.end() ? state.userById(found->second) : nullptr;
+}
+
+} // namespace
+
+bool prelude(Call &call, const RouteNeeds &needs)
+{
+    if (needs.token) {
+        call.user = tokenUser(call.req, call.state);
+        if (!call.user) {
+            sendEnvelope(call.res, 401, "认证失败，无法访问系统资源");
+            return false;
+        }
+    }
+    if (needs.jsonObject) {
+        std::optional<Json> decoded = decodeJson(call.body.text);
+        if (!decoded || !decoded->is_object()) {
+            sendEnvelope(call.res, 400, "请求参数格式错误");
+            return false;
+        }
+        call.json = std::move(*decoded);
+    }
+    return true;
 }
 
 void sendJson(httplib::Response &res, const Json &body, int status)
@@ -56,6 +131,14 @@ void sendEnvelope(httplib::Response &res, int code, const std::string &msg, cons
 void sendOk(httplib::Response &res, const std::optional<Json> &data, const std::string &msg)
 {
     sendEnvelope(res, 200, msg, data);
+}
+
+void sendHttpError(httplib::Response &res, int status, const std::string &msg)
+{
+    Json body = Json::object();
+    body["code"] = status;
+    body["msg"] = msg;
+    sendJson(res, body, status);
 }
 
 Json pageOf(const Json &all, int pageIndex, int pageSize)
@@ -91,47 +174,9 @@ PageRequest pageRequest(const httplib::Request &req, int defaultPageSize)
     return page;
 }
 
-SandboxUser *authenticate(const httplib::Request &req, httplib::Response &res, SandboxState &state)
-{
-    const std::string header = req.get_header_value("Authorization");
-    const std::string prefix = "Bearer ";
-    if (header.rfind(prefix, 0) == 0) {
-        const auto found = state.tokens.find(header.substr(prefix.size()));
-        if (found != state.tokens.end())
-            if (SandboxUser *user = state.userById(found->second))
-                return user;
-    }
-    sendEnvelope(res, 401, "认证失败，无法访问系统资源");
-    return nullptr;
-}
-
-Json jsonBody(const httplib::Request &req)
-{
-    return Json::parse(req.body, nullptr, false).is_discarded() ? Json() : Json::parse(req.body);
-}
-
 std::string queryText(const httplib::Request &req, const std::string &key)
 {
     return req.has_param(key) ? req.get_param_value(key) : std::string();
-}
-
-std::string publicBaseUrl(const httplib::Request &req, const SandboxState &state)
-{
-    const std::string host = req.get_header_value("Host");
-    const auto scheme = state.baseUrl.find("://");
-    if (host.empty() || scheme == std::string::npos || host.find_first_of("/\\?#@ ") != std::string::npos)
-        return state.baseUrl;
-    return state.baseUrl.substr(0, scheme) + "://" + host;
-}
-
-std::optional<Json> objectBody(const httplib::Request &req, httplib::Response &res)
-{
-    Json body = jsonBody(req);
-    if (!body.is_object()) {
-        sendEnvelope(res, 400, "请求参数格式错误");
-        return std::nullopt;
-    }
-    return body;
 }
 
 std::string textMember(const Json &object, const char *key)

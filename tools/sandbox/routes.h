@@ -1,10 +1,13 @@
 #pragma once
 
+#include "request_body.h"
 #include "sandbox_state.h"
 
 #include <httplib.h>
 
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,34 +15,73 @@
 
 namespace sandbox {
 
-// Registers route handlers that run with the state locked.
+// Request bodies larger than this are refused with HTTP 413.
+inline constexpr size_t kMaxBodyBytes = 4 * 1024 * 1024;
+// The upload takes an image of up to 5 MiB with its form around it.
+inline constexpr size_t kMaxUploadBodyBytes = 6 * 1024 * 1024;
+
+// What a route needs before its handler runs. The prelude checks it in this order and answers the
+// request itself when something is missing.
+struct RouteNeeds
+{
+    bool token = false;      // the bearer token of a signed-in user, else "code" 401
+    bool jsonObject = false; // a body that is a JSON object, else "code" 400
+    size_t bodyLimit = kMaxBodyBytes;
+};
+
+// One call of a route as its handler sees it, after the prelude.
+struct Call
+{
+    const httplib::Request &req;
+    httplib::Response &res;
+    SandboxState &state;
+    const RequestBody &body;
+    SandboxUser *user = nullptr; // the token's user, for routes that need a token
+    Json json;                   // the body's object, for routes that read one
+};
+
+// Registers route handlers. Every request is read within its route's body limit and shown to the
+// interceptor; then, with the state locked, the prelude runs and, when it lets the call through,
+// the handler.
 class Routes
 {
 public:
-    using Handler = std::function<void(const httplib::Request &, httplib::Response &, SandboxState &)>;
-    // Runs before every handler without the lock; true means it has answered the request itself.
-    using Interceptor = std::function<bool(const httplib::Request &, httplib::Response &)>;
+    using Handler = std::function<void(Call &)>;
+    // Sees every request with its body, before the state is locked: records it, and answers it
+    // itself (true) in place of the route.
+    using Interceptor = std::function<bool(const httplib::Request &, const RequestBody &, httplib::Response &)>;
 
-    Routes(httplib::Server &server, std::mutex &mutex, SandboxState &state, Interceptor interceptor)
-        : _server(server)
-        , _mutex(mutex)
-        , _state(state)
-        , _interceptor(std::move(interceptor))
-    {}
+    Routes(httplib::Server &server, std::mutex &mutex, SandboxState &state, Interceptor interceptor);
 
-    void get(const std::string &path, Handler handler);
-    void post(const std::string &path, Handler handler);
-    void put(const std::string &path, Handler handler);
-    void del(const std::string &path, Handler handler);
+    void get(const std::string &path, RouteNeeds needs, Handler handler);
+    void post(const std::string &path, RouteNeeds needs, Handler handler);
+    void put(const std::string &path, RouteNeeds needs, Handler handler);
+    void del(const std::string &path, RouteNeeds needs, Handler handler);
+    // Answers every path not registered before with "code" 404 (after reading its body within
+    // the limit, so that no request is ever read whole).
+    void fallback();
 
 private:
-    httplib::Server::Handler wrap(Handler handler);
+    struct Shared
+    {
+        std::mutex &mutex;
+        SandboxState &state;
+        Interceptor interceptor;
+    };
+
+    httplib::Server::Handler withoutBody(RouteNeeds needs, Handler handler) const;
+    httplib::Server::HandlerWithContentReader withBody(RouteNeeds needs, Handler handler) const;
+    static void serve(const Shared &shared, const httplib::Request &req, httplib::Response &res,
+                      const RequestBody &body, const RouteNeeds &needs, const Handler &handler);
 
     httplib::Server &_server;
-    std::mutex &_mutex;
-    SandboxState &_state;
-    Interceptor _interceptor;
+    // Routes itself is short-lived; the handlers share what they need.
+    std::shared_ptr<const Shared> _shared;
 };
+
+// Checks what the route needs (token, then body) and fills them into call; false when it has
+// answered the request with a refusal.
+bool prelude(Call &call, const RouteNeeds &needs);
 
 // The platform's envelope: {"code", "msg", then "data" when given}.
 void sendEnvelope(httplib::Response &res, int code, const std::string &msg,
@@ -47,6 +89,8 @@ void sendEnvelope(httplib::Response &res, int code, const std::string &msg,
 void sendOk(httplib::Response &res, const std::optional<Json> &data = std::nullopt,
             const std::string &msg = "操作成功");
 void sendJson(httplib::Response &res, const Json &body, int status = 200);
+// A refusal with an HTTP error status: the envelope's "code" is the status.
+void sendHttpError(httplib::Response &res, int status, const std::string &msg);
 // A page object: {"list": the slice, "count": the total}.
 Json pageOf(const Json &all, int pageIndex, int pageSize);
 // The same with "pageIndex" and "pageSize" as asked for.
@@ -58,16 +102,8 @@ struct PageRequest
 };
 // "pageIndex" (from 1) and "pageSize" (1 to 100) of the query; absent or unusable values take the defaults.
 PageRequest pageRequest(const httplib::Request &req, int defaultPageSize);
-// The signed-in user of the request's bearer token; answers "code" 401 and returns null otherwise.
-SandboxUser *authenticate(const httplib::Request &req, httplib::Response &res, SandboxState &state);
-// The request body as JSON, or null when it is none.
-Json jsonBody(const httplib::Request &req);
 int queryInt(const httplib::Request &req, const std::string &key, int fallback);
 std::string queryText(const httplib::Request &req, const std::string &key);
-// The sandbox's own address as the request reached it (its Host header), for links that the client opens.
-std::string publicBaseUrl(const httplib::Request &req, const SandboxState &state);
-// The request body when it is a JSON object; otherwise answers "code" 400 and returns nothing.
-std::optional<Json> objectBody(const httplib::Request &req, httplib::Response &res);
 // A text member, or "" when absent or of another type.
 std::string textMember(const Json &object, const char *key);
 // An array member of texts (integers are taken as their digits); nothing when absent, empty or mixed.

@@ -26,27 +26,22 @@ bool allJoined(SandboxState &state, int64_t userId, const std::vector<std::strin
     return true;
 }
 
-void listOffers(const httplib::Request &req, httplib::Response &res, SandboxState &state)
+void listOffers(Call &call)
 {
-    SandboxUser *user = authenticate(req, res, state);
-    if (!user)
-        return;
-    const PageRequest page = pageRequest(req, 10);
+    SandboxState &state = call.state;
+    const PageRequest page = pageRequest(call.req, 10);
     Json all = Json::array();
     for (const ConnectionOffer &offer : state.connections)
-        all.push_back(offer.toJson(state.joinedConnection(user->userId, offer.code) != nullptr));
-    sendOk(res, positionedPageOf(all, page.pageIndex, page.pageSize), "查询成功");
+        all.push_back(offer.toJson(state.joinedConnection(call.user->userId, offer.code) != nullptr));
+    sendOk(call.res, positionedPageOf(all, page.pageIndex, page.pageSize), "查询成功");
 }
 
-void join(const httplib::Request &req, httplib::Response &res, SandboxState &state)
+void join(Call &call)
 {
-    SandboxUser *user = authenticate(req, res, state);
-    if (!user)
-        return;
-    const std::optional<Json> body = objectBody(req, res);
-    if (!body)
-        return;
-    const auto codes = connectionCodes(*body, res);
+    httplib::Response &res = call.res;
+    SandboxState &state = call.state;
+    const SandboxUser *user = call.user;
+    const auto codes = connectionCodes(call.json, res);
     if (!codes)
         return;
     for (const std::string &code : *codes) {
@@ -65,69 +60,62 @@ void join(const httplib::Request &req, httplib::Response &res, SandboxState &sta
         JoinedConnection joined;
         joined.userId = user->userId;
         joined.connectionCode = code;
-        joined.status = 1;
-        joined.createdAt = nowText();
+        joined.status = JoinStatus::Running;
+        joined.createdAt = state.nowText();
         joined.updatedAt = joined.createdAt;
         state.joined.insert(state.joined.begin(), joined); // newest first
     }
     sendOk(res, std::nullopt, "加入对接成功");
 }
 
-void listJoined(const httplib::Request &req, httplib::Response &res, SandboxState &state)
+void listJoined(Call &call)
 {
-    SandboxUser *user = authenticate(req, res, state);
-    if (!user)
-        return;
-    const PageRequest page = pageRequest(req, 10);
+    SandboxState &state = call.state;
+    const PageRequest page = pageRequest(call.req, 10);
     Json all = Json::array();
     for (const JoinedConnection &joined : state.joined)
-        if (joined.userId == user->userId)
+        if (joined.userId == call.user->userId)
             if (const ConnectionOffer *offer = state.connectionByCode(joined.connectionCode))
                 all.push_back(joined.toJson(*offer));
-    sendOk(res, positionedPageOf(all, page.pageIndex, page.pageSize), "查询成功");
+    sendOk(call.res, positionedPageOf(all, page.pageIndex, page.pageSize), "查询成功");
 }
 
-// "action" 1 starts, 2 pauses the given joined connections.
-void toggle(const httplib::Request &req, httplib::Response &res, SandboxState &state)
+// "action" starts (Running) or pauses (Paused) the given joined connections.
+void toggle(Call &call)
 {
-    SandboxUser *user = authenticate(req, res, state);
-    if (!user)
-        return;
-    const std::optional<Json> body = objectBody(req, res);
-    if (!body)
-        return;
-    const auto codes = connectionCodes(*body, res);
+    httplib::Response &res = call.res;
+    SandboxState &state = call.state;
+    const SandboxUser *user = call.user;
+    const auto codes = connectionCodes(call.json, res);
     if (!codes)
         return;
-    const auto action = body->find("action");
-    if (action == body->end() || !action->is_number_integer() || (*action != 1 && *action != 2)) {
+    const auto action = call.json.find("action");
+    const auto is = [&action](JoinStatus status) { return *action == valueOf(status); };
+    if (action == call.json.end() || !action->is_number_integer() ||
+        !(is(JoinStatus::Running) || is(JoinStatus::Paused))) {
         sendEnvelope(res, 400, "参数错误：action 只能是1（开启）或2（暂停）");
         return;
     }
     if (!allJoined(state, user->userId, *codes, res))
         return;
-    const int64_t status = action->get<int64_t>();
-    const std::string now = nowText();
+    const JoinStatus status = is(JoinStatus::Running) ? JoinStatus::Running : JoinStatus::Paused;
+    const std::string now = state.nowText();
     for (const std::string &code : *codes) {
         JoinedConnection *joined = state.joinedConnection(user->userId, code);
         joined->status = status;
         joined->updatedAt = now;
     }
-    sendOk(res, std::nullopt, status == 1 ? "开启成功" : "暂停成功");
+    sendOk(res, std::nullopt, status == JoinStatus::Running ? "开启成功" : "暂停成功");
 }
 
-void leave(const httplib::Request &req, httplib::Response &res, SandboxState &state)
+void leave(Call &call)
 {
-    SandboxUser *user = authenticate(req, res, state);
-    if (!user)
+    httplib::Response &res = call.res;
+    SandboxState &state = call.state;
+    const auto codes = connectionCodes(call.json, res);
+    if (!codes || !allJoined(state, call.user->userId, *codes, res))
         return;
-    const std::optional<Json> body = objectBody(req, res);
-    if (!body)
-        return;
-    const auto codes = connectionCodes(*body, res);
-    if (!codes || !allJoined(state, user->userId, *codes, res))
-        return;
-    const int64_t userId = user->userId;
+    const int64_t userId = call.user->userId;
     state.joined.erase(std::remove_if(state.joined.begin(), state.joined.end(),
                                       [&](const JoinedConnection &joined) {
                                           return joined.userId == userId &&
@@ -142,11 +130,11 @@ void leave(const httplib::Request &req, httplib::Response &res, SandboxState &st
 
 void registerConnectionRoutes(Routes &routes)
 {
-    routes.get("/api/v1/connection", listOffers);
-    routes.post("/api/v1/connection/user", join);
-    routes.get("/api/v1/connection/user", listJoined);
-    routes.put("/api/v1/connection/user", toggle);
-    routes.del("/api/v1/connection/user", leave);
+    routes.get("/api/v1/connection", {.token = true}, listOffers);
+    routes.post("/api/v1/connection/user", {.token = true, .jsonObject = true}, join);
+    routes.get("/api/v1/connection/user", {.token = true}, listJoined);
+    routes.put("/api/v1/connection/user", {.token = true, .jsonObject = true}, toggle);
+    routes.del("/api/v1/connection/user", {.token = true, .jsonObject = true}, leave);
 }
 
 } // namespace sandbox

@@ -53,10 +53,10 @@ void deliverIfDue(SandboxState &state, Rental &rental, SteadyClock::time_point n
     rental.smsId = state.nextSmsId++;
     rental.code = state.randomDigits(6);
     rental.content = "【" + project->name + "】您的验证码是" + rental.code + "，5分钟内有效，请勿泄露。";
-    rental.receiveTime = nowText();
+    rental.receiveTime = state.nowText();
     for (CostRecord &cost : state.costs) {
         if (cost.id == rental.costId) {
-            cost.sessionStatus = 1;
+            cost.sessionStatus = SessionStatus::CodeReceived;
             cost.sessionContent = rental.content;
             cost.code = rental.code;
         }
@@ -68,7 +68,7 @@ std::vector<std::string> connectionPrefixes(SandboxState &state, int64_t userId,
 {
     std::vector<std::string> prefixes;
     for (const JoinedConnection &joined : state.joined) {
-        if (joined.userId != userId || joined.status != 1)
+        if (joined.userId != userId || joined.status != JoinStatus::Running)
             continue;
         const ConnectionOffer *offer = state.connectionByCode(joined.connectionCode);
         if (offer && offer->projectCode == projectCode)
@@ -78,12 +78,13 @@ std::vector<std::string> connectionPrefixes(SandboxState &state, int64_t userId,
     return prefixes;
 }
 
-void search(const httplib::Request &req, httplib::Response &res, SandboxState &state)
+void search(Call &call)
 {
-    SandboxUser *user = authenticate(req, res, state);
-    if (!user)
-        return;
-    const auto now = SteadyClock::now();
+    const httplib::Request &req = call.req;
+    httplib::Response &res = call.res;
+    SandboxState &state = call.state;
+    SandboxUser *user = call.user;
+    const auto now = state.clock.now();
     const SandboxProject *project = state.projectByCode(queryText(req, "projectCode"));
     if (!project) {
         sendEnvelope(res, 500, "项目不存在");
@@ -152,11 +153,11 @@ void search(const httplib::Request &req, httplib::Response &res, SandboxState &s
     cost.id = state.nextCostId++;
     cost.userId = user->userId;
     cost.amount = project->price;
-    cost.type = 2;
+    cost.type = CostType::NumberRental;
     cost.source = "接码消费";
     cost.content = "租用号码";
-    cost.status = 1;
-    cost.deductionTime = nowText();
+    cost.status = CostStatus::Charged;
+    cost.deductionTime = state.nowText();
     cost.projectCode = project->code;
     cost.phoneNumber = chosen->number;
     cost.lockTime = cost.deductionTime;
@@ -174,25 +175,20 @@ void search(const httplib::Request &req, httplib::Response &res, SandboxState &s
     sendOk(res, Json::array({rental.phoneJson()}), "获取成功");
 }
 
-void queryCode(const httplib::Request &req, httplib::Response &res, SandboxState &state)
+void queryCode(Call &call)
 {
-    SandboxUser *user = authenticate(req, res, state);
-    if (!user)
-        return;
-    const std::optional<Json> body = objectBody(req, res);
-    if (!body)
-        return;
-    const auto numbers = textList(*body, "Numbers");
-    const std::string projectCode = textMember(*body, "projectCode");
+    SandboxState &state = call.state;
+    const auto numbers = textList(call.json, "Numbers");
+    const std::string projectCode = textMember(call.json, "projectCode");
     if (!numbers || projectCode.empty()) {
-        sendEnvelope(res, 400, "参数错误：Numbers 和 projectCode 不能为空");
+        sendEnvelope(call.res, 400, "参数错误：Numbers 和 projectCode 不能为空");
         return;
     }
-    const auto now = SteadyClock::now();
+    const auto now = state.clock.now();
     Json records = Json::array();
     bool known = false;
     for (const std::string &number : *numbers) {
-        Rental *rental = latestRental(state, user->userId, number, projectCode);
+        Rental *rental = latestRental(state, call.user->userId, number, projectCode);
         if (!rental)
             continue;
         known = true;
@@ -201,24 +197,21 @@ void queryCode(const httplib::Request &req, httplib::Response &res, SandboxState
             records.push_back(rental->codeJson());
     }
     if (!known) {
-        sendEnvelope(res, 500, "号码不存在或不属于当前用户");
+        sendEnvelope(call.res, 500, "号码不存在或不属于当前用户");
         return;
     }
-    sendOk(res, records, "查询成功");
+    sendOk(call.res, records, "查询成功");
 }
 
 // Release (and with blacklist also bar) numbers that the user rented for the project. Releasing a
 // number again is no error; a number the user never rented refuses the whole request.
-void endRentals(const httplib::Request &req, httplib::Response &res, SandboxState &state, bool blacklist)
+void endRentals(Call &call, bool blacklist)
 {
-    SandboxUser *user = authenticate(req, res, state);
-    if (!user)
-        return;
-    const std::optional<Json> body = objectBody(req, res);
-    if (!body)
-        return;
-    const auto numbers = textList(*body, "numbers");
-    const std::string projectCode = textMember(*body, "projectCode");
+    httplib::Response &res = call.res;
+    SandboxState &state = call.state;
+    const SandboxUser *user = call.user;
+    const auto numbers = textList(call.json, "numbers");
+    const std::string projectCode = textMember(call.json, "projectCode");
     if (!numbers || projectCode.empty()) {
         sendEnvelope(res, 400, "参数错误：numbers 和 projectCode 不能为空");
         return;
@@ -243,14 +236,11 @@ void endRentals(const httplib::Request &req, httplib::Response &res, SandboxStat
 
 void registerPhoneRoutes(Routes &routes)
 {
-    routes.get("/api/v1/phone/search", search);
-    routes.post("/api/v1/phone/code", queryCode);
-    routes.post("/api/v1/phone/release", [](const httplib::Request &req, httplib::Response &res, SandboxState &state) {
-        endRentals(req, res, state, false);
-    });
-    routes.post("/api/v1/phone/black", [](const httplib::Request &req, httplib::Response &res, SandboxState &state) {
-        endRentals(req, res, state, true);
-    });
+    routes.get("/api/v1/phone/search", {.token = true}, search);
+    routes.post("/api/v1/phone/code", {.token = true, .jsonObject = true}, queryCode);
+    routes.post("/api/v1/phone/release", {.token = true, .jsonObject = true},
+                [](Call &call) { endRentals(call, false); });
+    routes.post("/api/v1/phone/black", {.token = true, .jsonObject = true}, [](Call &call) { endRentals(call, true); });
 }
 
 } // namespace sandbox

@@ -19,16 +19,14 @@ std::string lower(std::string text)
 void registerProjectRoutes(Routes &routes)
 {
     // Projects in catalogue order; "name" keeps those whose name holds it (Latin letters in any case).
-    routes.get("/api/v1/project", [](const httplib::Request &req, httplib::Response &res, SandboxState &state) {
-        if (!authenticate(req, res, state))
-            return;
-        const PageRequest page = pageRequest(req, 10);
-        const std::string name = lower(queryText(req, "name"));
+    routes.get("/api/v1/project", {.token = true}, [](Call &call) {
+        const PageRequest page = pageRequest(call.req, 10);
+        const std::string name = lower(queryText(call.req, "name"));
         Json matching = Json::array();
-        for (const SandboxProject &project : state.projects)
+        for (const SandboxProject &project : call.state.projects)
             if (name.empty() || lower(project.name).find(name) != std::string::npos)
                 matching.push_back(project.toJson());
-        sendOk(res, pageOf(matching, page.pageIndex, page.pageSize), "查询成功");
+        sendOk(call.res, pageOf(matching, page.pageIndex, page.pageSize), "查询成功");
     });
 }
 

@@ -28,37 +28,33 @@ std::string digitsOf(const std::string &text)
 CostRecord *rechargeByOrder(SandboxState &state, const std::string &orderId)
 {
     for (CostRecord &record : state.costs)
-        if (record.type == 1 && record.orderId == orderId)
+        if (record.type == CostType::Recharge && record.orderId == orderId)
             return &record;
     return nullptr;
 }
 
-const char *statusText(int64_t status)
+const char *statusText(CostStatus status)
 {
     switch (status) {
-    case 3:
+    case CostStatus::RechargePending:
         return "未完成充值";
-    case 4:
+    case CostStatus::RechargeDone:
         return "已完成充值";
-    case 5:
+    case CostStatus::RechargeFailed:
         return "充值失败";
-    case 6:
+    case CostStatus::RechargeTimedOut:
         return "订单超时";
     default:
         return "未知状态";
     }
 }
 
-void createOrder(const httplib::Request &req, httplib::Response &res, SandboxState &state)
+void createOrder(Call &call)
 {
-    SandboxUser *user = authenticate(req, res, state);
-    if (!user)
-        return;
-    const std::optional<Json> body = objectBody(req, res);
-    if (!body)
-        return;
-    const auto amountMember = body->find("amount");
-    if (amountMember == body->end() || !amountMember->is_number()) {
+    httplib::Response &res = call.res;
+    SandboxState &state = call.state;
+    const auto amountMember = call.json.find("amount");
+    if (amountMember == call.json.end() || !amountMember->is_number()) {
         sendEnvelope(res, 400, "参数错误：amount 必须是数字");
         return;
     }
@@ -69,34 +65,31 @@ void createOrder(const httplib::Request &req, httplib::Response &res, SandboxSta
     }
     CostRecord record;
     record.id = state.nextCostId++;
-    record.orderId = "PAY" + digitsOf(nowText()) + state.randomDigits(4);
-    record.userId = user->userId;
+    record.orderId = "PAY" + digitsOf(state.nowText()) + state.randomDigits(4);
+    record.userId = call.user->userId;
     record.amount = amount;
-    record.type = 1;
+    record.type = CostType::Recharge;
     record.source = "USDT-TRC20";
     record.content = "账户充值";
-    record.status = 3;
+    record.status = CostStatus::RechargePending;
     state.costs.insert(state.costs.begin(), record);
 
     Json order = Json::object();
     order["orderId"] = record.orderId;
-    order["payUrl"] = publicBaseUrl(req, state) + "/pay/" + record.orderId;
+    order["payUrl"] = state.publicUrl + "/pay/" + record.orderId;
     sendOk(res, order, "订单创建成功");
 }
 
-// The user's cost list, newest first; "type" 1 keeps the recharges, 2 the rented numbers.
-void listCosts(const httplib::Request &req, httplib::Response &res, SandboxState &state)
+// The user's cost list, newest first; "type" keeps the recharges or the rented numbers only.
+void listCosts(Call &call)
 {
-    SandboxUser *user = authenticate(req, res, state);
-    if (!user)
-        return;
-    const PageRequest page = pageRequest(req, 20);
-    const int type = queryInt(req, "type", 0);
+    const PageRequest page = pageRequest(call.req, 20);
+    const int type = queryInt(call.req, "type", 0);
     Json all = Json::array();
-    for (const CostRecord &record : state.costs)
-        if (record.userId == user->userId && (type == 0 || record.type == type))
+    for (const CostRecord &record : call.state.costs)
+        if (record.userId == call.user->userId && (type == 0 || valueOf(record.type) == type))
             all.push_back(record.toJson());
-    sendOk(res, positionedPageOf(all, page.pageIndex, page.pageSize), "查询成功");
+    sendOk(call.res, positionedPageOf(all, page.pageIndex, page.pageSize), "查询成功");
 }
 
 void sendPayPage(httplib::Response &res, const CostRecord &record)
@@ -118,7 +111,7 @@ void sendPayPage(httplib::Response &res, const CostRecord &record)
                        " USDT（沙盒不会真实扣款）</p>"
                        "<p>状态：" +
                        statusText(record.status) + "</p>";
-    if (record.status == 3)
+    if (record.status == CostStatus::RechargePending)
         html += "<form method=\"post\" action=\"/pay/" + record.orderId +
                 "/confirm\">"
                 "<input type=\"hidden\" name=\"pay\" value=\"1\"><button type=\"submit\">模拟支付完成</button></form>";
@@ -138,32 +131,32 @@ void sendMissingOrder(httplib::Response &res)
 
 void registerRechargeRoutes(Routes &routes)
 {
-    routes.post("/api/v1/order/pay", createOrder);
-    routes.get("/api/v1/cost", listCosts);
+    routes.post("/api/v1/order/pay", {.token = true, .jsonObject = true}, createOrder);
+    routes.get("/api/v1/cost", {.token = true}, listCosts);
 
     // The payment page that the client opens in the browser; no token, like a real payment page.
-    routes.get(R"(/pay/([A-Za-z0-9]+))", [](const httplib::Request &req, httplib::Response &res, SandboxState &state) {
-        if (const CostRecord *record = rechargeByOrder(state, req.matches[1]))
-            sendPayPage(res, *record);
+    routes.get(R"(/pay/([A-Za-z0-9]+))", {}, [](Call &call) {
+        if (const CostRecord *record = rechargeByOrder(call.state, call.req.matches[1]))
+            sendPayPage(call.res, *record);
         else
-            sendMissingOrder(res);
+            sendMissingOrder(call.res);
     });
     // Pretends the transfer arrived: the order is done and the balance grows.
-    routes.post(R"(/pay/([A-Za-z0-9]+)/confirm)",
-                [](const httplib::Request &req, httplib::Response &res, SandboxState &state) {
-                    CostRecord *record = rechargeByOrder(state, req.matches[1]);
-                    if (!record) {
-                        sendMissingOrder(res);
-                        return;
-                    }
-                    if (record->status == 3) {
-                        record->status = 4;
-                        record->deductionTime = nowText();
-                        if (SandboxUser *user = state.userById(record->userId))
-                            user->balance += record->amount;
-                    }
-                    sendPayPage(res, *record);
-                });
+    routes.post(R"(/pay/([A-Za-z0-9]+)/confirm)", {}, [](Call &call) {
+        SandboxState &state = call.state;
+        CostRecord *record = rechargeByOrder(state, call.req.matches[1]);
+        if (!record) {
+            sendMissingOrder(call.res);
+            return;
+        }
+        if (record->status == CostStatus::RechargePending) {
+            record->status = CostStatus::RechargeDone;
+            record->deductionTime = state.nowText();
+            if (SandboxUser *user = state.userById(record->userId))
+                user->balance += record->amount;
+        }
+        sendPayPage(call.res, *record);
+    });
 }
 
 } // namespace sandbox

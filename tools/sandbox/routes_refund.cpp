@@ -35,43 +35,41 @@ std::string extensionOf(const std::string &fileName)
     return dot == std::string::npos ? std::string() : lower(fileName.substr(dot + 1));
 }
 
-void upload(const httplib::Request &req, httplib::Response &res, SandboxState &state)
+void upload(Call &call)
 {
-    if (!authenticate(req, res, state))
-        return;
-    if (!req.is_multipart_form_data() || !req.has_file("file")) {
+    httplib::Response &res = call.res;
+    SandboxState &state = call.state;
+    const FormPart *file = call.body.part("file");
+    if (!file) {
         sendEnvelope(res, 400, "请选择要上传的文件");
         return;
     }
-    const httplib::MultipartFormData file = req.get_file_value("file");
-    const std::string extension = extensionOf(file.filename);
+    const std::string extension = extensionOf(file->fileName);
     if (extension != "jpg" && extension != "jpeg" && extension != "png") {
         sendEnvelope(res, 500, "仅支持JPG、PNG格式的图片");
         return;
     }
-    if (file.content.size() > kMaxImageBytes) {
+    if (file->content.size() > kMaxImageBytes) {
         sendEnvelope(res, 500, "文件大小不能超过5MB");
         return;
     }
-    std::string day = nowText().substr(0, 10);
+    std::string day = state.nowText().substr(0, 10);
     std::replace(day.begin(), day.end(), '-', '/');
-    const std::string path = "/profile/upload/" + day + "/" + state.randomHex(16) + "_" + safeFileName(file.filename);
+    const std::string path = "/profile/upload/" + day + "/" + state.randomHex(16) + "_" + safeFileName(file->fileName);
     state.uploads.insert(path);
     Json data = Json::object();
     data["path"] = path;
     sendOk(res, data, "上传成功");
 }
 
-void applyRefund(const httplib::Request &req, httplib::Response &res, SandboxState &state)
+void applyRefund(Call &call)
 {
-    SandboxUser *user = authenticate(req, res, state);
-    if (!user)
-        return;
-    const std::optional<Json> body = objectBody(req, res);
-    if (!body)
-        return;
-    const auto sessionId = body->find("sessionId");
-    if (sessionId == body->end() || !sessionId->is_number_integer()) {
+    httplib::Response &res = call.res;
+    SandboxState &state = call.state;
+    const SandboxUser *user = call.user;
+    const Json &body = call.json;
+    const auto sessionId = body.find("sessionId");
+    if (sessionId == body.end() || !sessionId->is_number_integer()) {
         sendEnvelope(res, 400, "参数错误：sessionId 必须是整数");
         return;
     }
@@ -90,7 +88,7 @@ void applyRefund(const httplib::Request &req, httplib::Response &res, SandboxSta
         sendEnvelope(res, 500, "该验证码已申请退款，不可重复申请");
         return;
     }
-    const auto files = textList(*body, "files");
+    const auto files = textList(body, "files");
     if (!files) {
         sendEnvelope(res, 500, "请上传退款凭证");
         return;
@@ -101,7 +99,7 @@ void applyRefund(const httplib::Request &req, httplib::Response &res, SandboxSta
             return;
         }
     }
-    std::string day = nowText().substr(0, 10);
+    std::string day = state.nowText().substr(0, 10);
     day.erase(std::remove(day.begin(), day.end(), '-'), day.end());
     char serial[16];
     std::snprintf(serial, sizeof serial, "%06lld", static_cast<long long>(state.nextVoucher++));
@@ -114,8 +112,8 @@ void applyRefund(const httplib::Request &req, httplib::Response &res, SandboxSta
 
 void registerRefundRoutes(Routes &routes)
 {
-    routes.post("/api/v1/public/uploadFile", upload);
-    routes.post("/api/v1/balance/refund", applyRefund);
+    routes.post("/api/v1/public/uploadFile", {.token = true, .bodyLimit = kMaxUploadBodyBytes}, upload);
+    routes.post("/api/v1/balance/refund", {.token = true, .jsonObject = true}, applyRefund);
 }
 
 } // namespace sandbox

@@ -35,39 +35,45 @@ int compareVersions(const std::string &a, const std::string &b)
     return 0;
 }
 
+// "code" of the version answer.
+enum class VersionVerdict : int { UpToDate = 1, UpdateAvailable = 2 };
+
+void checkVersion(Call &call)
+{
+    const SandboxState &state = call.state;
+    if (queryText(call.req, "client") != "1") {
+        sendEnvelope(call.res, 500, "不支持的客户端类型");
+        return;
+    }
+    const std::string version = queryText(call.req, "version");
+    if (version.empty()) {
+        sendEnvelope(call.res, 400, "参数错误：version 不能为空");
+        return;
+    }
+    const bool newer = compareVersions(state.latestVersion, version) > 0;
+    Json data = Json::object();
+    data["code"] = valueOf(newer ? VersionVerdict::UpdateAvailable : VersionVerdict::UpToDate);
+    data["version"] = state.latestVersion;
+    data["download"] = !newer ? std::string()
+                       : !state.downloadUrl.empty()
+                           ? state.downloadUrl
+                           : state.publicUrl + "/download/velmora-client-" + state.latestVersion + ".zip";
+    sendOk(call.res, data, newer ? "发现新版本" : "当前已是最新版本");
+}
+
 } // namespace
 
 void registerVersionRoutes(Routes &routes)
 {
     // No token: the client asks before anybody has signed in.
-    routes.get("/api/v1/client/version", [](const httplib::Request &req, httplib::Response &res, SandboxState &state) {
-        if (queryText(req, "client") != "1") {
-            sendEnvelope(res, 500, "不支持的客户端类型");
-            return;
-        }
-        const std::string version = queryText(req, "version");
-        if (version.empty()) {
-            sendEnvelope(res, 400, "参数错误：version 不能为空");
-            return;
-        }
-        const bool newer = compareVersions(state.latestVersion, version) > 0;
-        Json data = Json::object();
-        data["code"] = newer ? 2 : 1;
-        data["version"] = state.latestVersion;
-        data["download"] = !newer ? std::string()
-                           : !state.downloadUrl.empty()
-                               ? state.downloadUrl
-                               : publicBaseUrl(req, state) + "/download/velmora-client-" + state.latestVersion + ".zip";
-        sendOk(res, data, newer ? "发现新版本" : "当前已是最新版本");
-    });
+    routes.get("/api/v1/client/version", {}, checkVersion);
 
     // A placeholder update package: an empty ZIP archive.
-    routes.get(R"(/download/([A-Za-z0-9._-]+\.zip))",
-               [](const httplib::Request &, httplib::Response &res, SandboxState &) {
-                   std::string archive("PK\x05\x06", 4);
-                   archive.append(18, '\0');
-                   res.set_content(archive, "application/zip");
-               });
+    routes.get(R"(/download/([A-Za-z0-9._-]+\.zip))", {}, [](Call &call) {
+        std::string archive("PK\x05\x06", 4);
+        archive.append(18, '\0');
+        call.res.set_content(archive, "application/zip");
+    });
 }
 
 } // namespace sandbox

@@ -138,7 +138,7 @@ void seedConnections(SandboxState &state)
         offer.segment = supply.segment;
         offer.segmentType = kSegmentTypes[static_cast<size_t>(i) % kSegmentTypes.size()];
         offer.contract = format("Telegram @velmora_agent%02d", 1 + i % 7);
-        offer.type = i % 4 == 3 ? 2 : 1;
+        offer.type = i % 4 == 3 ? OfferType::Private : OfferType::Public;
         offer.cardStatus = kCardStatuses[static_cast<size_t>(i) % kCardStatuses.size()];
         if (i % 3 != 0)
             offer.lastUsedTime = format("2024-12-%02d %02d:%02d:00", 14 - i % 10, 8 + i % 12, (i * 7) % 60);
@@ -151,7 +151,7 @@ void seedConnections(SandboxState &state)
             JoinedConnection joined;
             joined.userId = demoId;
             joined.connectionCode = offer.code;
-            joined.status = pausedByDemo.count(i) ? 2 : 1;
+            joined.status = pausedByDemo.count(i) ? JoinStatus::Paused : JoinStatus::Running;
             joined.createdAt = format("2024-12-%02d 10:%02d:00", 2 + i % 12, (i * 5) % 60);
             joined.updatedAt = joined.createdAt;
             state.joined.push_back(joined);
@@ -159,18 +159,18 @@ void seedConnections(SandboxState &state)
     }
 }
 
-CostRecord recharge(SandboxState &state, int64_t userId, double amount, int64_t status, int day, int minute)
+CostRecord recharge(SandboxState &state, int64_t userId, double amount, CostStatus status, int day, int minute)
 {
     CostRecord record;
     record.id = state.nextCostId++;
     record.orderId = format("PAY202412%02d%04d", day, 1000 + static_cast<int>(record.id % 9000));
     record.userId = userId;
     record.amount = amount;
-    record.type = 1;
+    record.type = CostType::Recharge;
     record.source = "USDT-TRC20";
     record.content = "账户充值";
     record.status = status;
-    if (status != 3)
+    if (status != CostStatus::RechargePending)
         record.deductionTime = format("2024-12-%02d %02d:%02d:09", day, 8 + minute % 12, minute);
     return record;
 }
@@ -179,7 +179,7 @@ CostRecord recharge(SandboxState &state, int64_t userId, double amount, int64_t 
 void seedPastRentals(SandboxState &state)
 {
     const SandboxUser &demo = state.users.at(0);
-    const auto anHourAgo = SteadyClock::now() - std::chrono::hours(1);
+    const auto anHourAgo = state.clock.now() - std::chrono::hours(1);
     for (int i = 0; i < 2; ++i) {
         const SandboxProject &project = state.projects.at(static_cast<size_t>(i));
         const PoolNumber &pooled = state.numberPool.at(static_cast<size_t>(7 + i * 11));
@@ -201,16 +201,16 @@ void seedPastRentals(SandboxState &state)
         cost.id = state.nextCostId++;
         cost.userId = demo.userId;
         cost.amount = project.price;
-        cost.type = 2;
+        cost.type = CostType::NumberRental;
         cost.source = "接码消费";
         cost.content = "租用号码";
-        cost.status = 1;
+        cost.status = CostStatus::Charged;
         cost.deductionTime = rental.receiveTime;
         cost.projectCode = project.code;
         cost.phoneNumber = rental.number;
         cost.lockTime = rental.receiveTime;
-        cost.endType = 1;
-        cost.sessionStatus = 1;
+        cost.endType = SessionEnd::Ended;
+        cost.sessionStatus = SessionStatus::CodeReceived;
         cost.sessionContent = rental.content;
         cost.code = rental.code;
         rental.costId = cost.id;
@@ -231,14 +231,16 @@ void seedCatalogue(SandboxState &state)
 
     // Recharges of every status, newest first: 24 for the demo user, 2 for the VIP user.
     const int64_t demoId = state.users.at(0).userId;
-    const std::array<int64_t, 6> statuses{4, 4, 3, 5, 6, 4};
+    using enum CostStatus;
+    const std::array<CostStatus, 6> statuses{RechargeDone,   RechargeDone,     RechargePending,
+                                             RechargeFailed, RechargeTimedOut, RechargeDone};
     const std::array<double, 8> amounts{100, 50, 500, 10, 1000, 88.5, 5000, 20};
     for (int i = 0; i < 24; ++i)
         state.costs.push_back(recharge(state, demoId, amounts[static_cast<size_t>(i) % amounts.size()],
                                        statuses[static_cast<size_t>(i) % statuses.size()], 14 - i / 2, (i * 7) % 60));
     const int64_t vipId = state.users.at(1).userId;
-    state.costs.push_back(recharge(state, vipId, 1000, 4, 10, 5));
-    state.costs.push_back(recharge(state, vipId, 200, 6, 9, 40));
+    state.costs.push_back(recharge(state, vipId, 1000, RechargeDone, 10, 5));
+    state.costs.push_back(recharge(state, vipId, 200, RechargeTimedOut, 9, 40));
 }
 
 } // namespace sandbox

@@ -63,8 +63,8 @@ Json ConnectionOffer::toJson(bool joined) const
     json["segment"] = segment;
     json["segmentType"] = segmentType;
     json["contract"] = contract;
-    json["status"] = status;
-    json["type"] = type;
+    json["status"] = valueOf(status);
+    json["type"] = valueOf(type);
     json["cardStatus"] = cardStatus;
     json["lastUsedTime"] = textOrNull(lastUsedTime);
     json["createdAt"] = createdAt;
@@ -94,7 +94,7 @@ Json JoinedConnection::toJson(const ConnectionOffer &offer) const
     json["projectName"] = offer.projectName;
     json["userId"] = userId;
     json["connectionCode"] = connectionCode;
-    json["status"] = status;
+    json["status"] = valueOf(status);
     json["createdAt"] = createdAt;
     json["updatedAt"] = updatedAt;
     json["price"] = offer.price;
@@ -113,34 +113,29 @@ Json CostRecord::toJson() const
     json["orderId"] = orderId;
     json["userId"] = userId;
     json["amount"] = amount;
-    json["type"] = type;
+    json["type"] = valueOf(type);
     json["source"] = source;
     json["content"] = content;
-    json["status"] = status;
+    json["status"] = valueOf(status);
     json["deductionTime"] = textOrNull(deductionTime);
     json["projectCode"] = projectCode;
     json["phoneNumber"] = phoneNumber;
     json["lockTime"] = textOrNull(lockTime);
-    json["endType"] = endType;
-    json["sessionStatus"] = sessionStatus;
+    json["endType"] = valueOf(endType);
+    json["sessionStatus"] = valueOf(sessionStatus);
     json["sessionContent"] = sessionContent;
     json["code"] = code;
     return json;
 }
 
-std::string dateTimeText(std::chrono::system_clock::time_point when)
+std::string dateTimeText(WallClock::time_point when)
 {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+    const std::time_t seconds = WallClock::to_time_t(when);
     std::tm local{};
     localtime_r(&seconds, &local);
     char buffer[32];
     std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
     return buffer;
-}
-
-std::string nowText()
-{
-    return dateTimeText(std::chrono::system_clock::now());
 }
 
 } // namespace sandbox

@@ -1,17 +1,49 @@
 #pragma once
 
+#include "sandbox_clock.h"
+
 #include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace sandbox {
 
 using Json = nlohmann::ordered_json;
-using SteadyClock = std::chrono::steady_clock;
+
+// The status values of the records, as the platform writes them.
+
+// "type" of a cost record.
+enum class CostType : int64_t { Recharge = 1, NumberRental = 2 };
+// "status" of a cost record: a rented number is charged at once; a recharge order is pending until
+// it reaches one of its ends.
+enum class CostStatus : int64_t {
+    Charged = 1,
+    RechargePending = 3,
+    RechargeDone = 4,
+    RechargeFailed = 5,
+    RechargeTimedOut = 6,
+};
+// "sessionStatus" of a rented number's cost record.
+enum class SessionStatus : int64_t { Waiting = 0, CodeReceived = 1 };
+// "endType" of a rented number's cost record.
+enum class SessionEnd : int64_t { Open = 0, Ended = 1 };
+// "status" of a connection code on offer.
+enum class OfferStatus : int64_t { Listed = 1 };
+// "type" of a connection code on offer.
+enum class OfferType : int64_t { Public = 1, Private = 2 };
+// "status" of a joined connection, and the "action" that sets it.
+enum class JoinStatus : int64_t { Running = 1, Paused = 2 };
+
+// The number a status value is written as.
+template <typename Status> constexpr std::underlying_type_t<Status> valueOf(Status status)
+{
+    return static_cast<std::underlying_type_t<Status>>(status);
+}
 
 // The records the platform keeps, each with the JSON form the client reads.
 
@@ -77,8 +109,8 @@ struct ConnectionOffer
     std::string segment; // number prefixes, separated by commas
     std::string segmentType;
     std::string contract;
-    int64_t status = 1;
-    int64_t type = 1; // 1 public, 2 private
+    OfferStatus status = OfferStatus::Listed;
+    OfferType type = OfferType::Public;
     std::string cardStatus;
     std::optional<std::string> lastUsedTime;
     std::string createdAt;
@@ -95,30 +127,30 @@ struct JoinedConnection
 {
     int64_t userId = 0;
     std::string connectionCode;
-    int64_t status = 1; // 1 running, 2 paused
+    JoinStatus status = JoinStatus::Running;
     std::string createdAt;
     std::string updatedAt;
 
     Json toJson(const ConnectionOffer &offer) const; // the thirteen members of a joined connection
 };
 
-// One entry of the cost list: a recharge (type 1) or a rented number (type 2).
+// One entry of the cost list: a recharge or a rented number.
 struct CostRecord
 {
     int64_t id = 0;
     std::string orderId;
     int64_t userId = 0;
     double amount = 0;
-    int64_t type = 1;
+    CostType type = CostType::Recharge;
     std::string source;
     std::string content;
-    int64_t status = 0; // recharges: 3 pending, 4 done, 5 failed, 6 timed out
+    CostStatus status = CostStatus::RechargePending;
     std::optional<std::string> deductionTime;
     std::string projectCode;
     std::string phoneNumber;
     std::optional<std::string> lockTime;
-    int64_t endType = 0;
-    int64_t sessionStatus = 0;
+    SessionEnd endType = SessionEnd::Open;
+    SessionStatus sessionStatus = SessionStatus::Waiting;
     std::string sessionContent;
     std::string code;
 
@@ -134,7 +166,6 @@ struct RefundApplication
 };
 
 // Local date and time as "YYYY-MM-DD HH:MM:SS".
-std::string dateTimeText(std::chrono::system_clock::time_point when);
-std::string nowText();
+std::string dateTimeText(WallClock::time_point when);
 
 } // namespace sandbox

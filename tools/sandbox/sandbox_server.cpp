@@ -4,41 +4,18 @@
 
 #include <httplib.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 namespace sandbox {
 
-namespace {
-
-std::string key(const std::string &method, const std::string &path)
-{
-    return method + " " + path;
-}
-
-} // namespace
-
-std::string RecordedRequest::header(const std::string &name) const
-{
-    for (const auto &[headerName, value] : headers)
-        if (headerName.size() == name.size() &&
-            std::equal(headerName.begin(), headerName.end(), name.begin(),
-                       [](char a, char b) { return std::tolower(a) == std::tolower(b); }))
-            return value;
-    return {};
-}
-
-Json RecordedRequest::json() const
-{
-    Json parsed = Json::parse(body, nullptr, false);
-    return parsed.is_discarded() ? Json() : parsed;
-}
-
 SandboxServer::SandboxServer(ServerOptions options)
     : _options(std::move(options))
+    , _requests(_options.recordedRequestLimit, _options.recordedBodyLimit)
     , _state(_options.seed)
-{}
+{
+    while (!_options.publicUrl.empty() && _options.publicUrl.back() == '/')
+        _options.publicUrl.pop_back();
+}
 
 SandboxServer::~SandboxServer()
 {
@@ -48,6 +25,11 @@ SandboxServer::~SandboxServer()
 std::string SandboxServer::baseUrl() const
 {
     return std::string(_options.tls ? "https" : "http") + "://" + _options.host + ":" + std::to_string(_port);
+}
+
+std::string SandboxServer::publicUrl() const
+{
+    return _options.publicUrl.empty() ? baseUrl() : _options.publicUrl;
 }
 
 bool SandboxServer::bind()
@@ -60,6 +42,9 @@ bool SandboxServer::bind()
     if (!_server->is_valid())
         return false;
     _server->set_keep_alive_timeout(2);
+    // A body whose declared length is beyond every route's limit is skipped unread (HTTP 413);
+    // the routes hold the others to their own limits as they read them.
+    _server->set_payload_max_length(kMaxUploadBodyBytes);
     installRoutes();
     if (_options.port == 0)
         _port = _server->bind_to_any_port(_options.host);
@@ -68,7 +53,7 @@ bool SandboxServer::bind()
     if (_port <= 0)
         return false;
     std::lock_guard lock(_stateMutex);
-    _state.baseUrl = baseUrl();
+    _state.publicUrl = publicUrl();
     return true;
 }
 
@@ -116,25 +101,31 @@ bool SandboxServer::waitUnlessStopping(std::chrono::milliseconds delay)
 void SandboxServer::setOverride(const std::string &method, const std::string &path, Override answer)
 {
     std::lock_guard lock(_hookMutex);
-    _overrides[key(method, path)] = std::move(answer);
+    _answers.setOverride(method, path, std::move(answer));
 }
 
 void SandboxServer::clearOverride(const std::string &method, const std::string &path)
 {
     std::lock_guard lock(_hookMutex);
-    _overrides.erase(key(method, path));
+    _answers.clearOverride(method, path);
+}
+
+void SandboxServer::script(const std::string &method, const std::string &path, int ordinal, Override answer)
+{
+    std::lock_guard lock(_hookMutex);
+    _answers.script(method, path, ordinal, std::move(answer));
 }
 
 void SandboxServer::clearOverrides()
 {
     std::lock_guard lock(_hookMutex);
-    _overrides.clear();
+    _answers.clear();
 }
 
 std::vector<RecordedRequest> SandboxServer::requests() const
 {
     std::lock_guard lock(_hookMutex);
-    return _requests;
+    return _requests.all();
 }
 
 std::vector<RecordedRequest> SandboxServer::requestsTo(const std::string &method, const std::string &path) const
@@ -158,32 +149,30 @@ void SandboxServer::withState(const std::function<void(SandboxState &)> &fn)
     fn(_state);
 }
 
+void SandboxServer::advanceClock(std::chrono::nanoseconds step)
+{
+    std::lock_guard lock(_stateMutex);
+    _state.clock.advance(step);
+}
+
 void SandboxServer::reset()
 {
     clearOverrides();
     clearRequests();
     std::lock_guard lock(_stateMutex);
     _state = SandboxState(_options.seed);
-    _state.baseUrl = baseUrl();
+    _state.publicUrl = publicUrl();
 }
 
-bool SandboxServer::intercept(const httplib::Request &req, httplib::Response &res)
+bool SandboxServer::intercept(const httplib::Request &req, const RequestBody &body, httplib::Response &res)
 {
     std::optional<Override> answer;
     {
         std::lock_guard lock(_hookMutex);
-        RecordedRequest recorded;
-        recorded.method = req.method;
-        recorded.path = req.path;
-        recorded.target = req.target;
-        recorded.headers.insert(req.headers.begin(), req.headers.end());
-        for (const auto &[name, value] : req.params)
-            recorded.query[name] = value;
-        recorded.body = req.body;
-        _requests.push_back(std::move(recorded));
-        const auto found = _overrides.find(key(req.method, req.path));
-        if (found != _overrides.end())
-            answer = found->second;
+        _requests.add(req, body);
+        // A refused body never reaches the route, so it is not one of the route's calls.
+        if (body.accepted())
+            answer = _answers.take(req.method, req.path);
     }
     if (!answer)
         return false;
@@ -202,7 +191,9 @@ bool SandboxServer::intercept(const httplib::Request &req, httplib::Response &re
 void SandboxServer::installRoutes()
 {
     Routes routes(*_server, _stateMutex, _state,
-                  [this](const httplib::Request &req, httplib::Response &res) { return intercept(req, res); });
+                  [this](const httplib::Request &req, const RequestBody &body, httplib::Response &res) {
+                      return intercept(req, body, res);
+                  });
     registerUserRoutes(routes);
     registerProjectRoutes(routes);
     registerPhoneRoutes(routes);
@@ -211,10 +202,17 @@ void SandboxServer::installRoutes()
     registerConnectionRoutes(routes);
     registerRechargeRoutes(routes);
     registerVersionRoutes(routes);
+    routes.fallback();
 
+    // Answers httplib gives itself (a body skipped for its size, a request it could not parse) in
+    // the envelope too.
     _server->set_error_handler([](const httplib::Request &, httplib::Response &res) {
-        if (res.status == 404 && res.body.empty())
-            sendJson(res, Json{{"code", 404}, {"msg", "接口不存在"}}, 404);
+        if (!res.body.empty())
+            return;
+        if (res.status == 404)
+            sendHttpError(res, 404, "接口不存在");
+        else if (res.status == 413)
+            sendHttpError(res, 413, "请求内容过大");
     });
     if (_options.logRequests) {
         // One line per request; bodies are never printed (they carry passwords and tokens).

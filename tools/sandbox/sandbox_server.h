@@ -1,6 +1,9 @@
 #pragma once
 
+#include "request_body.h"
+#include "request_log.h"
 #include "sandbox_state.h"
+#include "scripted_answers.h"
 
 #include <nlohmann/json.hpp>
 
@@ -25,30 +28,6 @@ namespace sandbox {
 
 using Json = nlohmann::ordered_json;
 
-// A test's replacement for the answer of one route.
-struct Override
-{
-    int status = 200;
-    std::string body;
-    std::string contentType = "application/json; charset=utf-8";
-    std::chrono::milliseconds delay{0};
-    // Send the status line and headers, then drop the connection before the body.
-    bool closeConnection = false;
-};
-
-struct RecordedRequest
-{
-    std::string method;
-    std::string path;
-    std::string target; // path with query string, as sent
-    std::multimap<std::string, std::string> headers;
-    std::map<std::string, std::string> query;
-    std::string body;
-
-    std::string header(const std::string &name) const;
-    Json json() const; // the body decoded (null when it is no JSON)
-};
-
 struct TlsFiles
 {
     std::string certificatePath;
@@ -60,8 +39,14 @@ struct ServerOptions
     std::string host = "127.0.0.1";
     int port = 0; // 0: any free port
     std::optional<TlsFiles> tls;
+    // Scheme, host and port of the addresses the sandbox hands out (payment pages, update
+    // packages), for when clients reach it under another name; empty: baseUrl().
+    std::string publicUrl;
     bool logRequests = false;
     SeedOptions seed;
+    // The request log keeps this many of the latest requests, each with this many body bytes.
+    size_t recordedRequestLimit = 1000;
+    size_t recordedBodyLimit = 16 * 1024;
 };
 
 // The stand-in platform server: answers every path of the platform's REST API from an in-memory
@@ -85,35 +70,47 @@ public:
     void interrupt();
 
     int port() const { return _port; }
+    // Where the sandbox listens.
     std::string baseUrl() const;
+    // The address it names in the addresses it hands out: ServerOptions::publicUrl, else baseUrl().
+    std::string publicUrl() const;
 
+    // Answers every call of the route with answer in place of the sandbox's own.
     void setOverride(const std::string &method, const std::string &path, Override answer);
     void clearOverride(const std::string &method, const std::string &path);
+    // Answers one call of the route with answer: the ordinal-th call from now (1: the next one).
+    // The other calls keep the override, or the sandbox's own answer. See ScriptedAnswers.
+    void script(const std::string &method, const std::string &path, int ordinal, Override answer);
+    // Forgets every override and scripted answer.
     void clearOverrides();
 
+    // The latest requests (up to ServerOptions::recordedRequestLimit), oldest first.
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requestsTo(const std::string &method, const std::string &path) const;
     void clearRequests();
 
     // Runs fn with the state locked.
     void withState(const std::function<void(SandboxState &)> &fn);
-    // Resets the state to its seed and forgets overrides and recorded requests.
+    // Moves the state's clock forward: what is due by then (an SMS, the end of a rental) happens
+    // at the next request that looks.
+    void advanceClock(std::chrono::nanoseconds step);
+    // Resets the state (its clock included) to its seed and forgets overrides, scripted answers and
+    // recorded requests.
     void reset();
 
 private:
     void installRoutes();
     bool waitUnlessStopping(std::chrono::milliseconds delay);
+    bool intercept(const httplib::Request &req, const RequestBody &body, httplib::Response &res);
 
     ServerOptions _options;
     std::unique_ptr<httplib::Server> _server;
     std::thread _thread;
     int _port = 0;
 
-    bool intercept(const httplib::Request &req, httplib::Response &res);
-
-    mutable std::mutex _hookMutex; // guards the overrides and the recorded requests
-    std::map<std::string, Override> _overrides;
-    std::vector<RecordedRequest> _requests;
+    mutable std::mutex _hookMutex; // guards the answers and the request log
+    ScriptedAnswers _answers;
+    RequestLog _requests;
     std::mutex _stateMutex;
     SandboxState _state;
 

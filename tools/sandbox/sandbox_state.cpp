@@ -50,6 +50,11 @@ SandboxState::SandboxState(SeedOptions options)
     seedCatalogue(*this);
 }
 
+std::string SandboxState::nowText() const
+{
+    return dateTimeText(clock.wallNow());
+}
+
 SandboxUser *SandboxState::userById(int64_t userId)
 {
     for (SandboxUser &user : users)

@@ -55,6 +55,8 @@ struct SandboxState
     explicit SandboxState(SeedOptions options = {});
 
     SeedOptions seed;
+    // Every time the state reads or writes (rentals, SMS arrival, dates of records) comes from here.
+    SandboxClock clock;
     std::mt19937 random;
     std::vector<SandboxUser> users;
     std::map<std::string, int64_t> tokens;   // token -> userId
@@ -62,8 +64,9 @@ struct SandboxState
     // When set, the next captcha gets this answer (tests that must type it).
     std::optional<std::string> nextCaptchaAnswer;
 
-    // Scheme, host and port the sandbox serves on (payment pages and update packages live there).
-    std::string baseUrl;
+    // Scheme, host and port of the addresses the sandbox hands out (payment pages, update
+    // packages): its configured address, never one taken from a request.
+    std::string publicUrl;
 
     std::vector<SandboxProject> projects;
     std::vector<DictEntry> provinces; // dictionary "busi_province"
@@ -90,6 +93,9 @@ struct SandboxState
     int64_t nextSmsId = 880101;
     int64_t nextCostId = 50001;
     int64_t nextVoucher = 1;
+
+    // The clock's calendar time as "YYYY-MM-DD HH:MM:SS".
+    std::string nowText() const;
 
     SandboxUser *userById(int64_t userId);
     SandboxUser *userByName(const std::string &userName);

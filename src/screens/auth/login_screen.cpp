@@ -4,6 +4,7 @@
 #include "screens/auth/login_brand_panel.h"
 #include "screens/auth/login_transition.h"
 #include "services/user_api.h"
+#include "utils/colors.h"
 #include "utils/logger.h"
 #include "utils/storage_helper.h"
 #include "utils/theme.h"
@@ -29,41 +30,9 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
-#include <stdexcept>
-
 namespace {
 
 const QString kTag = QStringLiteral("LOGIN");
-
-// The name of a JSON value's type, as the login log lines give it.
-QString typeName(const Json &value)
-{
-    switch (value.type()) {
-    case Json::value_t::object:
-        return QStringLiteral("Map");
-    case Json::value_t::array:
-        return QStringLiteral("List");
-    case Json::value_t::string:
-        return QStringLiteral("String");
-    case Json::value_t::boolean:
-        return QStringLiteral("bool");
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-        return QStringLiteral("int");
-    case Json::value_t::number_float:
-        return QStringLiteral("double");
-    case Json::value_t::null:
-        return QStringLiteral("Null");
-    default:
-        return QString::fromUtf8(value.type_name());
-    }
-}
-
-// A member as it is written in a log or message line; absent or null reads "null".
-QString logText(const Json &object, const char *key)
-{
-    return memberText(object, key).value_or(QStringLiteral("null"));
-}
 
 } // namespace
 
@@ -82,7 +51,7 @@ LoginScreen::LoginScreen(QWidget *parent)
     _formPanel->setObjectName(QStringLiteral("loginFormPanel"));
     _formPanel->setAutoFillBackground(true);
     QPalette white = _formPanel->palette();
-    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Window, Theme::surface);
     _formPanel->setPalette(white);
     _formPanel->installEventFilter(this);
     _panelsLayout->addWidget(brandPanel, 3);
@@ -94,7 +63,18 @@ LoginScreen::LoginScreen(QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The panel scrolls only when the window is too low for the form; Tab never stops on it.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+                       "QScrollBar:vertical { width: %1px; background: transparent; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 32px; }"
+                       "QScrollBar::handle:vertical:hover { background: %4; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; border: none; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+            .arg(Theme::scrollBarWidth)
+            .arg(Theme::border.name(), QString::number((Theme::scrollBarWidth - 4) / 2), Theme::fieldHint.name()));
     _formSlide = new QWidget(scroll);
     _formSlide->installEventFilter(this);
     _form = buildForm();
@@ -109,15 +89,10 @@ LoginScreen::LoginScreen(QWidget *parent)
     _closeButton->setIconSize(QSize(18, 18));
     _closeButton->setCursor(Qt::PointingHandCursor);
     _closeButton->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 8px; background: transparent; }"
-                       "QToolButton:hover, QToolButton:focus { background: rgba(239,68,68,0.12); }"));
-    connect(_closeButton, &QToolButton::clicked, this, [] {
-        try {
-            WindowManager::instance()->close();
-        } catch (const std::exception &e) {
-            AppLogger::error(QStringLiteral("关闭窗口失败"), QString::fromUtf8(e.what()), kTag);
-        }
-    });
+        QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; }"
+                       "QToolButton:hover, QToolButton:focus { background: %2; }")
+            .arg(QString::number(Theme::radiusSmall), Colors::css(Theme::loginCloseHover)));
+    connect(_closeButton, &QToolButton::clicked, this, [] { WindowManager::instance()->close(); });
 
     _developerButton = new DeveloperButton(this);
 
@@ -129,19 +104,13 @@ LoginScreen::LoginScreen(QWidget *parent)
         layoutForm();
     });
 
-    // Tab order follows the form from top to bottom.
-    setTabOrder(_accountField->lineEdit(), _passwordField->lineEdit());
-    QWidget *previous = _passwordField->lineEdit();
-    if (_passwordField->visibilityToggle()) {
-        setTabOrder(previous, _passwordField->visibilityToggle());
-        previous = _passwordField->visibilityToggle();
-    }
-    setTabOrder(previous, _captchaField->lineEdit());
-    setTabOrder(_captchaField->lineEdit(), _captchaWidget);
-    setTabOrder(_captchaWidget, _rememberMe);
-    setTabOrder(_rememberMe, _loginButton);
-    setTabOrder(_loginButton, _closeButton);
-    setTabOrder(_closeButton, _developerButton);
+    // Tab visits the inputs first, in the form's order, then the controls beside and after them.
+    QList<QWidget *> order{_accountField->lineEdit(), _passwordField->lineEdit(), _captchaField->lineEdit()};
+    if (_passwordField->visibilityToggle())
+        order << _passwordField->visibilityToggle();
+    order << _captchaWidget << _rememberMe << _loginButton << _closeButton << _developerButton;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     applyLayout();
     _loadSavedLoginInfo();
@@ -167,11 +136,13 @@ QWidget *LoginScreen::buildForm()
     layout->addSpacing(12);
 
     auto *title = new QLabel(tr("欢迎回来"), form);
-    title->setStyleSheet(QStringLiteral("font-size: 28px; font-weight: bold; color: #1F2937;"));
+    title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold; color: %2;")
+                             .arg(QString::number(Theme::loginTitlePx), Colors::css(Theme::text)));
     layout->addWidget(title);
     layout->addSpacing(8);
     auto *subtitle = new QLabel(tr("登录您的账户开始使用短信服务"), form);
-    subtitle->setStyleSheet(QStringLiteral("font-size: 15px; color: #6B7280;"));
+    subtitle->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;")
+                                .arg(QString::number(Theme::loginSubtitlePx), Colors::css(Theme::textSecondary)));
     subtitle->setWordWrap(true);
     layout->addWidget(subtitle);
     layout->addSpacing(32);
@@ -216,11 +187,13 @@ QWidget *LoginScreen::buildForm()
     _rememberMe = new QCheckBox(tr("记住我"), form);
     _rememberMe->setCursor(Qt::PointingHandCursor);
     _rememberMe->setStyleSheet(
-        QStringLiteral("QCheckBox { color: #374151; font-size: 14px; spacing: 8px; }"
-                       "QCheckBox::indicator { width: 16px; height: 16px; border: 1.5px solid #D1D5DB; border-radius: "
-                       "4px; background: white; }"
-                       "QCheckBox::indicator:checked { background: #6366F1; border-color: #6366F1; }"
-                       "QCheckBox:focus { color: #6366F1; }"));
+        QStringLiteral("QCheckBox { color: %1; font-size: 14px; spacing: 8px; }"
+                       "QCheckBox::indicator { width: 16px; height: 16px; border: 1.5px solid %2; border-radius: "
+                       "4px; background: %3; }"
+                       "QCheckBox::indicator:checked { background: %4; border-color: %4; }"
+                       "QCheckBox:focus { color: %4; }")
+            .arg(Colors::css(Theme::loginCheckText), Colors::css(Theme::loginCheckBorder), Colors::css(Theme::surface),
+                 Colors::css(Theme::brand)));
     layout->addWidget(_rememberMe);
     layout->addSpacing(24);
 
@@ -250,15 +223,17 @@ void LoginScreen::applyLayout()
 void LoginScreen::layoutForm()
 {
     // The form is centred in the scrollable panel, at most 400 wide, never squeezed below its
-    // natural height (the panel scrolls instead); the entrance slide shifts it down.
+    // natural height (the panel scrolls instead); the entrance slide shifts it down. Above and
+    // below it the margin gives way down to the narrow one before the panel has to scroll.
     const int margin = _wide ? Theme::loginWideMargin : Theme::loginNarrowMargin;
+    const int verticalMargin = Theme::loginNarrowMargin;
     const int width =
         std::max(_form->minimumWidth(), std::min(Theme::loginFormColumn, _formSlide->width() - 2 * margin));
     const int height =
         _form->layout()->hasHeightForWidth() ? _form->layout()->totalHeightForWidth(width) : _form->sizeHint().height();
-    _formSlide->setMinimumHeight(height + 2 * margin);
+    _formSlide->setMinimumHeight(height + 2 * verticalMargin);
     const int x = std::max(margin, (_formSlide->width() - width) / 2);
-    const int y = std::max(margin, (_formSlide->height() - height) / 2);
+    const int y = std::max(verticalMargin, (_formSlide->height() - height) / 2);
     _form->setGeometry(x, y + _entranceOffset, width, height);
 }
 
@@ -305,12 +280,8 @@ bool LoginScreen::eventFilter(QObject *watched, QEvent *event)
 void LoginScreen::mousePressEvent(QMouseEvent *event)
 {
     // Presses that no control took move the window.
-    if (event->button() == Qt::LeftButton && !_showSuccess) {
-        try {
-            WindowManager::instance()->startDragging();
-        } catch (const std::exception &) {
-        }
-    }
+    if (event->button() == Qt::LeftButton && !_showSuccess)
+        WindowManager::instance()->startDragging();
     QWidget::mousePressEvent(event);
 }
 
@@ -323,21 +294,17 @@ void LoginScreen::paintEvent(QPaintEvent *)
 QCoro::Task<> LoginScreen::_loadSavedLoginInfo()
 {
     QPointer<LoginScreen> self(this);
-    try {
-        AppLogger::info(QStringLiteral("开始加载保存的登录信息"), kTag);
-        const SavedLoginInfo info = co_await StorageHelper::getSavedLoginInfo();
-        if (!self)
-            co_return;
-        if (info.rememberMe) {
-            _rememberMe->setChecked(true);
-            _accountField->setText(info.account);
-            _passwordField->setText(info.password);
-            AppLogger::success(QStringLiteral("已加载保存的登录信息"), kTag);
-        } else {
-            AppLogger::info(QStringLiteral("用户未勾选记住我，不加载登录信息"), kTag);
-        }
-    } catch (const std::exception &e) {
-        AppLogger::error(QStringLiteral("加载保存的登录信息失败"), QString::fromUtf8(e.what()), kTag);
+    AppLogger::info(QStringLiteral("开始加载保存的登录信息"), kTag);
+    const SavedLoginInfo info = co_await StorageHelper::getSavedLoginInfo();
+    if (!self)
+        co_return;
+    if (info.rememberMe) {
+        _rememberMe->setChecked(true);
+        _accountField->setText(info.account);
+        _passwordField->setText(info.password);
+        AppLogger::success(QStringLiteral("已加载保存的登录信息"), kTag);
+    } else {
+        AppLogger::info(QStringLiteral("用户未勾选记住我，不加载登录信息"), kTag);
     }
 }
 
@@ -387,117 +354,92 @@ QCoro::Task<> LoginScreen::_signIn(QString account, QString password, QString ca
                                    bool rememberMe)
 {
     QPointer<LoginScreen> self(this);
-    QString token;
-    try {
-        // 3-7. The login request and its token.
-        AppLogger::debug(QStringLiteral("开始调用登录API..."), kTag);
-        AppLogger::debug(QStringLiteral("请求参数: username=") + account + QStringLiteral(", code=") + captcha +
-                             QStringLiteral(", uuid=") + captchaId,
-                         kTag);
-        ApiResponse response;
-        try {
-            response = co_await UserApi::login(account, password, captcha, captchaId);
-        } catch (const std::exception &e) {
-            AppLogger::error(QStringLiteral("API调用失败"), QString::fromUtf8(e.what()), kTag);
-            if (self)
-                showMessage(tr("网络请求失败: ") + QString::fromUtf8(e.what()));
-            co_return;
-        }
-        if (!self)
-            co_return;
-        AppLogger::debug(QStringLiteral("API调用成功，开始处理响应..."), kTag);
-        AppLogger::debug(
-            QStringLiteral("API响应: success=%1, message=%2")
-                .arg(response.success ? QStringLiteral("true") : QStringLiteral("false"), response.message),
-            kTag);
-        if (!response.success) {
-            showMessage(response.message.isEmpty() ? tr("登录失败，请重试") : response.message);
-            co_return;
-        }
-        const Json data = response.data.value_or(Json());
-        AppLogger::debug(QStringLiteral("登录响应数据类型: ") + typeName(data), kTag);
-        AppLogger::debug(QStringLiteral("登录响应数据内容: ") + jsonTextWithoutToken(data), kTag);
-        if (!data.is_object()) {
-            AppLogger::error(QStringLiteral("登录响应数据格式错误"),
-                             QStringLiteral("response.data不是Map类型: ") + typeName(data), kTag);
-            showMessage(tr("登录响应格式错误，请重试"));
-            co_return;
-        }
-        const auto tokenMember = data.find("token");
-        if (tokenMember != data.end() && tokenMember->is_string())
-            token = QString::fromStdString(tokenMember->get<std::string>());
-        if (token.isEmpty()) {
-            showMessage(tr("登录响应中缺少有效token，请重试"));
-            co_return;
-        }
-        AppLogger::success(QStringLiteral("Token获取成功: ..."), kTag);
-    } catch (const std::exception &e) {
-        AppLogger::error(QStringLiteral("登录请求异常"), QString::fromUtf8(e.what()), kTag);
-        if (self)
-            showMessage(tr("登录异常: ") + QString::fromUtf8(e.what()));
+    // 3-7. The login request and its token.
+    AppLogger::debug(QStringLiteral("开始调用登录API..."), kTag);
+    AppLogger::debug(QStringLiteral("请求参数: username=") + account + QStringLiteral(", code=") + captcha +
+                         QStringLiteral(", uuid=") + captchaId,
+                     kTag);
+    const ApiResult<LoginData> response = co_await UserApi::login(account, password, captcha, captchaId);
+    if (!self)
+        co_return;
+    AppLogger::debug(QStringLiteral("API调用成功，开始处理响应..."), kTag);
+    AppLogger::debug(QStringLiteral("API响应: success=%1, message=%2")
+                         .arg(response.success ? QStringLiteral("true") : QStringLiteral("false"), response.message),
+                     kTag);
+    if (!response.success) {
+        showMessage(response.message.isEmpty() ? tr("登录失败，请重试") : response.message);
         co_return;
     }
-    co_await _verifyRoleAndStore(token, account, password, rememberMe);
+    const LoginData login = response.data.value_or(LoginData{QStringLiteral("Null"), false, QString()});
+    AppLogger::debug(QStringLiteral("登录响应数据类型: ") + login.typeName, kTag);
+    AppLogger::debug(QStringLiteral("登录响应数据内容: ") + response.logText, kTag);
+    if (!login.isObject) {
+        AppLogger::error(QStringLiteral("登录响应数据格式错误"),
+                         QStringLiteral("response.data不是Map类型: ") + login.typeName, kTag);
+        showMessage(tr("登录响应格式错误，请重试"));
+        co_return;
+    }
+    if (login.token.isEmpty()) {
+        showMessage(tr("登录响应中缺少有效token，请重试"));
+        co_return;
+    }
+    AppLogger::success(QStringLiteral("Token获取成功: ..."), kTag);
+    co_await _verifyRoleAndStore(login.token, account, password, rememberMe);
 }
 
 QCoro::Task<> LoginScreen::_verifyRoleAndStore(QString token, QString account, QString password, bool rememberMe)
 {
     QPointer<LoginScreen> self(this);
-    try {
-        // 8-10. The role check; nothing is stored unless it passes.
-        AppLogger::debug(QStringLiteral("开始获取用户信息验证角色..."), kTag);
-        const ApiResponse info = co_await UserApi::getUserInfo(token);
-        if (!self)
-            co_return;
-        if (!info.success || !info.data) {
-            AppLogger::error(QStringLiteral("获取用户信息失败"), info.message, kTag);
-            showMessage(tr("获取用户信息失败，请重试: ") + info.message);
-            co_return;
-        }
-        AppLogger::debug(QStringLiteral("用户信息: ") + jsonText(*info.data), kTag);
-        if (!info.data->is_object() || !info.data->contains("data") || !(*info.data)["data"].is_object())
-            throw std::runtime_error("用户信息中缺少data对象");
-        const Json &user = (*info.data)["data"];
-        const QString roleKey = logText(user, "roleKey");
-        const QString roleId = logText(user, "roleId");
-        std::optional<QString> displayName = memberText(user, "nickName");
-        if (!displayName)
-            displayName = memberText(user, "userName");
-        AppLogger::debug(QStringLiteral("用户信息获取成功，角色: ") + roleKey + QStringLiteral(" (ID: ") + roleId +
-                             QLatin1Char(')'),
-                         kTag);
-        const auto roleMember = user.find("roleKey");
-        if (roleMember == user.end() || !roleMember->is_string() || roleMember->get<std::string>() != "common") {
-            AppLogger::warning(QStringLiteral("用户角色不是common，禁止登录: ") + roleKey, kTag);
-            showMessage(tr("您的账户角色无权限访问用户端，请联系管理员\n当前角色：") + roleKey);
-            co_return;
-        }
-
-        // 11-13. Store the token and the remembered login, then the success card.
-        co_await StorageHelper::saveToken(token);
-        if (!self)
-            co_return;
-        UserManager::setLoginStatus(token);
-        AppLogger::success(QStringLiteral("用户角色验证通过: ") + roleKey + QStringLiteral(" (ID: ") + roleId +
-                               QLatin1Char(')'),
-                           kTag);
-        AppLogger::info(QStringLiteral("登录用户: ") + displayName.value_or(QStringLiteral("用户")) +
-                            QStringLiteral(" (") + logText(user, "userName") + QStringLiteral(", ID: ") +
-                            logText(user, "userId") + QLatin1Char(')'),
-                        kTag);
-
-        co_await StorageHelper::saveLoginInfo(account, password, rememberMe);
-        if (!self)
-            co_return;
-        AppLogger::success(QStringLiteral("登录信息保存完成"), kTag);
-
-        setShowSuccess();
-        AppLogger::success(QStringLiteral("登录成功，准备显示成功动画"), kTag);
-    } catch (const std::exception &e) {
-        AppLogger::error(QStringLiteral("获取用户信息异常"), QString::fromUtf8(e.what()), kTag);
-        if (self)
-            showMessage(tr("获取用户信息异常，请重试: ") + QString::fromUtf8(e.what()));
+    // 8-10. The role check; nothing is stored unless it passes.
+    AppLogger::debug(QStringLiteral("开始获取用户信息验证角色..."), kTag);
+    const ApiResult<UserProfile> info = co_await UserApi::getUserInfo(token);
+    if (!self)
+        co_return;
+    // The sign-in check reads the profile from the answer's "data" object only; an answer without
+    // one carries no profile.
+    const bool noProfile = info.data && !info.data->fromDataMember;
+    if (!info.success || (!info.data && !info.readError) || noProfile) {
+        AppLogger::error(QStringLiteral("获取用户信息失败"), info.message, kTag);
+        showMessage(tr("获取用户信息失败，请重试: ") + info.message);
+        co_return;
     }
+    AppLogger::debug(QStringLiteral("用户信息: ") + info.logText, kTag);
+    if (!info.data) {
+        const QString reason = info.readError.value_or(tr("用户信息无法读取"));
+        AppLogger::error(QStringLiteral("获取用户信息异常"), reason, kTag);
+        showMessage(tr("获取用户信息异常，请重试: ") + reason);
+        co_return;
+    }
+    const UserProfile &profile = *info.data;
+    AppLogger::debug(QStringLiteral("用户信息获取成功，角色: ") + profile.roleKeyText + QStringLiteral(" (ID: ") +
+                         profile.roleIdText + QLatin1Char(')'),
+                     kTag);
+    if (profile.user.roleKey != QLatin1String("common")) {
+        AppLogger::warning(QStringLiteral("用户角色不是common，禁止登录: ") + profile.roleKeyText, kTag);
+        showMessage(tr("您的账户角色无权限访问用户端，请联系管理员\n当前角色：") + profile.roleKeyText);
+        co_return;
+    }
+
+    // 11-13. Store the token and the remembered login, then the success card.
+    co_await StorageHelper::saveToken(token);
+    if (!self)
+        co_return;
+    UserManager::setLoginStatus(token);
+    AppLogger::success(QStringLiteral("用户角色验证通过: ") + profile.roleKeyText + QStringLiteral(" (ID: ") +
+                           profile.roleIdText + QLatin1Char(')'),
+                       kTag);
+    AppLogger::info(QStringLiteral("登录用户: ") + profile.displayName.value_or(QStringLiteral("用户")) +
+                        QStringLiteral(" (") + profile.userNameText + QStringLiteral(", ID: ") + profile.userIdText +
+                        QLatin1Char(')'),
+                    kTag);
+
+    co_await StorageHelper::saveLoginInfo(account, password, rememberMe);
+    if (!self)
+        co_return;
+    AppLogger::success(QStringLiteral("登录信息保存完成"), kTag);
+
+    setShowSuccess();
+    AppLogger::success(QStringLiteral("登录成功，准备显示成功动画"), kTag);
 }
 
 void LoginScreen::setShowSuccess()

@@ -1,7 +1,7 @@
 #include "screens/auth/login_transition.h"
 
 #include "platform/window_manager.h"
-#include "screens/home/home_screen.h"
+#include "screens/app_routes.h"
 #include "utils/logger.h"
 #include "utils/route_animations.h"
 #include "utils/theme.h"
@@ -11,17 +11,12 @@
 #include <QVariantAnimation>
 #include <QWidget>
 
-#include <exception>
+#include <optional>
 
 namespace {
 
 const QString kTag = QStringLiteral("LOGIN_TRANSITION");
 const char *kAnimationName = "windowExpandAnimation";
-
-QString describe(const std::exception &error)
-{
-    return QString::fromUtf8(error.what());
-}
 
 void releaseWindowAnimation(QWidget *loginScreen)
 {
@@ -54,71 +49,59 @@ void LoginTransition::animateWindowResizeAndNavigate(QWidget *loginScreen)
 {
     QPointer<QWidget> login(loginScreen);
     AppLogger::info(QStringLiteral("开始平滑调整窗口大小动画（中心展开）"), kTag);
+    if (!login)
+        return;
     WindowManager *windows = WindowManager::instance();
-    try {
-        if (!login)
-            return;
-        const QSize startSize = windows->size();
-        const QPoint startPosition = windows->position();
-        const QPointF target = expandedPosition(startSize, startPosition);
-
+    const std::optional<QSize> startSize = windows->size();
+    const std::optional<QPoint> startPosition = startSize ? windows->position() : std::nullopt;
+    if (!startSize || !startPosition) {
+        // Without the window's geometry there is nothing to animate: set the final state directly.
+        AppLogger::error(QStringLiteral("平滑调整窗口大小失败，直接跳转"), windows->lastError(), kTag);
         releaseWindowAnimation(login);
-        auto *animation = new QVariantAnimation(login);
-        animation->setObjectName(QString::fromLatin1(kAnimationName));
-        animation->setStartValue(0.0);
-        animation->setEndValue(1.0);
-        animation->setDuration(int(Theme::windowExpandDuration.count()));
-        animation->setEasingCurve(QEasingCurve::OutCubic);
-        QPointer<QVariantAnimation> guard(animation);
-
-        QObject::connect(animation, &QVariantAnimation::valueChanged, animation,
-                         [login, guard, startSize, startPosition, target](const QVariant &value) {
-                             if (!guard || !login)
-                                 return;
-                             const qreal t = value.toReal();
-                             const QSizeF end(Theme::homeWindowSize);
-                             const QSize size(qRound(startSize.width() + (end.width() - startSize.width()) * t),
-                                              qRound(startSize.height() + (end.height() - startSize.height()) * t));
-                             const QPointF position = QPointF(startPosition) + (target - QPointF(startPosition)) * t;
-                             try {
-                                 WindowManager *frameWindows = WindowManager::instance();
-                                 frameWindows->setSize(size);
-                                 frameWindows->setPosition(rounded(position));
-                             } catch (const std::exception &error) {
-                                 AppLogger::debug(QStringLiteral("窗口动画帧更新失败: ") + describe(error), kTag);
-                             }
-                         });
-        QObject::connect(animation, &QAbstractAnimation::finished, animation, [login, guard, target] {
-            if (login) {
-                try {
-                    WindowManager *finalWindows = WindowManager::instance();
-                    finalWindows->setSize(Theme::homeWindowSize);
-                    finalWindows->setPosition(rounded(target));
-                    finalWindows->setMinimumSize(Theme::homeWindowMinimum);
-                    AppLogger::success(QStringLiteral("窗口中心展开动画完成"), kTag);
-                } catch (const std::exception &error) {
-                    AppLogger::error(QStringLiteral("设置最终窗口状态失败"), describe(error), kTag);
-                }
-                navigateToHome(login);
-            }
-            if (guard)
-                guard->deleteLater();
-        });
-        animation->start();
-    } catch (const std::exception &error) {
-        AppLogger::error(QStringLiteral("平滑调整窗口大小失败，直接跳转"), describe(error), kTag);
-        releaseWindowAnimation(login);
-        if (!login)
-            return;
-        try {
-            windows->setSize(Theme::homeWindowSize);
-            windows->setMinimumSize(Theme::homeWindowMinimum);
-            windows->center();
-        } catch (const std::exception &fallbackError) {
-            AppLogger::error(QStringLiteral("设置默认窗口状态失败"), describe(fallbackError), kTag);
-        }
+        if (!windows->setSize(Theme::homeWindowSize) || !windows->setMinimumSize(Theme::homeWindowMinimum) ||
+            !windows->center())
+            AppLogger::error(QStringLiteral("设置默认窗口状态失败"), windows->lastError(), kTag);
         navigateToHome(login);
+        return;
     }
+    const QPointF target = expandedPosition(*startSize, *startPosition);
+
+    releaseWindowAnimation(login);
+    auto *animation = new QVariantAnimation(login);
+    animation->setObjectName(QString::fromLatin1(kAnimationName));
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(int(Theme::windowExpandDuration.count()));
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    QPointer<QVariantAnimation> guard(animation);
+
+    QObject::connect(animation, &QVariantAnimation::valueChanged, animation,
+                     [login, guard, from = *startSize, start = *startPosition, target](const QVariant &value) {
+                         if (!guard || !login)
+                             return;
+                         const qreal t = value.toReal();
+                         const QSizeF end(Theme::homeWindowSize);
+                         const QSize size(qRound(from.width() + (end.width() - from.width()) * t),
+                                          qRound(from.height() + (end.height() - from.height()) * t));
+                         const QPointF position = QPointF(start) + (target - QPointF(start)) * t;
+                         WindowManager *frameWindows = WindowManager::instance();
+                         if (!frameWindows->setSize(size) || !frameWindows->setPosition(rounded(position)))
+                             AppLogger::debug(QStringLiteral("窗口动画帧更新失败: ") + frameWindows->lastError(), kTag);
+                     });
+    QObject::connect(animation, &QAbstractAnimation::finished, animation, [login, guard, target] {
+        if (login) {
+            WindowManager *finalWindows = WindowManager::instance();
+            if (finalWindows->setSize(Theme::homeWindowSize) && finalWindows->setPosition(rounded(target)) &&
+                finalWindows->setMinimumSize(Theme::homeWindowMinimum))
+                AppLogger::success(QStringLiteral("窗口中心展开动画完成"), kTag);
+            else
+                AppLogger::error(QStringLiteral("设置最终窗口状态失败"), finalWindows->lastError(), kTag);
+            navigateToHome(login);
+        }
+        if (guard)
+            guard->deleteLater();
+    });
+    animation->start();
 }
 
 void LoginTransition::navigateToHome(QWidget *loginScreen)
@@ -130,6 +113,7 @@ void LoginTransition::navigateToHome(QWidget *loginScreen)
     Navigator *navigator = Navigator::of(login);
     if (!navigator)
         return;
-    navigator->replace(login, RouteAnimations::fadeTransition(new HomeScreen(), Theme::homeFadeInRouteDuration));
+    navigator->replace(login, RouteAnimations::fadeTransition(AppRoutes::create(AppRoutes::Route::Home),
+                                                              Theme::homeFadeInRouteDuration));
     AppLogger::success(QStringLiteral("已跳转到主页面"), QStringLiteral("LOGIN"));
 }

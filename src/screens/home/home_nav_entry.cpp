@@ -2,8 +2,10 @@
 
 #include <QFocusEvent>
 
-#include "utils/route_animations.h"
+#include "utils/colors.h"
+#include "utils/easing.h"
 #include "utils/theme.h"
+#include "widgets/common/focus_ring.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -13,14 +15,6 @@
 namespace {
 constexpr int kPaddingX = 16;
 constexpr int kPaddingY = 8;
-
-QColor mix(const QColor &from, const QColor &to, qreal t)
-{
-    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
-                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
-                            float(from.blueF() + (to.blueF() - from.blueF()) * t),
-                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
-}
 } // namespace
 
 HomeNavEntry::HomeNavEntry(const QString &text, QWidget *parent)
@@ -36,7 +30,7 @@ HomeNavEntry::HomeNavEntry(const QString &text, QWidget *parent)
 
     _selection = new QVariantAnimation(this);
     _selection->setDuration(int(Theme::homeNavSwitchDuration.count()));
-    _selection->setEasingCurve(RouteAnimations::easeInOut());
+    _selection->setEasingCurve(Easing::easeInOut());
     _selection->setStartValue(0.0);
     _selection->setEndValue(1.0);
     connect(_selection, &QVariantAnimation::valueChanged, this, [this] { update(); });
@@ -75,28 +69,21 @@ void HomeNavEntry::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     if (t > 0.0) {
-        QColor pill = Theme::brand;
-        pill.setAlpha(qRound(Theme::homeNavPillAlpha * t));
+        const QColor pill = Colors::withAlpha(Theme::brand, Theme::homeNavPillAlpha / 255.0 * t);
         QPainterPath path;
         path.addRoundedRect(box, Theme::homeNavPillRadius, Theme::homeNavPillRadius);
         painter.fillPath(path, pill);
     }
-    if (hasFocus() && _keyboardFocus) {
-        QPen focusPen(Theme::brand, 1.5, Qt::DashLine);
-        painter.setPen(focusPen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), Theme::homeNavPillRadius, Theme::homeNavPillRadius);
-    }
+    if (hasFocus() && _keyboardFocus)
+        FocusRing::paint(painter, QRectF(rect()), Theme::homeNavPillRadius);
     painter.setFont(entryFont(t >= 0.5));
-    painter.setPen(mix(Theme::textGrey, Theme::brand, t));
+    painter.setPen(Colors::mix(Theme::textSecondary, Theme::brand, t));
     painter.drawText(rect(), Qt::AlignCenter, text());
 }
 
 void HomeNavEntry::focusInEvent(QFocusEvent *event)
 {
-    const Qt::FocusReason reason = event->reason();
-    _keyboardFocus =
-        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
     QAbstractButton::focusInEvent(event);
 }
 

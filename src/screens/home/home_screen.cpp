@@ -1,14 +1,14 @@
 #include "screens/home/home_screen.h"
 
-#include "models/json_reader.h"
 #include "platform/window_manager.h"
-#include "screens/auth/login_screen.h"
+#include "screens/app_routes.h"
 #include "screens/exclusive_service/exclusive_service_page.h"
 #include "screens/home/home_page_switcher.h"
 #include "screens/home/home_title_bar.h"
 #include "screens/info_reception/info_reception_screen.h"
 #include "screens/recharge/recharge_page.h"
 #include "services/user_api.h"
+#include "utils/clock.h"
 #include "utils/lazy_loader.h"
 #include "utils/logger.h"
 #include "utils/route_animations.h"
@@ -22,11 +22,8 @@
 #include <QApplication>
 #include <QFrame>
 #include <QMouseEvent>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-
-#include <exception>
 
 namespace {
 const QString kTag = QStringLiteral("HOME");
@@ -125,34 +122,25 @@ QCoro::Task<> HomeScreen::_loadUserInfo()
         _redirectToLogin();
         co_return;
     }
-    QString failure;
-    try {
-        const ApiResponse response = co_await UserApi::getUserInfo(*token);
-        if (!self)
-            co_return;
-        if (!response.success || !response.data) {
-            AppLogger::error(QStringLiteral("获取用户信息失败"), response.message, kTag);
-            _showErrorAndRedirect(QStringLiteral("获取用户信息失败: ") + response.message);
-            co_return;
-        }
-        const Json &answer = *response.data;
-        const bool hasRecord = answer.is_object() && answer.contains("data") && !answer["data"].is_null();
-        const Json &record = JsonReader::object(hasRecord ? answer["data"] : answer, "data");
-        _userData = UserData::fromJson(record);
-        _isLoading = false;
-        _showProfile();
-        AppLogger::success(QStringLiteral("用户信息加载成功: ") + _userData->userName + QStringLiteral(" (") +
-                               roleLabel(_userData->roleKey) + QStringLiteral(")"),
-                           kTag);
-    } catch (const std::exception &error) {
-        failure = QString::fromUtf8(error.what());
-    } catch (...) {
-        failure = QStringLiteral("未知错误");
+    const ApiResult<UserProfile> response = co_await UserApi::getUserInfo(*token);
+    if (!self)
+        co_return;
+    if (!response.success || (!response.data && !response.readError)) {
+        AppLogger::error(QStringLiteral("获取用户信息失败"), response.message, kTag);
+        _showErrorAndRedirect(QStringLiteral("获取用户信息失败: ") + response.message);
+        co_return;
     }
-    if (!failure.isEmpty() && self) {
-        AppLogger::error(QStringLiteral("加载用户信息异常"), failure, kTag);
-        _showErrorAndRedirect(QStringLiteral("加载用户信息失败: ") + failure);
+    if (!response.data) {
+        AppLogger::error(QStringLiteral("加载用户信息异常"), *response.readError, kTag);
+        _showErrorAndRedirect(QStringLiteral("加载用户信息失败: ") + *response.readError);
+        co_return;
     }
+    _userData = response.data->user;
+    _isLoading = false;
+    _showProfile();
+    AppLogger::success(QStringLiteral("用户信息加载成功: ") + _userData->userName + QStringLiteral(" (") +
+                           roleLabel(_userData->roleKey) + QStringLiteral(")"),
+                       kTag);
 }
 
 void HomeScreen::_showProfile()
@@ -184,13 +172,13 @@ void HomeScreen::_showErrorAndRedirect(const QString &message)
 {
     MessageStrip::showMessage(this, message, MessageStrip::Kind::Error, Theme::homeErrorStripDuration);
     // The spinner stays until the login screen takes over.
-    QTimer::singleShot(Theme::homeRedirectDelay, this, [this] { _redirectToLogin(); });
+    ClockTimer::singleShot(Theme::homeRedirectDelay, this, [this] { _redirectToLogin(); });
 }
 
 void HomeScreen::_redirectToLogin()
 {
     if (Navigator *navigator = Navigator::of(this))
-        navigator->replace(this, RouteAnimations::platformTransition(new LoginScreen()));
+        navigator->replace(this, RouteAnimations::platformTransition(AppRoutes::create(AppRoutes::Route::Login)));
 }
 
 void HomeScreen::_selectPage(int index)
@@ -225,33 +213,24 @@ void HomeScreen::_setMaximized(bool maximized)
 
 void HomeScreen::_toggleMaximized()
 {
-    try {
-        WindowManager *windows = WindowManager::instance();
-        if (windows->isMaximized())
-            windows->unmaximize();
-        else
-            windows->maximize();
-    } catch (const std::exception &error) {
-        AppLogger::error(QStringLiteral("切换窗口最大化失败"), QString::fromUtf8(error.what()), kTag);
-    }
+    WindowManager *windows = WindowManager::instance();
+    const bool done = windows->isMaximized() ? windows->unmaximize() : windows->maximize();
+    if (!done)
+        AppLogger::error(QStringLiteral("切换窗口最大化失败"), windows->lastError(), kTag);
 }
 
 void HomeScreen::_minimize()
 {
-    try {
-        WindowManager::instance()->minimize();
-    } catch (const std::exception &error) {
-        AppLogger::error(QStringLiteral("最小化窗口失败"), QString::fromUtf8(error.what()), kTag);
-    }
+    WindowManager *windows = WindowManager::instance();
+    if (!windows->minimize())
+        AppLogger::error(QStringLiteral("最小化窗口失败"), windows->lastError(), kTag);
 }
 
 void HomeScreen::_close()
 {
-    try {
-        WindowManager::instance()->close();
-    } catch (const std::exception &error) {
-        AppLogger::error(QStringLiteral("关闭窗口失败"), QString::fromUtf8(error.what()), kTag);
-    }
+    WindowManager *windows = WindowManager::instance();
+    if (!windows->close())
+        AppLogger::error(QStringLiteral("关闭窗口失败"), windows->lastError(), kTag);
 }
 
 void HomeScreen::mousePressEvent(QMouseEvent *event)
@@ -269,11 +248,9 @@ void HomeScreen::mouseMoveEvent(QMouseEvent *event)
     if (_pressPosition && (event->buttons() & Qt::LeftButton) &&
         (event->position().toPoint() - *_pressPosition).manhattanLength() >= QApplication::startDragDistance()) {
         _pressPosition.reset();
-        try {
-            WindowManager::instance()->startDragging();
-        } catch (const std::exception &error) {
-            AppLogger::error(QStringLiteral("拖动窗口失败"), QString::fromUtf8(error.what()), kTag);
-        }
+        WindowManager *windows = WindowManager::instance();
+        if (!windows->startDragging())
+            AppLogger::error(QStringLiteral("拖动窗口失败"), windows->lastError(), kTag);
         event->accept();
         return;
     }

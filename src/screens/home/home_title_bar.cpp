@@ -3,6 +3,7 @@
 #include "models/user_model.h"
 #include "screens/home/home_nav_entry.h"
 #include "screens/home/window_control_button.h"
+#include "utils/colors.h"
 #include "utils/theme.h"
 
 #include <QHBoxLayout>
@@ -26,7 +27,7 @@ HomeTitleBar::HomeTitleBar(QWidget *parent)
     productFont.setPixelSize(Theme::homeProductNamePx);
     productFont.setBold(true);
     product->setFont(productFont);
-    product->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::titleText.name()));
+    product->setStyleSheet(QStringLiteral("color: %1;").arg(Colors::css(Theme::text)));
     layout->addWidget(product);
     layout->addSpacing(40);
 
@@ -77,14 +78,12 @@ QWidget *HomeTitleBar::buildUserArea()
     _avatar->setAlignment(Qt::AlignCenter);
     QColor avatarBackground = Theme::brand;
     avatarBackground.setAlpha(Theme::homeAvatarAlpha);
-    _avatar->setStyleSheet(QStringLiteral("background-color: rgba(%1, %2, %3, %4); border-radius: %5px;"
-                                          " color: %6; font-weight: bold; font-size: 14px;")
-                               .arg(avatarBackground.red())
-                               .arg(avatarBackground.green())
-                               .arg(avatarBackground.blue())
-                               .arg(avatarBackground.alpha())
+    _avatar->setStyleSheet(QStringLiteral("background-color: %1; border-radius: %2px;"
+                                          " color: %3; font-weight: bold; font-size: %4px;")
+                               .arg(Colors::css(avatarBackground))
                                .arg(Theme::homeAvatarRadius)
-                               .arg(Theme::brand.name()));
+                               .arg(Colors::css(Theme::brand))
+                               .arg(Theme::homeAvatarTextPx));
     row->addWidget(_avatar);
 
     auto *column = new QVBoxLayout();
@@ -93,12 +92,12 @@ QWidget *HomeTitleBar::buildUserArea()
     _name = new QLabel(_userArea);
     _name->setObjectName(QStringLiteral("userName"));
     _name->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: %2px;")
-                             .arg(Theme::titleText.name())
+                             .arg(Colors::css(Theme::text))
                              .arg(Theme::homeNamePx));
     _balance = new QLabel(_userArea);
     _balance->setObjectName(QStringLiteral("userBalance"));
     _balance->setStyleSheet(
-        QStringLiteral("color: %1; font-size: %2px;").arg(Theme::textGrey.name()).arg(Theme::homeBalancePx));
+        QStringLiteral("color: %1; font-size: %2px;").arg(Colors::css(Theme::textSecondary)).arg(Theme::homeBalancePx));
     column->addStretch(1);
     column->addWidget(_name);
     column->addWidget(_balance);
@@ -141,5 +140,5 @@ void HomeTitleBar::setMaximized(bool maximized)
 void HomeTitleBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
+    painter.fillRect(rect(), Theme::surface);
 }

@@ -23,15 +23,6 @@ namespace {
 
 const QString kTag = QStringLiteral("CAPTCHA");
 
-// The image text or the id: a text, or a number written with its digits; null/absent: nothing.
-std::optional<QString> scalarText(const Json &record, const char *key)
-{
-    const auto it = record.find(key);
-    if (it != record.end() && !it->is_null() && !it->is_string() && !it->is_number())
-        throw std::runtime_error("unexpected type " + std::string(it->type_name()) + " of " + key);
-    return memberText(record, key);
-}
-
 QString orNull(const std::optional<QString> &text)
 {
     return text.value_or(QStringLiteral("null"));
@@ -50,7 +41,7 @@ CaptchaWidget::CaptchaWidget(std::function<void(QString)> onCaptchaIdChanged, QW
     _spinner = new QVariantAnimation(this);
     _spinner->setStartValue(0.0);
     _spinner->setEndValue(1.0);
-    _spinner->setDuration(900);
+    _spinner->setDuration(int(Theme::captchaSpinnerTurn.count()));
     _spinner->setLoopCount(-1);
     connect(_spinner, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
     connect(this, &QAbstractButton::clicked, this, [this] { _loadCaptcha(); });
@@ -146,48 +137,35 @@ QCoro::Task<> CaptchaWidget::_loadCaptcha()
     AppLogger::info(QStringLiteral("开始加载验证码"), kTag);
     setLoading(true);
 
-    ApiResponse response;
-    std::optional<QString> exception;
-    try {
-        response = co_await UserApi::getCaptcha();
-    } catch (const std::exception &e) {
-        exception = QString::fromUtf8(e.what());
-    }
+    const ApiResult<CaptchaData> response = co_await UserApi::getCaptcha();
     if (!self)
         co_return;
 
-    if (exception) {
-        AppLogger::error(QStringLiteral("获取验证码异常"), *exception, kTag);
-        showError(QStringLiteral("获取验证码失败: ") + *exception);
-    } else if (!response.success || !response.data) {
+    if (!response.success || (!response.data && !response.readError)) {
         AppLogger::error(QStringLiteral("获取验证码失败"), response.message, kTag);
         showError(QStringLiteral("获取验证码失败: ") + response.message);
     } else {
-        try {
-            const Json &data = *response.data;
-            AppLogger::debug(QStringLiteral("验证码响应数据结构: ") + jsonText(data), kTag);
-            if (!data.is_object())
-                throw std::runtime_error("data is " + std::string(data.type_name()));
-            const std::optional<QString> image = scalarText(data, "imageData");
-            const std::optional<QString> id = scalarText(data, "captchaId");
-            if (!image || !id) {
-                AppLogger::error(
-                    QStringLiteral("验证码数据格式错误"),
-                    QStringLiteral("imageData: ") + orNull(image) + QStringLiteral(", captchaId: ") + orNull(id), kTag);
-                showError(QStringLiteral("验证码数据格式错误"));
-            } else {
-                AppLogger::success(QStringLiteral("验证码加载成功, ID: ") + *id, kTag);
-                setImage(*image);
-                _captchaId = id;
-                if (_onCaptchaIdChanged)
-                    _onCaptchaIdChanged(*id);
-                if (!self)
-                    co_return;
-                AppLogger::debug(QStringLiteral("验证码ID已传递给父组件: ") + *id, kTag);
-            }
-        } catch (const std::exception &e) {
-            AppLogger::error(QStringLiteral("解析验证码数据失败"), QString::fromUtf8(e.what()), kTag);
-            showError(QStringLiteral("解析验证码数据失败: ") + QString::fromUtf8(e.what()));
+        AppLogger::debug(QStringLiteral("验证码响应数据结构: ") + response.logText, kTag);
+        if (!response.data) {
+            AppLogger::error(QStringLiteral("解析验证码数据失败"), *response.readError, kTag);
+            showError(QStringLiteral("解析验证码数据失败: ") + *response.readError);
+        } else if (!response.data->imageData || !response.data->captchaId) {
+            const CaptchaData &captcha = *response.data;
+            AppLogger::error(QStringLiteral("验证码数据格式错误"),
+                             QStringLiteral("imageData: ") + orNull(captcha.imageData) + QStringLiteral(", captchaId: ") +
+                                 orNull(captcha.captchaId),
+                             kTag);
+            showError(QStringLiteral("验证码数据格式错误"));
+        } else {
+            const QString id = *response.data->captchaId;
+            AppLogger::success(QStringLiteral("验证码加载成功, ID: ") + id, kTag);
+            setImage(*response.data->imageData);
+            _captchaId = id;
+            if (_onCaptchaIdChanged)
+                _onCaptchaIdChanged(id);
+            if (!self)
+                co_return;
+            AppLogger::debug(QStringLiteral("验证码ID已传递给父组件: ") + id, kTag);
         }
     }
     setLoading(false);
@@ -201,7 +179,7 @@ void CaptchaWidget::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath outline;
     outline.addRoundedRect(box, Theme::captchaRadius, Theme::captchaRadius);
-    painter.fillPath(outline, Qt::white);
+    painter.fillPath(outline, Theme::surface);
 
     if (_isLoading) {
         const QRectF spin(box.center().x() - Theme::captchaSpinner / 2.0,
@@ -227,9 +205,9 @@ void CaptchaWidget::paintEvent(QPaintEvent *)
         // The refresh hint in the corner, white on a faint dark disc so it reads on any picture.
         const QRectF hint(box.right() - 18, box.top() + 3, 15, 15);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 70));
+        painter.setBrush(Theme::captchaHintDisc);
         painter.drawEllipse(hint);
-        Icons::paint(&painter, Icons::Kind::Refresh, hint.adjusted(2, 2, -2, -2), Qt::white);
+        Icons::paint(&painter, Icons::Kind::Refresh, hint.adjusted(2, 2, -2, -2), Theme::onBrand);
     }
     painter.setPen(QPen(hasFocus() ? Theme::brand : Theme::border, 1));
     painter.setBrush(Qt::NoBrush);

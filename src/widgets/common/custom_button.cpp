@@ -1,6 +1,9 @@
 #include "widgets/common/custom_button.h"
 
+#include "utils/colors.h"
+#include "utils/easing.h"
 #include "utils/theme.h"
+#include "widgets/common/focus_ring.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -10,14 +13,6 @@
 #include <QVariantAnimation>
 
 namespace {
-
-// The standard ease-out curve, cubic-bezier(0, 0, 0.58, 1).
-QEasingCurve easeOut()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.0, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
-    return curve;
-}
 
 QFont labelFont(const QFont &base)
 {
@@ -57,7 +52,7 @@ CustomButton::CustomButton(const QString &text, ButtonType type, QWidget *parent
 
     _pressAnimation = new QVariantAnimation(this);
     _pressAnimation->setDuration(int(Theme::buttonPressDuration.count()));
-    _pressAnimation->setEasingCurve(easeOut());
+    _pressAnimation->setEasingCurve(Easing::easeOut());
     connect(_pressAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         _pressScale = value.toReal();
         update();
@@ -88,15 +83,42 @@ void CustomButton::setButtonType(ButtonType type)
     update();
 }
 
+void CustomButton::setTone(ButtonTone tone)
+{
+    _tone = tone;
+    update();
+}
+
+QColor CustomButton::toneColor() const
+{
+    // Filled kinds carry a white label on the tone; the light kinds show the tone as text.
+    const bool filled = _type == ButtonType::primary || _type == ButtonType::secondary;
+    switch (_tone) {
+    case ButtonTone::brand:
+        return Theme::brand;
+    case ButtonTone::warning:
+        return filled ? Theme::warningStrong : Theme::warningText;
+    case ButtonTone::notice:
+        return filled ? Theme::noticeStrong : Theme::noticeText;
+    case ButtonTone::danger:
+        return filled ? Theme::errorStrong : Theme::errorText;
+    }
+    return Theme::brand;
+}
+
 QColor CustomButton::labelColor() const
 {
+    if (!isEnabled() && !_loading)
+        return Theme::buttonDisabledLabel;
     switch (_type) {
     case ButtonType::primary:
     case ButtonType::secondary:
-        return Qt::white;
-    default:
-        return Theme::brand;
+        return Theme::onBrand;
+    case ButtonType::outline:
+    case ButtonType::text:
+        break;
     }
+    return toneColor();
 }
 
 void CustomButton::setLoading(bool loading)
@@ -164,9 +186,7 @@ bool CustomButton::event(QEvent *event)
 
 void CustomButton::focusInEvent(QFocusEvent *event)
 {
-    const Qt::FocusReason reason = event->reason();
-    _keyboardFocus =
-        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
     QAbstractButton::focusInEvent(event);
 }
 
@@ -199,22 +219,19 @@ void CustomButton::paintEvent(QPaintEvent *)
 
     QPainterPath shape;
     shape.addRoundedRect(area, Theme::buttonRadius, Theme::buttonRadius);
+    const bool filled = _type == ButtonType::primary || _type == ButtonType::secondary;
     if (_loading) {
-        QColor fill = Theme::buttonLoadingFill;
-        fill.setAlphaF(Theme::buttonLoadingOpacity);
-        painter.fillPath(shape, fill);
-        paintSpinner(painter, area);
+        painter.fillPath(shape, Colors::withAlpha(Theme::buttonLoadingFill, Theme::buttonLoadingOpacity));
+        paintSpinner(painter, area, filled ? Theme::onBrand : toneColor());
         return;
     }
 
-    QLinearGradient gradient(area.topLeft(), area.bottomRight());
-    gradient.setColorAt(0, Theme::brand);
-    gradient.setColorAt(1, Theme::brandEnd);
-    painter.fillPath(shape, gradient);
+    paintBackground(painter, shape, area);
     if (_keyboardFocus && hasFocus()) {
-        QPen ring(QColor(255, 255, 255, 200), 2);
-        painter.setPen(ring);
-        painter.drawRoundedRect(area.adjusted(3, 3, -3, -3), Theme::buttonRadius - 3, Theme::buttonRadius - 3);
+        if (filled)
+            FocusRing::paint(painter, area.adjusted(2, 2, -2, -2), Theme::buttonRadius - 2, Theme::buttonFocusRing);
+        else
+            FocusRing::paint(painter, area, Theme::buttonRadius);
     }
 
     painter.setFont(labelFont(font()));
@@ -224,12 +241,65 @@ void CustomButton::paintEvent(QPaintEvent *)
     painter.drawText(content, Qt::AlignCenter, label);
 }
 
-void CustomButton::paintSpinner(QPainter &painter, const QRectF &area) const
+void CustomButton::paintBackground(QPainter &painter, const QPainterPath &shape, const QRectF &area) const
+{
+    const bool hovered = underMouse();
+    const bool pressed = isDown();
+    const bool enabled = isEnabled();
+    // Filled kinds darken a little under the pointer and more while pressed; the light kinds take
+    // a faint tint of their tone.
+    const qreal darken = pressed ? Theme::buttonPressedDarken : hovered ? Theme::buttonHoverDarken : 0.0;
+    const qreal tint = pressed ? Theme::tintStrong : hovered ? Theme::tintSubtle : 0.0;
+    const QColor black(Qt::black);
+    switch (_type) {
+    case ButtonType::primary: {
+        if (!enabled) {
+            painter.fillPath(shape, Theme::buttonDisabledFill);
+            break;
+        }
+        if (_tone != ButtonTone::brand) {
+            painter.fillPath(shape, Colors::mix(toneColor(), black, darken));
+            break;
+        }
+        QLinearGradient gradient(area.topLeft(), area.bottomRight());
+        gradient.setColorAt(0, Colors::mix(Theme::brand, black, darken));
+        gradient.setColorAt(1, Colors::mix(Theme::brandEnd, black, darken));
+        painter.fillPath(shape, gradient);
+        break;
+    }
+    case ButtonType::secondary: {
+        if (!enabled) {
+            painter.fillPath(shape, Theme::buttonDisabledFill);
+            break;
+        }
+        const QColor fill = _tone == ButtonTone::brand ? Theme::brandStrong : toneColor();
+        painter.fillPath(shape, Colors::mix(fill, black, darken));
+        break;
+    }
+    case ButtonType::outline: {
+        const qreal half = Theme::buttonOutlineWidth / 2;
+        QPainterPath inner;
+        inner.addRoundedRect(area.adjusted(half, half, -half, -half), Theme::buttonRadius - half,
+                             Theme::buttonRadius - half);
+        painter.fillPath(inner, Theme::surface);
+        if (enabled && tint > 0.0)
+            painter.fillPath(inner, Colors::withAlpha(toneColor(), tint));
+        painter.strokePath(inner, QPen(enabled ? toneColor() : Theme::buttonDisabledBorder, Theme::buttonOutlineWidth));
+        break;
+    }
+    case ButtonType::text:
+        if (enabled && tint > 0.0)
+            painter.fillPath(shape, Colors::withAlpha(toneColor(), tint));
+        break;
+    }
+}
+
+void CustomButton::paintSpinner(QPainter &painter, const QRectF &area, const QColor &color) const
 {
     const qreal size = Theme::buttonSpinnerSize;
     const qreal stroke = Theme::buttonSpinnerStroke;
     const QRectF box(area.center().x() - size / 2, area.center().y() - size / 2, size, size);
-    QPen pen(Qt::white, stroke);
+    QPen pen(color, stroke);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);

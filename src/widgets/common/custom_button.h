@@ -4,9 +4,17 @@
 
 class QVariantAnimation;
 
-// Kinds of CustomButton. The kind decides only the label colour: white for the first two kinds,
-// the brand colour for the others.
+// Kinds of CustomButton. The label is white on the filled kinds (the first two) and in the tone's
+// colour on the others; each kind paints a background its label reads on:
+// - primary: the brand gradient (a flat fill for the other tones);
+// - secondary: a flat, darker fill;
+// - outline: the surface with a border in the tone's colour;
+// - text: no background of its own, a faint tint while hovered or pressed.
 enum class ButtonType { primary, secondary, outline, text };
+
+// The colour family of a CustomButton: brand by default; the status tones for confirmations such
+// as releasing (warning), updating (notice) or blacklisting (danger).
+enum class ButtonTone { brand, warning, notice, danger };
 
 // "ButtonType." followed by the member's name, e.g. "ButtonType.primary".
 QString toString(ButtonType type);
@@ -27,6 +35,9 @@ public:
 
     ButtonType buttonType() const { return _type; }
     void setButtonType(ButtonType type);
+    ButtonTone tone() const { return _tone; }
+    void setTone(ButtonTone tone);
+    // The label's colour in the button's current state.
     QColor labelColor() const;
 
     bool isLoading() const { return _loading; }
@@ -52,9 +63,12 @@ protected:
 private:
     void animatePressTo(qreal scale);
     void updateSpinner();
-    void paintSpinner(QPainter &painter, const QRectF &area) const;
+    void paintSpinner(QPainter &painter, const QRectF &area, const QColor &color) const;
+    void paintBackground(QPainter &painter, const QPainterPath &shape, const QRectF &area) const;
+    QColor toneColor() const;
 
     ButtonType _type;
+    ButtonTone _tone = ButtonTone::brand;
     bool _loading = false;
     bool _fullWidth = false;
     bool _keyboardFocus = false;

@@ -63,16 +63,19 @@ CustomTextField::CustomTextField(const QString &label, const QString &hint, cons
     _lineEdit->setFont(pixelFont(font(), Theme::fieldTextPx));
     _lineEdit->setTextMargins(0, 0, 0, 0);
     QPalette editPalette = _lineEdit->palette();
-    editPalette.setColor(QPalette::Base, Qt::white);
+    editPalette.setColor(QPalette::Base, Theme::surface);
     editPalette.setColor(QPalette::Text, Theme::titleText);
     editPalette.setColor(QPalette::PlaceholderText, Theme::fieldHint);
     _lineEdit->setPalette(editPalette);
     _lineEdit->installEventFilter(this);
     row->addWidget(_lineEdit, 1);
     _label->setBuddy(_lineEdit);
-    _frame->setFocusProxy(_lineEdit);
+    // A click on the frame's padding focuses the input. Qt hands a focus policy on to the focus
+    // proxy, so the input's own policy is set last: it must stay reachable with Tab.
     _frame->setFocusPolicy(Qt::ClickFocus);
+    _frame->setFocusProxy(_lineEdit);
     setFocusProxy(_lineEdit);
+    _lineEdit->setFocusPolicy(Qt::StrongFocus);
 
     if (_obscure) {
         _lineEdit->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
@@ -218,7 +221,7 @@ void CustomTextField::paintFrame()
     const QRectF box = QRectF(_frame->rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2);
     QPainterPath path;
     path.addRoundedRect(box, Theme::fieldRadius, Theme::fieldRadius);
-    painter.fillPath(path, Qt::white);
+    painter.fillPath(path, Theme::surface);
     painter.setPen(QPen(borderColor(), width));
     painter.drawPath(path);
 

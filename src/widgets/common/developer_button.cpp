@@ -1,7 +1,9 @@
 #include "widgets/common/developer_button.h"
 
+#include "utils/colors.h"
 #include "utils/theme.h"
 #include "widgets/common/developer_dialog.h"
+#include "widgets/common/focus_ring.h"
 #include "widgets/common/icons.h"
 
 #include <QFocusEvent>
@@ -153,9 +155,7 @@ void DeveloperButton::keyPressEvent(QKeyEvent *event)
 
 void DeveloperButton::focusInEvent(QFocusEvent *event)
 {
-    const Qt::FocusReason reason = event->reason();
-    _keyboardFocus =
-        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
     animateHover();
     QAbstractButton::focusInEvent(event);
 }
@@ -171,10 +171,9 @@ void DeveloperButton::_showDeveloperDialog()
 {
     if (_dialog)
         return;
-    _dialog = new DeveloperDialog(window());
-    // Focus comes back here when the note closes; a keyboard user sees the focus ring again.
-    const Qt::FocusReason reason = _keyboardFocus ? Qt::TabFocusReason : Qt::OtherFocusReason;
-    connect(_dialog, &DeveloperDialog::closed, this, [this, reason] { setFocus(reason); });
+    // The note gives the focus back here when it closes.
+    setFocus(_keyboardFocus ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    _dialog = new DeveloperDialog(this);
     _dialog->open();
 }
 
@@ -194,7 +193,7 @@ void DeveloperButton::paintEvent(QPaintEvent *)
         pill.addRoundedRect(label, 8, 8);
         painter.fillPath(pill, Theme::developerLabelFill);
         painter.setFont(labelFont(font()));
-        painter.setPen(Qt::white);
+        painter.setPen(Theme::onBrand);
         painter.drawText(label, Qt::AlignCenter, text());
         painter.restore();
     }
@@ -206,11 +205,8 @@ void DeveloperButton::paintEvent(QPaintEvent *)
 
     // Soft shadow under the circle.
     QRadialGradient shadow(center + QPointF(0, 4), radius + 8);
-    QColor shadowColor = Theme::brand;
-    shadowColor.setAlphaF(0.35);
-    shadow.setColorAt(radius / (radius + 8) - 0.08, shadowColor);
-    shadowColor.setAlphaF(0.0);
-    shadow.setColorAt(1.0, shadowColor);
+    shadow.setColorAt(radius / (radius + 8) - 0.08, Colors::withAlpha(Theme::brand, Theme::developerButtonShadowAlpha));
+    shadow.setColorAt(1.0, Colors::withAlpha(Theme::brand, 0.0));
     painter.setPen(Qt::NoPen);
     painter.setBrush(shadow);
     painter.drawEllipse(center + QPointF(0, 4), radius + 8, radius + 8);
@@ -223,18 +219,15 @@ void DeveloperButton::paintEvent(QPaintEvent *)
 
     const qreal iconSize = Theme::developerButtonIconSize;
     Icons::paint(&painter, Icons::Kind::Message,
-                 QRectF(center.x() - iconSize / 2, center.y() - iconSize / 2, iconSize, iconSize), Qt::white);
+                 QRectF(center.x() - iconSize / 2, center.y() - iconSize / 2, iconSize, iconSize), Theme::onBrand);
 
     // The red dot at the upper right, with a white ring.
     const qreal dot = Theme::developerButtonDotSize;
     const QRectF dotRect(circle.right() - dot, circle.top(), dot, dot);
     painter.setBrush(Theme::error);
-    painter.setPen(QPen(Qt::white, Theme::developerButtonDotBorder));
+    painter.setPen(QPen(Theme::onBrand, Theme::developerButtonDotBorder));
     painter.drawEllipse(dotRect.adjusted(1, 1, -1, -1));
 
-    if (_keyboardFocus && hasFocus()) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(Theme::brand, 2));
-        painter.drawEllipse(circle.adjusted(-3, -3, 3, 3));
-    }
+    if (_keyboardFocus && hasFocus())
+        FocusRing::paintEllipse(painter, circle.adjusted(-4, -4, 4, 4), Theme::focusRing);
 }

@@ -1,5 +1,7 @@
 #include "widgets/common/developer_dialog.h"
 
+#include "utils/colors.h"
+#include "utils/easing.h"
 #include "utils/theme.h"
 #include "widgets/common/developer_tab.h"
 #include "widgets/common/icons.h"
@@ -36,72 +38,6 @@ void setTextColor(QWidget *widget, const QColor &color)
     widget->setPalette(palette);
 }
 
-// The white panel. It takes every pointer press inside it, so only presses on the dimmed
-// background reach the dialog (and close it).
-class Panel : public QWidget
-{
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), Theme::developerPanelRadius, Theme::developerPanelRadius);
-        painter.fillPath(path, Qt::white);
-    }
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-    void mouseReleaseEvent(QMouseEvent *event) override { event->accept(); }
-};
-
-// Scales the panel around its centre and fades it while the dialog opens.
-class PanelEffect : public QGraphicsEffect
-{
-public:
-    using QGraphicsEffect::QGraphicsEffect;
-
-    void setScaleAndOpacity(qreal scale, qreal opacity)
-    {
-        _scale = scale;
-        _opacity = opacity;
-        updateBoundingRect();
-        update();
-    }
-
-    QRectF boundingRectFor(const QRectF &rect) const override
-    {
-        // The elastic curve overshoots: leave room for a panel larger than itself.
-        const qreal scale = qMax<qreal>(1.0, _scale);
-        QRectF scaled(0, 0, rect.width() * scale, rect.height() * scale);
-        scaled.moveCenter(rect.center());
-        return scaled;
-    }
-
-protected:
-    void draw(QPainter *painter) override
-    {
-        if (_scale <= 0.001 || _opacity <= 0.0)
-            return;
-        QPoint offset;
-        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
-        const QPointF center = sourceBoundingRect(Qt::LogicalCoordinates).center();
-        painter->save();
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->setOpacity(painter->opacity() * _opacity);
-        painter->translate(center);
-        painter->scale(_scale, _scale);
-        painter->translate(-center);
-        painter->drawPixmap(offset, pixmap);
-        painter->restore();
-    }
-
-private:
-    qreal _scale = 0.0;
-    qreal _opacity = 0.0;
-};
-
 // The header's rounded square with the first section's gradient and a person.
 class HeaderTile : public QWidget
 {
@@ -119,9 +55,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 12, 12);
+        path.addRoundedRect(QRectF(rect()), Theme::developerHeaderIconRadius, Theme::developerHeaderIconRadius);
         painter.fillPath(path, _section.gradient(QRectF(rect())));
-        Icons::paint(&painter, Icons::Kind::Person, QRectF(rect()).adjusted(12, 12, -12, -12), Qt::white);
+        Icons::paint(&painter, Icons::Kind::Person, QRectF(rect()).adjusted(12, 12, -12, -12), Theme::onBrand);
     }
 
 private:
@@ -153,7 +89,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath box;
-        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+        box.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), Theme::developerItemRadius,
+                           Theme::developerItemRadius);
         painter.fillPath(box, Theme::developerItemFill);
         painter.setPen(QPen(Theme::border, 1));
         painter.drawPath(box);
@@ -171,14 +108,6 @@ private:
     QLabel *_label = nullptr;
 };
 
-// The standard ease-in-out curve, cubic-bezier(0.42, 0, 0.58, 1).
-QEasingCurve easeInOut()
-{
-    QEasingCurve curve(QEasingCurve::BezierSpline);
-    curve.addCubicBezierSegment(QPointF(0.42, 0.0), QPointF(0.58, 1.0), QPointF(1.0, 1.0));
-    return curve;
-}
-
 } // namespace
 
 QLinearGradient DeveloperSection::gradient(const QRectF &rect) const
@@ -193,36 +122,34 @@ QList<DeveloperSection> DeveloperDialog::defaultSections()
 {
     return {
         {tr("技术理念"),
-         QColor(0x66, 0x7E, 0xEA),
-         QColor(0x76, 0x4B, 0xA2),
+         Theme::developerIdeasStart,
+         Theme::developerIdeasEnd,
          {tr("🛠️ 现代化技术栈，告别过时的开发方式"), tr("🎨 响应式设计，适配各种屏幕尺寸"),
           tr("🔒 企业级安全架构，保护每一份数据"), tr("⚡ 高性能优化，毫秒级响应体验")}},
         {tr("开发标准"),
-         QColor(0x11, 0x99, 0x8E),
-         QColor(0x38, 0xEF, 0x7D),
+         Theme::developerStandardsStart,
+         Theme::developerStandardsEnd,
          {tr("✅ 零警告的代码质量标准"), tr("🧪 完整的测试覆盖和质量检查"),
           tr("📱 现代化UI设计语言和交互模式"), tr("🔄 持续集成和自动化部署")}},
         {tr("用户承诺"),
-         QColor(0xFC, 0x46, 0x6B),
-         QColor(0x3F, 0x5E, 0xFB),
+         Theme::developerPromiseStart,
+         Theme::developerPromiseEnd,
          {tr("💎 每一个像素都经过精心设计"), tr("🚀 持续迭代，永不停步的产品优化"),
           tr("🤝 倾听用户声音，共同打造完美产品"), tr("🌟 用心做产品，用技术改变行业")}},
     };
 }
 
 DeveloperDialog::DeveloperDialog(QWidget *context)
-    : QWidget(context ? context->window() : nullptr)
+    : OverlayDialog(context, Options{.closeOnEscape = true, .closeOnOutsideClick = true})
     , _sections(defaultSections())
 {
     setObjectName(QStringLiteral("developerDialog"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setAccessibleName(tr("开发者的话"));
-    setFocusPolicy(Qt::StrongFocus);
-    hide();
+    setEntrance(Entrance{Theme::developerFadeDuration, Easing::easeInOut(), Theme::developerScaleDuration,
+                         Easing::elasticOut(Theme::developerElasticPeriod), 0.0});
 
-    _panel = new Panel(this);
-    _panel->setObjectName(QStringLiteral("developerPanel"));
-    auto *column = new QVBoxLayout(_panel);
+    panel()->setObjectName(QStringLiteral("developerPanel"));
+    auto *column = new QVBoxLayout(panel());
     const int padding = Theme::developerPanelPadding;
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(0);
@@ -233,34 +160,6 @@ DeveloperDialog::DeveloperDialog(QWidget *context)
     column->addWidget(_buildContent(), 1);
     column->addSpacing(16);
     column->addWidget(_buildFooter());
-
-    _panelEffect = new PanelEffect(_panel);
-    _panel->setGraphicsEffect(_panelEffect);
-
-    _scaleAnimation = new QVariantAnimation(this);
-    _scaleAnimation->setStartValue(0.0);
-    _scaleAnimation->setEndValue(1.0);
-    _scaleAnimation->setDuration(int(Theme::developerScaleDuration.count()));
-    QEasingCurve elastic(QEasingCurve::OutElastic);
-    elastic.setAmplitude(1.0);
-    elastic.setPeriod(0.4);
-    _scaleAnimation->setEasingCurve(elastic);
-    connect(_scaleAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        _scale = value.toReal();
-        _updatePanelEffect();
-    });
-    connect(_scaleAnimation, &QVariantAnimation::finished, this, &DeveloperDialog::_updatePanelEffect);
-
-    _fadeAnimation = new QVariantAnimation(this);
-    _fadeAnimation->setStartValue(0.0);
-    _fadeAnimation->setEndValue(1.0);
-    _fadeAnimation->setDuration(int(Theme::developerFadeDuration.count()));
-    _fadeAnimation->setEasingCurve(easeInOut());
-    connect(_fadeAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        _opacity = value.toReal();
-        _updatePanelEffect();
-    });
-    connect(_fadeAnimation, &QVariantAnimation::finished, this, &DeveloperDialog::_updatePanelEffect);
 
     _contentFade = new QVariantAnimation(this);
     _contentFade->setStartValue(0.0);
@@ -276,16 +175,11 @@ DeveloperDialog::DeveloperDialog(QWidget *context)
                 effect->setOpacity(1.0 - t);
     });
     connect(_contentFade, &QVariantAnimation::finished, this, &DeveloperDialog::_finishContentFade);
-
-    if (QWidget *window = parentWidget()) {
-        window->installEventFilter(this);
-        setGeometry(window->rect());
-    }
 }
 
 QWidget *DeveloperDialog::_buildHeader()
 {
-    auto *header = new QWidget(_panel);
+    auto *header = new QWidget(panel());
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
@@ -296,10 +190,10 @@ QWidget *DeveloperDialog::_buildHeader()
     auto *title = new QLabel(tr("开发者的话"), header);
     title->setObjectName(QStringLiteral("developerTitle"));
     title->setFont(pixelFont(font(), 20, QFont::Bold));
-    setTextColor(title, Theme::titleText);
+    setTextColor(title, Theme::text);
     auto *subtitle = new QLabel(tr("用技术和用心，重新定义行业标准"), header);
     subtitle->setFont(pixelFont(font(), 13));
-    setTextColor(subtitle, Theme::textGrey);
+    setTextColor(subtitle, Theme::textSecondary);
     titles->addWidget(title);
     titles->addWidget(subtitle);
     row->addLayout(titles, 1);
@@ -308,25 +202,29 @@ QWidget *DeveloperDialog::_buildHeader()
     _closeButton->setObjectName(QStringLiteral("developerClose"));
     _closeButton->setAccessibleName(tr("关闭"));
     _closeButton->setToolTip(tr("关闭"));
-    _closeButton->setIcon(Icons::icon(Icons::Kind::Close, Theme::textGrey));
-    _closeButton->setIconSize(QSize(20, 20));
-    _closeButton->setFixedSize(36, 36);
+    _closeButton->setIcon(Icons::icon(Icons::Kind::Close, Theme::textSecondary));
+    _closeButton->setIconSize(QSize(Theme::developerCloseIconSize, Theme::developerCloseIconSize));
+    _closeButton->setFixedSize(Theme::developerCloseSize, Theme::developerCloseSize);
     _closeButton->setCursor(Qt::PointingHandCursor);
     _closeButton->setFocusPolicy(Qt::StrongFocus);
     _closeButton->setStyleSheet(
-        QStringLiteral("QToolButton { border: none; border-radius: 18px; background: transparent; }"
-                       "QToolButton:hover, QToolButton:focus { background: #F3F4F6; }"));
-    connect(_closeButton, &QToolButton::clicked, this, &QWidget::close);
+        QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; }"
+                       "QToolButton:hover, QToolButton:focus { background: %2; }")
+            .arg(Theme::developerCloseSize / 2)
+            .arg(Colors::css(Theme::developerCloseHover)));
+    connect(_closeButton, &QToolButton::clicked, this, &OverlayDialog::reject);
     row->addWidget(_closeButton, 0, Qt::AlignTop);
     return header;
 }
 
 QWidget *DeveloperDialog::_buildTabBar()
 {
-    auto *bar = new QFrame(_panel);
+    auto *bar = new QFrame(panel());
     bar->setObjectName(QStringLiteral("developerTabBar"));
     bar->setFixedHeight(Theme::developerTabBarHeight);
-    bar->setStyleSheet(QStringLiteral("QFrame#developerTabBar { background: #F3F4F6; border-radius: 12px; }"));
+    bar->setStyleSheet(QStringLiteral("QFrame#developerTabBar { background: %1; border-radius: %2px; }")
+                           .arg(Colors::css(Theme::developerTabBarFill))
+                           .arg(Theme::radiusLarge));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(4);
@@ -342,7 +240,7 @@ QWidget *DeveloperDialog::_buildTabBar()
 
 QWidget *DeveloperDialog::_buildContent()
 {
-    auto *host = new QWidget(_panel);
+    auto *host = new QWidget(panel());
     host->setObjectName(QStringLiteral("developerContent"));
     _contentStack = new QStackedLayout(host);
     _contentStack->setStackingMode(QStackedLayout::StackAll);
@@ -362,9 +260,10 @@ QWidget *DeveloperDialog::_buildSectionView(int index)
     scroll->setStyleSheet(
         QStringLiteral("QScrollArea { background: transparent; }"
                        "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: #D1D5DB; border-radius: 3px; min-height: 24px; }"
+                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
                        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }"));
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
+            .arg(Colors::css(Theme::developerScrollHandle)));
     auto *list = new QWidget;
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
@@ -382,13 +281,13 @@ QWidget *DeveloperDialog::_buildSectionView(int index)
 
 QWidget *DeveloperDialog::_buildFooter()
 {
-    auto *footer = new QWidget(_panel);
+    auto *footer = new QWidget(panel());
     auto *column = new QVBoxLayout(footer);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
     auto *divider = new QFrame(footer);
     divider->setFixedHeight(1);
-    divider->setStyleSheet(QStringLiteral("background: #E5E7EB;"));
+    divider->setStyleSheet(QStringLiteral("background: %1;").arg(Colors::css(Theme::developerDivider)));
     column->addWidget(divider);
 
     auto *row = new QHBoxLayout;
@@ -401,53 +300,23 @@ QWidget *DeveloperDialog::_buildFooter()
     QFont noteFont = pixelFont(font(), 13);
     noteFont.setItalic(true);
     note->setFont(noteFont);
-    setTextColor(note, Theme::textGrey);
+    setTextColor(note, Theme::textSecondary);
     row->addWidget(note);
     row->addStretch(1);
     column->addLayout(row);
     return footer;
 }
 
-void DeveloperDialog::open()
+QWidget *DeveloperDialog::initialFocusWidget() const
 {
-    if (QWidget *window = parentWidget())
-        setGeometry(window->rect());
-    show();
-    raise();
-    _scale = 0.0;
-    _opacity = 0.0;
-    _updatePanelEffect();
-    _scaleAnimation->start();
-    _fadeAnimation->start();
-    _tabs.at(_selectedIndex)->setFocus(Qt::OtherFocusReason);
+    return _tabs.value(_selectedIndex);
 }
 
-bool DeveloperDialog::isOpening() const
-{
-    return _scaleAnimation->state() == QAbstractAnimation::Running ||
-           _fadeAnimation->state() == QAbstractAnimation::Running;
-}
-
-QSize DeveloperDialog::panelSizeFor(const QSize &windowSize)
+QSize DeveloperDialog::developerPanelSizeFor(const QSize &windowSize)
 {
     const QSize maximum = Theme::developerPanelMaximum;
     return QSize(qMin(qRound(windowSize.width() * Theme::developerPanelWidthFactor), maximum.width()),
                  qMin(qRound(windowSize.height() * Theme::developerPanelHeightFactor), maximum.height()));
-}
-
-QRect DeveloperDialog::panelGeometry() const
-{
-    const QSize panel = panelSize();
-    return QRect(QPoint((width() - panel.width()) / 2, (height() - panel.height()) / 2), panel);
-}
-
-void DeveloperDialog::_updatePanelEffect()
-{
-    auto *effect = static_cast<PanelEffect *>(_panelEffect);
-    // Once open, the panel is drawn directly again.
-    effect->setEnabled(isOpening() || _scale < 1.0 || _opacity < 1.0);
-    effect->setScaleAndOpacity(_scale, _opacity);
-    update();
 }
 
 void DeveloperDialog::_selectSection(int index)
@@ -470,7 +339,7 @@ void DeveloperDialog::_selectSection(int index)
 
     // While the panel is still scaling in it is drawn through its own effect; effects inside it
     // are avoided then, and the content changes at once.
-    if (_panelEffect->isEnabled() || !isVisible()) {
+    if (isOpening() || !isVisible()) {
         _finishContentFade();
         return;
     }
@@ -494,92 +363,4 @@ void DeveloperDialog::_finishContentFade()
     }
     if (_currentView)
         _currentView->setGraphicsEffect(nullptr);
-}
-
-bool DeveloperDialog::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        setGeometry(parentWidget()->rect());
-    return QWidget::eventFilter(watched, event);
-}
-
-void DeveloperDialog::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    _panel->setGeometry(panelGeometry());
-}
-
-void DeveloperDialog::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), QColor(0, 0, 0, qRound(255 * Theme::developerScrimOpacity * _opacity)));
-    if (_scale <= 0.001)
-        return;
-
-    // The panel's shadow, scaled with the panel.
-    const QRectF panel = QRectF(panelGeometry());
-    painter.translate(panel.center());
-    painter.scale(_scale, _scale);
-    painter.translate(-panel.center());
-    painter.setOpacity(_opacity);
-    const int layers = Theme::developerShadowSize;
-    for (int i = layers; i > 0; --i) {
-        QPainterPath path;
-        const qreal radius = Theme::developerPanelRadius + i;
-        path.addRoundedRect(panel.adjusted(-i, -i + 6, i, i + 6), radius, radius);
-        painter.fillPath(path, QColor(0, 0, 0, 5));
-    }
-}
-
-void DeveloperDialog::mousePressEvent(QMouseEvent *event)
-{
-    _pressedOutside = !panelGeometry().contains(event->position().toPoint());
-    event->accept();
-}
-
-void DeveloperDialog::mouseReleaseEvent(QMouseEvent *event)
-{
-    event->accept();
-    if (_pressedOutside && !panelGeometry().contains(event->position().toPoint()))
-        close();
-    _pressedOutside = false;
-}
-
-void DeveloperDialog::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-bool DeveloperDialog::focusNextPrevChild(bool next)
-{
-    // Keep Tab and Shift+Tab inside the note while it is open.
-    QList<QWidget *> chain;
-    for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain())
-        if (isAncestorOf(w) && w->isVisibleTo(this) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
-            chain.append(w);
-    if (chain.isEmpty())
-        return false;
-    const qsizetype current = chain.indexOf(focusWidget());
-    qsizetype target = 0;
-    if (current < 0)
-        target = next ? 0 : chain.size() - 1;
-    else
-        target = (current + (next ? 1 : chain.size() - 1)) % chain.size();
-    chain.at(target)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
-}
-
-void DeveloperDialog::closeEvent(QCloseEvent *event)
-{
-    QWidget::closeEvent(event);
-    if (!_closedEmitted) {
-        _closedEmitted = true;
-        emit closed();
-    }
 }

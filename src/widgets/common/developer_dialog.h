@@ -1,14 +1,14 @@
 #pragma once
 
+#include "widgets/common/overlay_dialog.h"
+
 #include <QColor>
 #include <QLinearGradient>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
-#include <QWidget>
 
 class QAbstractButton;
-class QGraphicsEffect;
 class QStackedLayout;
 class QToolButton;
 class QVariantAnimation;
@@ -25,12 +25,10 @@ struct DeveloperSection
     QLinearGradient gradient(const QRectF &rect) const;
 };
 
-// The developer note: a dimmed layer over the whole window with a white panel in the middle
-// (header, one tab per section, the selected section's items, footer). It is a child widget of
-// the top-level window, not a separate window, and it never runs an event loop of its own:
-// open() shows it and returns, closed() tells when it has gone (it deletes itself).
-// A click outside the panel, the × button or Escape closes it.
-class DeveloperDialog : public QWidget
+// The developer note: an overlay dialog whose panel holds a header, one tab per section, the
+// selected section's items and a footer. A click outside the panel, the × button or Escape closes
+// it; it opens with the panel scaling up elastically while everything fades in.
+class DeveloperDialog : public OverlayDialog
 {
     Q_OBJECT
 
@@ -42,30 +40,17 @@ public:
     const QList<DeveloperSection> &sections() const { return _sections; }
     int selectedIndex() const { return _selectedIndex; }
 
-    // Shows the note over the window and starts the opening animations.
-    void open();
-    // True while the opening fade and scale are still running.
-    bool isOpening() const;
-
     // The panel's size in a window of windowSize: 85 % of the width and 75 % of the height, at
     // most 550 x 650.
-    static QSize panelSizeFor(const QSize &windowSize);
-    QSize panelSize() const { return panelSizeFor(size()); }
-    QRect panelGeometry() const;
+    static QSize developerPanelSizeFor(const QSize &windowSize);
+    QSize panelSize() const { return developerPanelSizeFor(size()); }
 
 signals:
-    void closed();
     void selectedIndexChanged(int index);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    bool focusNextPrevChild(bool next) override;
+    QSize panelSizeFor(const QSize &windowSize) const override { return developerPanelSizeFor(windowSize); }
+    QWidget *initialFocusWidget() const override;
 
 private:
     QWidget *_buildHeader();
@@ -75,19 +60,10 @@ private:
     QWidget *_buildSectionView(int index);
     void _selectSection(int index);
     void _finishContentFade();
-    void _updatePanelEffect();
 
     QList<DeveloperSection> _sections;
     int _selectedIndex = 0;
-    qreal _scale = 0.0;
-    qreal _opacity = 0.0;
-    bool _pressedOutside = false;
-    bool _closedEmitted = false;
-    QVariantAnimation *_scaleAnimation = nullptr;
-    QVariantAnimation *_fadeAnimation = nullptr;
     QVariantAnimation *_contentFade = nullptr;
-    QWidget *_panel = nullptr;
-    QGraphicsEffect *_panelEffect = nullptr;
     QToolButton *_closeButton = nullptr;
     QList<QAbstractButton *> _tabs;
     QStackedLayout *_contentStack = nullptr;

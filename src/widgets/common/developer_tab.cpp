@@ -1,6 +1,8 @@
 #include "widgets/common/developer_tab.h"
 
+#include "utils/colors.h"
 #include "utils/theme.h"
+#include "widgets/common/focus_ring.h"
 
 #include <QFocusEvent>
 #include <QPainter>
@@ -8,17 +10,7 @@
 #include <QVariantAnimation>
 
 namespace {
-
 constexpr int kTabTextPx = 14;
-constexpr int kTabRadius = 10;
-
-QColor mix(const QColor &from, const QColor &to, qreal t)
-{
-    return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * t,
-                            from.greenF() + (to.greenF() - from.greenF()) * t,
-                            from.blueF() + (to.blueF() - from.blueF()) * t);
-}
-
 } // namespace
 
 DeveloperTab::DeveloperTab(const DeveloperSection &section, QWidget *parent)
@@ -67,9 +59,7 @@ QSize DeveloperTab::sizeHint() const
 
 void DeveloperTab::focusInEvent(QFocusEvent *event)
 {
-    const Qt::FocusReason reason = event->reason();
-    _keyboardFocus =
-        reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
     QAbstractButton::focusInEvent(event);
 }
 
@@ -85,16 +75,14 @@ void DeveloperTab::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect());
     QPainterPath path;
-    path.addRoundedRect(area, kTabRadius, kTabRadius);
+    path.addRoundedRect(area, Theme::developerTabRadius, Theme::developerTabRadius);
     if (_progress > 0.0) {
         painter.setOpacity(_progress);
         painter.fillPath(path, _section.gradient(area));
         painter.setOpacity(1.0);
     }
-    if (_keyboardFocus && hasFocus()) {
-        painter.setPen(QPen(Theme::brand, 2));
-        painter.drawRoundedRect(area.adjusted(1, 1, -1, -1), kTabRadius - 1, kTabRadius - 1);
-    }
-    painter.setPen(mix(Theme::textGrey, Qt::white, _progress));
+    if (_keyboardFocus && hasFocus())
+        FocusRing::paint(painter, area, Theme::developerTabRadius);
+    painter.setPen(Colors::mix(Theme::textSecondary, Theme::onBrand, _progress));
     painter.drawText(area, Qt::AlignCenter, text());
 }

@@ -1,6 +1,9 @@
 #include "widgets/common/message_strip.h"
 
+#include "utils/clock.h"
+
 #include "utils/theme.h"
+#include "widgets/common/icons.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -26,10 +29,13 @@ MessageStrip::MessageStrip(QWidget *window, const QString &text, Kind kind)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(10);
-    static const QString icons[] = {QStringLiteral("✓"), QStringLiteral("✕"), QStringLiteral("!"), QStringLiteral("!")};
-    _icon = new QLabel(icons[int(kind)], this);
+    static constexpr Icons::Kind icons[] = {Icons::Kind::CheckCircle, Icons::Kind::ErrorOutline, Icons::Kind::Warning,
+                                            Icons::Kind::Info};
+    _icon = new QLabel(this);
     _icon->setAccessibleName(QString());
-    _icon->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 16px;"));
+    _icon->setFixedSize(Theme::stripIconSize, Theme::stripIconSize);
+    _icon->setPixmap(Icons::icon(icons[int(kind)], Theme::onBrand)
+                         .pixmap(QSize(Theme::stripIconSize, Theme::stripIconSize), window->devicePixelRatioF()));
     _label = new QLabel(text, this);
     _label->setObjectName(QStringLiteral("messageStripText"));
     _label->setWordWrap(true);
@@ -38,9 +44,9 @@ MessageStrip::MessageStrip(QWidget *window, const QString &text, Kind kind)
     layout->addWidget(_icon, 0, Qt::AlignTop);
     layout->addWidget(_label, 1);
 
-    _timer = new QTimer(this);
+    _timer = new ClockTimer(this);
     _timer->setSingleShot(true);
-    connect(_timer, &QTimer::timeout, this, &QWidget::close);
+    connect(_timer, &ClockTimer::timeout, this, &QWidget::close);
     window->installEventFilter(this);
 }
 

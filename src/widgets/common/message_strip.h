@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+class ClockTimer;
 class QLabel;
 class QTimer;
 
@@ -39,5 +40,5 @@ private:
     Kind _kind;
     QLabel *_icon = nullptr;
     QLabel *_label = nullptr;
-    QTimer *_timer = nullptr;
+    ClockTimer *_timer = nullptr;
 };

@@ -118,6 +118,37 @@ void Navigator::replace(QWidget *current, ScreenRoute route)
     emit screenChanged(currentScreen());
 }
 
+void Navigator::switchTo(QWidget *current, ScreenRoute route)
+{
+    if (!route.screen)
+        return;
+    const auto it = std::find_if(_stack.begin(), _stack.end(),
+                                 [current](const EntryPtr &entry) { return entry->screen == current; });
+    if (!current || current == route.screen || it == _stack.end()) {
+        route.screen->deleteLater();
+        return;
+    }
+    const auto index = std::size_t(it - _stack.begin());
+    std::vector<QWidget *> above;
+    for (std::size_t i = index + 1; i < _stack.size(); ++i)
+        above.push_back(_stack[i]->screen);
+    for (QWidget *widget : above)
+        closeScreen(widget);
+
+    EntryPtr old = _stack[index];
+    _stack.erase(_stack.begin() + std::ptrdiff_t(index));
+    EntryPtr entry = addEntry(route);
+    _stack.insert(_stack.begin() + std::ptrdiff_t(index), entry);
+    if (!old->transition.isAnimated())
+        old->transition = route.transition;
+    _leaving.push_back(old);
+    // A leaving screen no longer takes the pointer.
+    current->setAttribute(Qt::WA_TransparentForMouseEvents);
+    startExit(old);
+    startEntrance(entry);
+    emit screenChanged(currentScreen());
+}
+
 void Navigator::push(QWidget *screen)
 {
     push(ScreenRoute{screen, ScreenTransition{}});
@@ -154,26 +185,7 @@ bool Navigator::pop(const QVariant &result)
     _stack.pop_back();
     complete(entry->result, result);
     _leaving.push_back(entry);
-    QVariantAnimation *animation = entry->animation;
-    if (!entry->transition.isAnimated() || !animation) {
-        closeScreen(entry->screen);
-    } else {
-        // Leave from wherever the entrance stands, at the speed of the reverse transition.
-        const qreal t = entry->t;
-        const bool running = animation->state() == QAbstractAnimation::Running;
-        if (running)
-            animation->pause();
-        animation->setDirection(QAbstractAnimation::Backward);
-        const int reverse = int(entry->transition.reverseDuration.count());
-        if (reverse > 0 && reverse != animation->duration())
-            animation->setDuration(reverse);
-        if (running) {
-            animation->setCurrentTime(qRound(t * animation->duration()));
-            animation->resume();
-        } else {
-            animation->start();
-        }
-    }
+    startExit(entry);
     emit screenChanged(currentScreen());
     return true;
 }
@@ -200,7 +212,7 @@ QList<QWidget *> Navigator::screens() const
 Navigator *Navigator::of(const QWidget *widget)
 {
     for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget())
-        if (auto *navigator = qobject_cast<Navigator *>(w))
+        if (auto *navigator = qobject_cast<Navigator *>(w); navigator && !navigator->_nested)
             return navigator;
     return nullptr;
 }
@@ -238,6 +250,54 @@ void Navigator::startEntrance(const EntryPtr &entry)
         refreshOverlay();
         return;
     }
+    QVariantAnimation *animation = createAnimation(entry);
+    entry->t = 0.0;
+    applyFrame(*entry);
+    screen->show();
+    screen->raise();
+    animation->start();
+    refreshOverlay();
+}
+
+void Navigator::startExit(const EntryPtr &entry)
+{
+    QVariantAnimation *animation = entry->animation;
+    if (!entry->transition.isAnimated()) {
+        closeScreen(entry->screen);
+        return;
+    }
+    if (!animation) {
+        // Shown without a transition of its own: it leaves from its place.
+        animation = createAnimation(entry);
+        entry->t = 1.0;
+        animation->setDirection(QAbstractAnimation::Backward);
+        const auto reverse = entry->transition.reverseDuration.count() > 0 ? entry->transition.reverseDuration
+                                                                           : entry->transition.duration;
+        animation->setDuration(int(reverse.count()));
+        animation->start();
+        refreshOverlay();
+        return;
+    }
+    // Leave from wherever the entrance stands, at the speed of the reverse transition.
+    const qreal t = entry->t;
+    const bool running = animation->state() == QAbstractAnimation::Running;
+    if (running)
+        animation->pause();
+    animation->setDirection(QAbstractAnimation::Backward);
+    const int reverse = int(entry->transition.reverseDuration.count());
+    if (reverse > 0 && reverse != animation->duration())
+        animation->setDuration(reverse);
+    if (running) {
+        animation->setCurrentTime(qRound(t * animation->duration()));
+        animation->resume();
+    } else {
+        animation->start();
+    }
+}
+
+QVariantAnimation *Navigator::createAnimation(const EntryPtr &entry)
+{
+    QWidget *screen = entry->screen;
     auto *animation = new QVariantAnimation(screen);
     animation->setObjectName(QString::fromLatin1(kAnimationName));
     animation->setStartValue(0.0);
@@ -255,12 +315,7 @@ void Navigator::startEntrance(const EntryPtr &entry)
         }
     });
     connect(animation, &QAbstractAnimation::finished, this, [this, guard] { onAnimationFinished(guard); });
-    entry->t = 0.0;
-    applyFrame(*entry);
-    screen->show();
-    screen->raise();
-    animation->start();
-    refreshOverlay();
+    return animation;
 }
 
 Navigator::EntryPtr Navigator::findEntry(const QWidget *screen) const
@@ -280,8 +335,11 @@ void Navigator::applyFrame(Entry &entry)
     if (!screen)
         return;
     TransitionFrame frame;
-    if (entry.transition.frame && entry.t < 1.0)
-        frame = entry.transition.frame(entry.t);
+    const bool leaving = entry.animation && entry.animation->direction() == QAbstractAnimation::Backward;
+    const auto &shape =
+        leaving && entry.transition.reverseFrame ? entry.transition.reverseFrame : entry.transition.frame;
+    if (shape && entry.t < 1.0)
+        frame = shape(entry.t);
     entry.opacity = std::clamp(frame.opacity, 0.0, 1.0);
     screen->setGeometry(rect().translated(qRound(frame.offset.x() * width()), qRound(frame.offset.y() * height())));
 }

@@ -29,6 +29,8 @@ struct ScreenTransition
     std::chrono::milliseconds duration{0};
     std::chrono::milliseconds reverseDuration{0};
     std::function<TransitionFrame(qreal t)> frame;
+    // How the screen stands while it leaves (t running back from 1 to 0); frame when not given.
+    std::function<TransitionFrame(qreal t)> reverseFrame;
 
     bool isAnimated() const { return frame && (duration.count() > 0 || reverseDuration.count() > 0); }
 };
@@ -58,6 +60,10 @@ public:
     // longer open, route.screen is discarded.
     void replace(QWidget *current, ScreenRoute route);
 
+    // Like replace(), but current leaves with the transition played backwards (its own, or route's
+    // when it came without one) while route.screen enters, both at once.
+    void switchTo(QWidget *current, ScreenRoute route);
+
     void push(QWidget *screen);
     void push(ScreenRoute route);
     // Pushes route; completes with the value given to pop() when the screen is popped, or with an
@@ -69,6 +75,9 @@ public:
     bool canPop() const;
 
     QWidget *currentScreen() const;
+    // A navigator inside a screen (a page area) is skipped by of(): screens pushed from its pages
+    // go to the navigator of the window.
+    void setNested(bool nested) { _nested = nested; }
     // The open screens, bottom to top (screens that are leaving are not counted).
     QList<QWidget *> screens() const;
     static Navigator *of(const QWidget *widget);
@@ -98,6 +107,9 @@ private:
 
     EntryPtr addEntry(const ScreenRoute &route);
     void startEntrance(const EntryPtr &entry);
+    // Plays the entry's transition backwards from wherever it stands, then closes the screen.
+    void startExit(const EntryPtr &entry);
+    QVariantAnimation *createAnimation(const EntryPtr &entry);
     EntryPtr findEntry(const QWidget *screen) const;
     void applyFrame(Entry &entry);
     // While a transition runs, the overlay paints the screens with their opacities.
@@ -111,4 +123,5 @@ private:
     std::vector<EntryPtr> _stack;   // open screens, bottom to top
     std::vector<EntryPtr> _leaving; // still shown while their exit plays or a successor enters
     TransitionOverlay *_overlay = nullptr;
+    bool _nested = false;
 };

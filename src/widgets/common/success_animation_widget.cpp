@@ -1,6 +1,7 @@
 #include "widgets/common/success_animation_widget.h"
 
-#include "utils/route_animations.h"
+#include "utils/colors.h"
+#include "utils/easing.h"
 #include "utils/theme.h"
 #include "widgets/common/busy_spinner.h"
 
@@ -23,12 +24,9 @@ SuccessAnimationWidget::SuccessAnimationWidget(QString title, QString subtitle, 
     setAccessibleName(_title);
     setAccessibleDescription(_subtitle);
 
-    QEasingCurve elastic(QEasingCurve::OutElastic);
-    elastic.setAmplitude(1.0);
-    elastic.setPeriod(Theme::successElasticPeriod);
-    _scale = makeAnimation(Theme::successScaleDuration, elastic);
-    _check = makeAnimation(Theme::successCheckDuration, RouteAnimations::easeInOut());
-    _fade = makeAnimation(Theme::successFadeDuration, RouteAnimations::easeIn());
+    _scale = makeAnimation(Theme::successScaleDuration, Easing::elasticOut(Theme::successElasticPeriod));
+    _check = makeAnimation(Theme::successCheckDuration, Easing::easeInOut());
+    _fade = makeAnimation(Theme::successFadeDuration, Easing::easeIn());
     _spinner = makeAnimation(Theme::spinnerTurnDuration, QEasingCurve(QEasingCurve::Linear));
     _spinner->setLoopCount(-1);
 
@@ -68,7 +66,7 @@ void SuccessAnimationWidget::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillRect(rect(), QColor(0, 0, 0, qRound(255 * Theme::successOverlayOpacity)));
+    painter.fillRect(rect(), Colors::withAlpha(Theme::scrim, Theme::successOverlayOpacity));
 
     const qreal scale = _scale->currentValue().toReal();
     const qreal opacity = _fade->currentValue().toReal();
@@ -89,11 +87,11 @@ void SuccessAnimationWidget::paintCard(QPainter &painter, const QRectF &card)
     for (int i = 1; i <= 12; ++i) {
         QPainterPath ring;
         ring.addRoundedRect(card.adjusted(-i, -i + 6, i, i + 6), radius + i, radius + i);
-        painter.fillPath(ring, QColor(0, 0, 0, 7 - i / 2));
+        painter.fillPath(ring, Colors::withAlpha(Theme::shadow, (Theme::successShadowAlpha - i / 2) / 255.0));
     }
     QPainterPath body;
     body.addRoundedRect(card, radius, radius);
-    painter.fillPath(body, Qt::white);
+    painter.fillPath(body, Theme::surface);
 
     // Layout, top to bottom: circle, 24, title, 8, subtitle, 24, spinner.
     const qreal circle = Theme::successCircleSize;
@@ -133,7 +131,7 @@ void SuccessAnimationWidget::paintCard(QPainter &painter, const QRectF &card)
         mark.moveTo(-18, 1);
         mark.lineTo(-6, 13);
         mark.lineTo(18, -11);
-        painter.setPen(QPen(Qt::white, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(Theme::onBrand, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(mark);
         painter.restore();
