@@ -121,7 +121,11 @@ QCoro::Task<> AppStartup::run(QWidget *window, MyApp *app)
     WindowManager *manager = WindowManager::instance();
     manager->setWindow(window);
     QPointer<FirstFrameWatcher> frames = new FirstFrameWatcher(window);
+    // Held until the first frame is out, the window has gone, or the wait for that frame is over.
     StorageHelper::holdKeychain();
+    QObject::connect(frames, &FirstFrameWatcher::firstFrameShown, [] { StorageHelper::releaseKeychain(); });
+    QObject::connect(frames, &QObject::destroyed, [] { StorageHelper::releaseKeychain(); });
+    QTimer::singleShot(firstFrameWait, [] { StorageHelper::releaseKeychain(); });
     manager->waitUntilReadyToShow(windowOptions(), [manager, app] {
         // The screen is built and laid out at the window's size before the window is mapped: an
         // empty window would show as a black frame until the screen is painted.

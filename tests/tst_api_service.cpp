@@ -212,7 +212,7 @@ void TestApiService::loggingLeavesTokensOut()
     const ApiResult<LoginData> response = call(UserApi::login(QStringLiteral("demo"), QStringLiteral("SECRET-PW"),
                                                               QStringLiteral("1234"), QStringLiteral("id")));
     QVERIFY(response.success);
-    QCOMPARE(response.data.value().token, QStringLiteral("SECRET-TOKEN-9"));
+    QCOMPARE(response.record.value().token, QStringLiteral("SECRET-TOKEN-9"));
     QVERIFY(!response.logText.contains(QStringLiteral("SECRET")));
     call(ApiService::get(QStringLiteral("/api/v1/user"), QStringLiteral("SECRET-TOKEN-9")));
 
@@ -292,7 +292,7 @@ void TestApiService::hostileReplies()
     // The typed reading of the same answer survives it as well.
     const ApiResult<UserProfile> profile = call(UserApi::getUserInfo(QStringLiteral("t")));
     QCOMPARE(profile.success, success);
-    QVERIFY(!profile.data || success);
+    QVERIFY(!profile.record || success);
 }
 
 void TestApiService::unsupportedMethod()

@@ -158,6 +158,8 @@ void TestCaptchaWidget::failedFirstFetchOffersNoClick()
 {
     AppConfig::setApiBaseUrl(QStringLiteral("http://127.0.0.1:1"));
     CaptchaWidget *captcha = open();
+    // From its first frame the box shows the spinner, never the failure of a load not yet made.
+    QCOMPARE(captcha->accessibleName(), QStringLiteral("验证码加载中"));
     QTRY_COMPARE(captcha->accessibleName(), QStringLiteral("加载失败"));
     MessageStrip *strip = MessageStrip::current(_window.get());
     QVERIFY(strip);

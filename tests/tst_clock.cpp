@@ -163,6 +163,11 @@ void TestClock::pollerSendsOnItsRhythm()
     // One request a second, each on its deadline from the start, answered before the next.
     QCOMPARE(server.sent, (QList<qint64>{11000, 12000, 13000, 14000}));
     QCOMPARE(server.answered, (QList<qint64>{11100, 12100, 13100}));
+    // The request still out answers; nothing goes out after stop().
+    poller.stop();
+    _clock->advance(5s);
+    QCOMPARE(server.answered.size(), 4);
+    QCOMPARE(server.sent.size(), 4);
 }
 
 void TestClock::pollerNeverOverlapsRequests()
@@ -185,6 +190,9 @@ void TestClock::pollerNeverOverlapsRequests()
     _clock->advance(1s);
     QCOMPARE(server.answered, (QList<qint64>{13500, 16500}));
     QCOMPARE(server.sent, (QList<qint64>{11000, 14000, 17000}));
+    poller.stop();
+    _clock->advance(5s);
+    QCOMPARE(server.answered.size(), 3);
 }
 
 void TestClock::pollerStopsWithItsOwner()

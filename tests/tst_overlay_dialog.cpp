@@ -181,7 +181,7 @@ void TestOverlayDialog::coversTheWindowAndIsADialog()
     QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("拉黑手机号"));
     QVERIFY(Ui::visibleTexts(dialog).contains(
         QStringLiteral("确定要拉黑手机号 13800000000 吗？\n拉黑后将无法再使用此号码。")));
-    Ui::grabIfAsked(&fixture.window, QStringLiteral("confirm_dialog"));
+    Ui::grabIfAsked(&fixture.window, QStringLiteral("confirm_dialog"), 700);
 
     // The window beneath takes no clicks while the dialog is open.
     QTest::mouseClick(dialog, Qt::LeftButton, {}, fixture.first->geometry().center());

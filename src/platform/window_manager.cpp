@@ -51,6 +51,14 @@ bool WindowManager::refuse(const QString &operation, const QString &reason) cons
     return false;
 }
 
+bool WindowManager::apply(const char *operation, const std::function<void(QWidget &)> &action)
+{
+    QWidget *w = target(operation);
+    if (w)
+        action(*w);
+    return w;
+}
+
 QWidget *WindowManager::target(const char *operation) const
 {
     if (!_window)
@@ -99,26 +107,17 @@ std::optional<QPoint> WindowManager::position() const
 
 bool WindowManager::setSize(const QSize &size)
 {
-    QWidget *w = target("setSize");
-    if (w)
-        w->resize(size);
-    return w;
+    return apply("setSize", [&](QWidget &w) { w.resize(size); });
 }
 
 bool WindowManager::setPosition(const QPoint &position)
 {
-    QWidget *w = target("setPosition");
-    if (w)
-        w->move(position);
-    return w;
+    return apply("setPosition", [&](QWidget &w) { w.move(position); });
 }
 
 bool WindowManager::setMinimumSize(const QSize &size)
 {
-    QWidget *w = target("setMinimumSize");
-    if (w)
-        w->setMinimumSize(size);
-    return w;
+    return apply("setMinimumSize", [&](QWidget &w) { w.setMinimumSize(size); });
 }
 
 bool WindowManager::center()
@@ -136,28 +135,20 @@ bool WindowManager::center()
 
 bool WindowManager::show()
 {
-    QWidget *w = target("show");
-    if (w)
-        w->show();
-    return w;
+    return apply("show", [&](QWidget &w) { w.show(); });
 }
 
 bool WindowManager::focus()
 {
-    QWidget *w = target("focus");
-    if (w) {
-        w->raise();
-        w->activateWindow();
-    }
-    return w;
+    return apply("focus", [](QWidget &w) {
+        w.raise();
+        w.activateWindow();
+    });
 }
 
 bool WindowManager::setTitle(const QString &title)
 {
-    QWidget *w = target("setTitle");
-    if (w)
-        w->setWindowTitle(title);
-    return w;
+    return apply("setTitle", [&](QWidget &w) { w.setWindowTitle(title); });
 }
 
 bool WindowManager::isMaximized() const
@@ -167,34 +158,22 @@ bool WindowManager::isMaximized() const
 
 bool WindowManager::minimize()
 {
-    QWidget *w = target("minimize");
-    if (w)
-        w->showMinimized();
-    return w;
+    return apply("minimize", [&](QWidget &w) { w.showMinimized(); });
 }
 
 bool WindowManager::maximize()
 {
-    QWidget *w = target("maximize");
-    if (w)
-        w->showMaximized();
-    return w;
+    return apply("maximize", [&](QWidget &w) { w.showMaximized(); });
 }
 
 bool WindowManager::unmaximize()
 {
-    QWidget *w = target("unmaximize");
-    if (w)
-        w->showNormal();
-    return w;
+    return apply("unmaximize", [&](QWidget &w) { w.showNormal(); });
 }
 
 bool WindowManager::close()
 {
-    QWidget *w = target("close");
-    if (w)
-        w->close();
-    return w;
+    return apply("close", [&](QWidget &w) { w.close(); });
 }
 
 bool WindowManager::startDragging()

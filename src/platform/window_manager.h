@@ -70,6 +70,8 @@ protected:
     bool refuse(const QString &operation, const QString &reason) const;
     // The window, or nothing after logging that operation found none.
     QWidget *target(const char *operation) const;
+    // Runs action on the window; false when there is none.
+    bool apply(const char *operation, const std::function<void(QWidget &)> &action);
 
 private:
     mutable QString _lastError;

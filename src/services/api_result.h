@@ -16,12 +16,15 @@ template <typename T> struct ApiResult
     QString message;
     std::optional<int> statusCode;
     // The record; nothing when the request failed or its answer could not be read.
-    std::optional<T> data;
+    std::optional<T> record;
     // The request succeeded but its answer did not hold a readable record: why (a member of the
     // wrong type, a value that is not an object, ...).
     std::optional<QString> readError;
     // The answer's record as a log line may show it (tokens masked), "null" without one.
     QString logText = QStringLiteral("null");
+
+    // The request succeeded and carried an answer (readable or not).
+    bool answered() const { return success && (record || readError); }
 };
 
 namespace ApiResults {
@@ -49,7 +52,7 @@ template <typename T, typename Read> ApiResult<T> read(const ApiResponse &respon
     if (!response.success || !response.data)
         return result;
     try {
-        result.data = read(*response.data, result);
+        result.record = read(*response.data, result);
     } catch (const std::exception &e) {
         result.readError = QString::fromUtf8(e.what());
     }

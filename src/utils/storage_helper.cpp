@@ -3,7 +3,6 @@
 #include "utils/logger.h"
 
 #include <QDateTime>
-#include <QPointer>
 #include <QSet>
 #include <QSettings>
 #include <QTimer>
@@ -48,11 +47,19 @@ QSet<QKeychain::Job *> &abandonedJobs()
     return jobs;
 }
 
-// While it exists, credential-store jobs wait before they start; deleting it lets them go.
-QPointer<QObject> &keychainGate()
+// While the keychain is held, credential-store jobs wait before they start; releasing it fires
+// the timer that wakes them.
+bool keychainHeld = false;
+
+QTimer *keychainReleased()
 {
-    static QPointer<QObject> gate;
-    return gate;
+    static QTimer *timer = [] {
+        auto *t = new QTimer();
+        t->setSingleShot(true);
+        t->setInterval(0);
+        return t;
+    }();
+    return timer;
 }
 
 std::chrono::milliseconds &keychainTimeoutSetting()
@@ -68,8 +75,8 @@ QCoro::Task<std::optional<QString>> runJob(QKeychain::Job *job)
 {
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
-    if (QPointer<QObject> gate = keychainGate())
-        co_await qCoro(gate.get(), &QObject::destroyed);
+    while (keychainHeld)
+        co_await qCoro(keychainReleased(), &QTimer::timeout);
     // Start from the event loop so the wait below is connected before the job can finish.
     QTimer::singleShot(0, job, &QKeychain::Job::start);
     const auto finished = co_await qCoro(job, &QKeychain::Job::finished, keychainTimeoutSetting());
@@ -155,13 +162,15 @@ void StorageHelper::setKeychainTimeout(std::chrono::milliseconds timeout)
 
 void StorageHelper::holdKeychain()
 {
-    if (!keychainGate())
-        keychainGate() = new QObject();
+    keychainHeld = true;
 }
 
 void StorageHelper::releaseKeychain()
 {
-    delete keychainGate().data();
+    if (!keychainHeld)
+        return;
+    keychainHeld = false;
+    keychainReleased()->start();
 }
 
 int StorageHelper::tokenWriteCount()

@@ -55,13 +55,13 @@ QString SandboxFixture::signIn(const QString &account, const QString &password)
     const std::string answer = "2468";
     _server->withState([&answer](sandbox::SandboxState &state) { state.nextCaptchaAnswer = answer; });
     const ApiResult<CaptchaData> captcha = QCoro::waitFor(UserApi::getCaptcha());
-    if (!captcha.success || !captcha.data || !captcha.data->captchaId)
+    if (!captcha.success || !captcha.record || !captcha.record->captchaId)
         return {};
     const ApiResult<LoginData> login =
-        QCoro::waitFor(UserApi::login(account, password, QString::fromStdString(answer), *captcha.data->captchaId));
-    if (!login.success || !login.data)
+        QCoro::waitFor(UserApi::login(account, password, QString::fromStdString(answer), *captcha.record->captchaId));
+    if (!login.success || !login.record)
         return {};
-    return login.data->token;
+    return login.record->token;
 }
 
 QString SandboxFixture::shapeMismatch(const sandbox::Json &value, const sandbox::Json &shape, const QString &where)

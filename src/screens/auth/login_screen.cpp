@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -66,9 +67,11 @@ LoginScreen::LoginScreen(QWidget *parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The panel scrolls only when the window is too low for the form; Tab never stops on it.
     scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
-                       "QScrollBar:vertical { width: %1px; background: transparent; margin: 2px; }"
+    // The panel's white shows through; only the scroll bar carries a style sheet, so that the
+    // form's controls are not restyled through it (which would also slow down the first frame).
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 2px; }"
                        "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 32px; }"
                        "QScrollBar::handle:vertical:hover { background: %4; }"
                        "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; border: none; }"
@@ -136,13 +139,22 @@ QWidget *LoginScreen::buildForm()
     layout->addSpacing(12);
 
     auto *title = new QLabel(tr("欢迎回来"), form);
-    title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold; color: %2;")
-                             .arg(QString::number(Theme::loginTitlePx), Colors::css(Theme::text)));
+    QFont titleFont = title->font();
+    titleFont.setPixelSize(Theme::loginTitlePx);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    QPalette titlePalette = title->palette();
+    titlePalette.setColor(QPalette::WindowText, Theme::text);
+    title->setPalette(titlePalette);
     layout->addWidget(title);
     layout->addSpacing(8);
     auto *subtitle = new QLabel(tr("登录您的账户开始使用短信服务"), form);
-    subtitle->setStyleSheet(QStringLiteral("font-size: %1px; color: %2;")
-                                .arg(QString::number(Theme::loginSubtitlePx), Colors::css(Theme::textSecondary)));
+    QFont subtitleFont = subtitle->font();
+    subtitleFont.setPixelSize(Theme::loginSubtitlePx);
+    subtitle->setFont(subtitleFont);
+    QPalette subtitlePalette = subtitle->palette();
+    subtitlePalette.setColor(QPalette::WindowText, Theme::textSecondary);
+    subtitle->setPalette(subtitlePalette);
     subtitle->setWordWrap(true);
     layout->addWidget(subtitle);
     layout->addSpacing(32);
@@ -370,7 +382,7 @@ QCoro::Task<> LoginScreen::_signIn(QString account, QString password, QString ca
         showMessage(response.message.isEmpty() ? tr("登录失败，请重试") : response.message);
         co_return;
     }
-    const LoginData login = response.data.value_or(LoginData{QStringLiteral("Null"), false, QString()});
+    const LoginData login = response.record.value_or(LoginData{QStringLiteral("Null"), false, QString()});
     AppLogger::debug(QStringLiteral("登录响应数据类型: ") + login.typeName, kTag);
     AppLogger::debug(QStringLiteral("登录响应数据内容: ") + response.logText, kTag);
     if (!login.isObject) {
@@ -397,20 +409,20 @@ QCoro::Task<> LoginScreen::_verifyRoleAndStore(QString token, QString account, Q
         co_return;
     // The sign-in check reads the profile from the answer's "data" object only; an answer without
     // one carries no profile.
-    const bool noProfile = info.data && !info.data->fromDataMember;
-    if (!info.success || (!info.data && !info.readError) || noProfile) {
+    const bool noProfile = info.record && !info.record->fromDataMember;
+    if (!info.answered() || noProfile) {
         AppLogger::error(QStringLiteral("获取用户信息失败"), info.message, kTag);
         showMessage(tr("获取用户信息失败，请重试: ") + info.message);
         co_return;
     }
     AppLogger::debug(QStringLiteral("用户信息: ") + info.logText, kTag);
-    if (!info.data) {
+    if (!info.record) {
         const QString reason = info.readError.value_or(tr("用户信息无法读取"));
         AppLogger::error(QStringLiteral("获取用户信息异常"), reason, kTag);
         showMessage(tr("获取用户信息异常，请重试: ") + reason);
         co_return;
     }
-    const UserProfile &profile = *info.data;
+    const UserProfile &profile = *info.record;
     AppLogger::debug(QStringLiteral("用户信息获取成功，角色: ") + profile.roleKeyText + QStringLiteral(" (ID: ") +
                          profile.roleIdText + QLatin1Char(')'),
                      kTag);

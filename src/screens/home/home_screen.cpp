@@ -125,17 +125,17 @@ QCoro::Task<> HomeScreen::_loadUserInfo()
     const ApiResult<UserProfile> response = co_await UserApi::getUserInfo(*token);
     if (!self)
         co_return;
-    if (!response.success || (!response.data && !response.readError)) {
+    if (!response.answered()) {
         AppLogger::error(QStringLiteral("获取用户信息失败"), response.message, kTag);
         _showErrorAndRedirect(QStringLiteral("获取用户信息失败: ") + response.message);
         co_return;
     }
-    if (!response.data) {
+    if (!response.record) {
         AppLogger::error(QStringLiteral("加载用户信息异常"), *response.readError, kTag);
         _showErrorAndRedirect(QStringLiteral("加载用户信息失败: ") + *response.readError);
         co_return;
     }
-    _userData = response.data->user;
+    _userData = response.record->user;
     _isLoading = false;
     _showProfile();
     AppLogger::success(QStringLiteral("用户信息加载成功: ") + _userData->userName + QStringLiteral(" (") +

@@ -1,6 +1,7 @@
 #include "widgets/common/captcha_widget.h"
 
 #include "services/user_api.h"
+#include "utils/lazy_loader.h"
 #include "utils/logger.h"
 #include "utils/theme.h"
 #include "widgets/common/busy_spinner.h"
@@ -58,8 +59,20 @@ void CaptchaWidget::showEvent(QShowEvent *event)
     QAbstractButton::showEvent(event);
     if (!_loadedOnce) {
         _loadedOnce = true;
-        _loadCaptcha();
+        // The first image is asked for once the window has painted its first frame, so that
+        // starting the network does not hold up the first sight of the form; the box shows its
+        // spinner meanwhile.
+        setLoading(true);
+        LazyLoader::delayedLoad([self = QPointer<CaptchaWidget>(this)] { return loadIfOpen(self); });
     }
+}
+
+QCoro::Task<> CaptchaWidget::loadIfOpen(QPointer<CaptchaWidget> self)
+{
+    if (!self)
+        co_return;
+    self->_isLoading = false; // the spinner shown since the first frame belongs to this load
+    co_await self->_loadCaptcha();
 }
 
 QByteArray CaptchaWidget::_getImageBytes(const QString &imageData)
@@ -141,25 +154,25 @@ QCoro::Task<> CaptchaWidget::_loadCaptcha()
     if (!self)
         co_return;
 
-    if (!response.success || (!response.data && !response.readError)) {
+    if (!response.answered()) {
         AppLogger::error(QStringLiteral("获取验证码失败"), response.message, kTag);
         showError(QStringLiteral("获取验证码失败: ") + response.message);
     } else {
         AppLogger::debug(QStringLiteral("验证码响应数据结构: ") + response.logText, kTag);
-        if (!response.data) {
+        if (!response.record) {
             AppLogger::error(QStringLiteral("解析验证码数据失败"), *response.readError, kTag);
             showError(QStringLiteral("解析验证码数据失败: ") + *response.readError);
-        } else if (!response.data->imageData || !response.data->captchaId) {
-            const CaptchaData &captcha = *response.data;
+        } else if (!response.record->imageData || !response.record->captchaId) {
+            const CaptchaData &captcha = *response.record;
             AppLogger::error(QStringLiteral("验证码数据格式错误"),
-                             QStringLiteral("imageData: ") + orNull(captcha.imageData) + QStringLiteral(", captchaId: ") +
-                                 orNull(captcha.captchaId),
+                             QStringLiteral("imageData: ") + orNull(captcha.imageData) +
+                                 QStringLiteral(", captchaId: ") + orNull(captcha.captchaId),
                              kTag);
             showError(QStringLiteral("验证码数据格式错误"));
         } else {
-            const QString id = *response.data->captchaId;
+            const QString id = *response.record->captchaId;
             AppLogger::success(QStringLiteral("验证码加载成功, ID: ") + id, kTag);
-            setImage(*response.data->imageData);
+            setImage(*response.record->imageData);
             _captchaId = id;
             if (_onCaptchaIdChanged)
                 _onCaptchaIdChanged(id);

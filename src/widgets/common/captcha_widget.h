@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QPixmap>
+#include <QPointer>
 
 #include <qcoro/qcorotask.h>
 
@@ -36,6 +37,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    static QCoro::Task<> loadIfOpen(QPointer<CaptchaWidget> self);
     void setLoading(bool loading);
     void setImage(const QString &imageData);
     void updateAccessibility();

@@ -86,15 +86,14 @@ void Navigator::replaceRoot(QWidget *screen)
     push(screen);
 }
 
-void Navigator::replace(QWidget *current, ScreenRoute route)
+std::optional<std::pair<Navigator::EntryPtr, Navigator::EntryPtr>> Navigator::takePlace(QWidget *current,
+                                                                                        const ScreenRoute &route)
 {
-    if (!route.screen)
-        return;
     const auto it = std::find_if(_stack.begin(), _stack.end(),
                                  [current](const EntryPtr &entry) { return entry->screen == current; });
     if (!current || current == route.screen || it == _stack.end()) {
         route.screen->deleteLater();
-        return;
+        return std::nullopt;
     }
     const auto index = std::size_t(it - _stack.begin());
     // Screens pushed on top of the one being replaced go with it.
@@ -108,6 +107,17 @@ void Navigator::replace(QWidget *current, ScreenRoute route)
     _stack.erase(_stack.begin() + std::ptrdiff_t(index));
     EntryPtr entry = addEntry(route);
     _stack.insert(_stack.begin() + std::ptrdiff_t(index), entry);
+    return std::pair{old, entry};
+}
+
+void Navigator::replace(QWidget *current, ScreenRoute route)
+{
+    if (!route.screen)
+        return;
+    const auto place = takePlace(current, route);
+    if (!place)
+        return;
+    const auto &[old, entry] = *place;
     if (entry->transition.isAnimated()) {
         _leaving.push_back(old);
         entry->closeWhenEntered.emplace_back(current);
@@ -122,23 +132,10 @@ void Navigator::switchTo(QWidget *current, ScreenRoute route)
 {
     if (!route.screen)
         return;
-    const auto it = std::find_if(_stack.begin(), _stack.end(),
-                                 [current](const EntryPtr &entry) { return entry->screen == current; });
-    if (!current || current == route.screen || it == _stack.end()) {
-        route.screen->deleteLater();
+    const auto place = takePlace(current, route);
+    if (!place)
         return;
-    }
-    const auto index = std::size_t(it - _stack.begin());
-    std::vector<QWidget *> above;
-    for (std::size_t i = index + 1; i < _stack.size(); ++i)
-        above.push_back(_stack[i]->screen);
-    for (QWidget *widget : above)
-        closeScreen(widget);
-
-    EntryPtr old = _stack[index];
-    _stack.erase(_stack.begin() + std::ptrdiff_t(index));
-    EntryPtr entry = addEntry(route);
-    _stack.insert(_stack.begin() + std::ptrdiff_t(index), entry);
+    const auto &[old, entry] = *place;
     if (!old->transition.isAnimated())
         old->transition = route.transition;
     _leaving.push_back(old);

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QVariantAnimation;
@@ -106,6 +108,9 @@ private:
     using EntryPtr = std::shared_ptr<Entry>;
 
     EntryPtr addEntry(const ScreenRoute &route);
+    // Puts route.screen in current's place, closing the screens pushed on current; the entries of
+    // both, or nothing (and route.screen discarded) when current is not open.
+    std::optional<std::pair<EntryPtr, EntryPtr>> takePlace(QWidget *current, const ScreenRoute &route);
     void startEntrance(const EntryPtr &entry);
     // Plays the entry's transition backwards from wherever it stands, then closes the screen.
     void startExit(const EntryPtr &entry);
