@@ -1,6 +1,7 @@
 // Start-up and memory of the client beside a minimal Qt Widgets window, measured in one run.
 //
 //   bench_startup --client build-release/velmora --minimal build-release/bench/bench_minimal_window [--runs N]
+//                 [--startups N]
 //
 // Both programs run with VELMORA_BENCH_REPORT set and print "velmora-bench <event> <steady-clock ns>"
 // lines: when their window was first exposed and painted, and (the client) when the login screen
@@ -185,6 +186,17 @@ void recordFrames(const Child &child, Figures &figures)
     figures.emptyFirst.push_back(child.detail("first-frame") == QLatin1String("content") ? 0 : 1);
 }
 
+// A launch that only takes the first frame: start-up time is the noisiest figure, so it gets more
+// samples than the memory runs can give.
+bool runFirstFrameOnly(const QString &program, const QProcessEnvironment &environment, Figures &figures)
+{
+    Child child(program, environment);
+    if (!child.waitFor("content-frame", kStartTimeout))
+        return false;
+    recordFrames(child, figures);
+    return true;
+}
+
 bool runMinimal(const QString &program, const QProcessEnvironment &environment, Figures &figures)
 {
     Child child(program, environment);
@@ -264,6 +276,7 @@ int main(int argc, char *argv[])
     QString client;
     QString minimal;
     int runs = 4;
+    int startups = 12;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
         if (args[i] == QLatin1String("--client"))
@@ -272,9 +285,11 @@ int main(int argc, char *argv[])
             minimal = args[i + 1];
         else if (args[i] == QLatin1String("--runs"))
             runs = std::max(1, args[i + 1].toInt());
+        else if (args[i] == QLatin1String("--startups"))
+            startups = std::max(0, args[i + 1].toInt());
     }
     if (client.isEmpty() || minimal.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_startup --client PATH --minimal PATH [--runs N]\n");
+        std::fprintf(stderr, "usage: bench_startup --client PATH --minimal PATH [--runs N] [--startups N]\n");
         return 2;
     }
 
@@ -302,9 +317,21 @@ int main(int argc, char *argv[])
             ++failures;
         }
     }
+    if (startups > 0) {
+        std::printf("%d more launches of each, up to the first frame ...\n", startups);
+        std::fflush(stdout);
+    }
+    for (int launch = 1; launch <= startups; ++launch) {
+        if (!runFirstFrameOnly(minimal, environment, minimalFigures))
+            ++failures;
+        if (!runFirstFrameOnly(client, environment, clientFigures))
+            ++failures;
+    }
     server.stop();
 
-    std::printf("\nStart-up and memory, median of %d runs (client vs. minimal Qt Widgets window)\n", runs);
+    std::printf("\nStart-up and memory, median of %d runs (client vs. minimal Qt Widgets window); the first\n"
+                "frame over %d launches of each\n",
+                runs, runs + startups);
     ratioLine("first frame", median(clientFigures.firstFrame), median(minimalFigures.firstFrame), "ms", 1.3);
     const auto blank = median(clientFigures.blank);
     const auto emptyFirst = median(clientFigures.emptyFirst);
@@ -324,6 +351,7 @@ int main(int argc, char *argv[])
         std::printf("%-22s %7.2f %%   (home screen idle, goal 0)  %s\n", "idle CPU", *cpu,
                     *cpu < 0.5 ? "OK" : "MISSED");
     if (failures)
-        std::printf("\n%d of %d launches did not complete; their figures are missing above.\n", failures, 2 * runs);
+        std::printf("\n%d of %d launches did not complete; their figures are missing above.\n", failures,
+                    2 * (runs + startups));
     return failures ? 1 : 0;
 }

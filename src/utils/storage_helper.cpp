@@ -51,15 +51,25 @@ QSet<QKeychain::Job *> &abandonedJobs()
 // the timer that wakes them.
 bool keychainHeld = false;
 
-QTimer *keychainReleased()
+// Announces, from the event loop, that keychain work held back at start-up may go on.
+class KeychainGate : public QObject
 {
-    static QTimer *timer = [] {
-        auto *t = new QTimer();
-        t->setSingleShot(true);
-        t->setInterval(0);
-        return t;
-    }();
-    return timer;
+    Q_OBJECT
+
+public:
+    void open()
+    {
+        QMetaObject::invokeMethod(this, &KeychainGate::opened, Qt::QueuedConnection);
+    }
+
+signals:
+    void opened();
+};
+
+KeychainGate *keychainReleased()
+{
+    static KeychainGate gate;
+    return &gate;
 }
 
 std::chrono::milliseconds &keychainTimeoutSetting()
@@ -76,7 +86,7 @@ QCoro::Task<std::optional<QString>> runJob(QKeychain::Job *job)
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
     while (keychainHeld)
-        co_await qCoro(keychainReleased(), &QTimer::timeout);
+        co_await qCoro(keychainReleased(), &KeychainGate::opened);
     // Start from the event loop so the wait below is connected before the job can finish.
     QTimer::singleShot(0, job, &QKeychain::Job::start);
     const auto finished = co_await qCoro(job, &QKeychain::Job::finished, keychainTimeoutSetting());
@@ -170,7 +180,7 @@ void StorageHelper::releaseKeychain()
     if (!keychainHeld)
         return;
     keychainHeld = false;
-    keychainReleased()->start();
+    keychainReleased()->open();
 }
 
 int StorageHelper::tokenWriteCount()
@@ -294,3 +304,5 @@ QCoro::Task<SavedLoginInfo> StorageHelper::getSavedLoginInfo()
         co_return SavedLoginInfo{};
     }
 }
+
+#include "storage_helper.moc"

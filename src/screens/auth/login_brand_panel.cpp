@@ -14,24 +14,34 @@
 
 namespace {
 
-// A feature icon in white, drawn on the set's 16 px grid in the middle of the pixmap.
-QPixmap featureIcon(Icons::Kind kind, int size, qreal ratio)
+// A label on the gradient, set through font and palette rather than a style sheet: style sheets
+// are costly to apply while the first screen is built.
+QLabel *whiteLabel(const QString &text, int pixelSize, QWidget *parent, const QColor &colour = Theme::onBrand)
 {
-    QPixmap pixmap(QSize(size, size) * ratio);
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+// A feature icon on its translucent rounded tile, all in one pixmap.
+QPixmap featureTile(Icons::Kind kind, int tile, int icon, qreal ratio)
+{
+    QPixmap pixmap(QSize(tile, tile) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
-    Icons::paint(&p, kind, QRectF(2, 2, size - 4, size - 4), Theme::onBrand);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Theme::loginGlassIcon);
+    p.drawRoundedRect(QRectF(0, 0, tile, tile), Theme::radiusMedium, Theme::radiusMedium);
+    const qreal inset = (tile - icon) / 2.0;
+    Icons::paint(&p, kind, QRectF(inset + 2, inset + 2, icon - 4, icon - 4), Theme::onBrand);
     return pixmap;
-}
-
-QLabel *whiteLabel(const QString &text, int pixelSize, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("color: %1; font-size: %2px; background: transparent;")
-                             .arg(Colors::css(Theme::onBrand))
-                             .arg(pixelSize));
-    return label;
 }
 
 } // namespace
@@ -95,11 +105,10 @@ LoginBrandPanel::LoginBrandPanel(QWidget *parent)
     layout->addSpacing(24);
 
     // 4. The tagline.
-    auto *tagline = whiteLabel(tr("专业的语音/短信验证码服务平台\n为您的业务提供可靠的通信解决方案"), 16, column);
+    auto *tagline = whiteLabel(tr("专业的语音/短信验证码服务平台\n为您的业务提供可靠的通信解决方案"), 16, column,
+                               Theme::loginTagline);
     tagline->setAlignment(Qt::AlignCenter);
     tagline->setWordWrap(true);
-    tagline->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 16px; background: transparent;").arg(Colors::css(Theme::loginTagline)));
     layout->addWidget(tagline);
     layout->addSpacing(36);
 
@@ -121,10 +130,7 @@ LoginBrandPanel::LoginBrandPanel(QWidget *parent)
         auto *icon = new QLabel(featureBox);
         icon->setFixedSize(36, 36);
         icon->setAlignment(Qt::AlignCenter);
-        icon->setStyleSheet(QStringLiteral("background: %1; border-radius: %2px;")
-                                .arg(Colors::css(Theme::loginGlassIcon))
-                                .arg(Theme::radiusMedium));
-        icon->setPixmap(featureIcon(feature.icon, 20, ratio));
+        icon->setPixmap(featureTile(feature.icon, 36, 20, ratio));
         row->addWidget(icon);
         row->addWidget(whiteLabel(feature.text, 15, featureBox));
         row->addStretch(1);
