@@ -6,6 +6,7 @@
 #include "screens/auth/login_screen.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
+#include "support/stored_settings.h"
 #include "support/ui.h"
 #include "utils/storage_helper.h"
 #include "utils/user_manager.h"
@@ -38,24 +39,6 @@ public:
     QString introspect(const QString &) const override { return {}; }
     bool handleMessage(const QDBusMessage &, const QDBusConnection &) override { return true; }
 };
-
-QSettings preferences()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora"),
-                     QStringLiteral("VelmoraClient"));
-}
-
-QString settingsFilesText(const QString &dir)
-{
-    QString all;
-    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly))
-            all += QString::fromUtf8(file.readAll());
-    }
-    return all;
-}
 
 } // namespace
 
@@ -210,13 +193,13 @@ void TestStalledKeychain::everyOperationTimesOutNeutrally()
     QVERIFY(log.contains(QStringLiteral("[USER_MANAGER] 未发现本地Token")));
     QVERIFY(!log.contains(QStringLiteral("[STORAGE] Token已保存")));
     // Never a clear-text fallback.
-    QVERIFY(!settingsFilesText(_settings->path()).contains(QStringLiteral("SECRET")));
+    QVERIFY(!StoredSettings::filesText(_settings->path()).contains(QStringLiteral("SECRET")));
 
     // Late answers (here: the bus's error once the service leaves) change nothing.
     stopSilentService();
     QCoro::waitFor(StorageHelper::getToken());
     QVERIFY(!UserManager::currentToken);
-    QVERIFY(!preferences().contains(StorageHelper::rememberMeKey));
+    QVERIFY(!StoredSettings::preferences().contains(StorageHelper::rememberMeKey));
 }
 
 void TestStalledKeychain::failedPasswordWriteKeepsRememberedLogin_data()
@@ -230,7 +213,7 @@ void TestStalledKeychain::failedPasswordWriteKeepsRememberedLogin()
 {
     QFETCH(QString, rememberedAccount);
     if (!rememberedAccount.isEmpty()) {
-        QSettings settings = preferences();
+        QSettings settings = StoredSettings::preferences();
         settings.setValue(StorageHelper::rememberMeKey, true);
         settings.setValue(StorageHelper::savedAccountKey, rememberedAccount);
     }
@@ -240,7 +223,7 @@ void TestStalledKeychain::failedPasswordWriteKeepsRememberedLogin()
     QCOMPARE(log.startingWith(QStringLiteral("[STORAGE] 保存登录信息失败: ")).size(), 1);
     QVERIFY(!log.contains(QStringLiteral("[STORAGE] 已保存登录信息: 账户=bob")));
     // The flag and the account are as they were: no ticked box with an account but no password.
-    QSettings settings = preferences();
+    QSettings settings = StoredSettings::preferences();
     QCOMPARE(settings.value(StorageHelper::rememberMeKey, false).toBool(), !rememberedAccount.isEmpty());
     QCOMPARE(settings.value(StorageHelper::savedAccountKey).toString(), rememberedAccount);
 }
@@ -248,7 +231,7 @@ void TestStalledKeychain::failedPasswordWriteKeepsRememberedLogin()
 void TestStalledKeychain::failedPasswordRemovalStaysPending()
 {
     {
-        QSettings settings = preferences();
+        QSettings settings = StoredSettings::preferences();
         settings.setValue(StorageHelper::rememberMeKey, true);
         settings.setValue(StorageHelper::savedAccountKey, QStringLiteral("alice"));
     }
@@ -258,7 +241,7 @@ void TestStalledKeychain::failedPasswordRemovalStaysPending()
     QCOMPARE(log.startingWith(QStringLiteral("[STORAGE] 保存登录信息失败: ")).size(), 1);
     QVERIFY(!log.contains(QStringLiteral("[STORAGE] 已清除保存的登录信息")));
     // Nothing is offered at the next start, and the removal is owed to the store.
-    QSettings settings = preferences();
+    QSettings settings = StoredSettings::preferences();
     QCOMPARE(settings.value(StorageHelper::rememberMeKey).toBool(), false);
     QVERIFY(!settings.contains(StorageHelper::savedAccountKey));
     QVERIFY(StorageHelper::isPasswordDeletePending());

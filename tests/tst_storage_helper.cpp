@@ -1,5 +1,6 @@
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
+#include "support/stored_settings.h"
 #include "utils/storage_helper.h"
 #include "utils/user_manager.h"
 
@@ -9,29 +10,6 @@
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
-
-namespace {
-
-QSettings preferences()
-{
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora"),
-                     QStringLiteral("VelmoraClient"));
-}
-
-// Everything written below the settings directory, as one text.
-QString settingsFilesText(const QString &dir)
-{
-    QString all;
-    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
-        if (file.open(QIODevice::ReadOnly))
-            all += QString::fromUtf8(file.readAll());
-    }
-    return all;
-}
-
-} // namespace
 
 class TestStorageHelper : public QObject
 {
@@ -129,7 +107,7 @@ void TestStorageHelper::initializeHonoursExpiry()
     QFETCH(bool, kept);
     QCoro::waitFor(StorageHelper::saveToken(QStringLiteral("stored-token")));
     if (expiry.isValid())
-        preferences().setValue(StorageHelper::tokenExpireKey, expiry);
+        StoredSettings::preferences().setValue(StorageHelper::tokenExpireKey, expiry);
 
     LogCapture log;
     QCoro::waitFor(UserManager::initialize());
@@ -141,7 +119,7 @@ void TestStorageHelper::initializeHonoursExpiry()
         QVERIFY(!UserManager::currentToken);
         QVERIFY(log.contains(QStringLiteral("[USER_MANAGER] Token已过期，已清除本地Token")));
         QCOMPARE(QCoro::waitFor(StorageHelper::getToken()), std::nullopt);
-        QVERIFY(!preferences().contains(StorageHelper::tokenExpireKey));
+        QVERIFY(!StoredSettings::preferences().contains(StorageHelper::tokenExpireKey));
     }
 }
 
@@ -163,8 +141,8 @@ void TestStorageHelper::rememberedLoginOnAndOff()
     QCOMPARE(info.password, QString());
     QVERIFY(log.contains(QStringLiteral("[STORAGE] 已清除保存的登录信息")));
     // The flag entry stays, now false.
-    QVERIFY(preferences().contains(StorageHelper::rememberMeKey));
-    QCOMPARE(preferences().value(StorageHelper::rememberMeKey).toBool(), false);
+    QVERIFY(StoredSettings::preferences().contains(StorageHelper::rememberMeKey));
+    QCOMPARE(StoredSettings::preferences().value(StorageHelper::rememberMeKey).toBool(), false);
 }
 
 void TestStorageHelper::secretsNeverReachPreferencesOrLogs()
@@ -174,7 +152,7 @@ void TestStorageHelper::secretsNeverReachPreferencesOrLogs()
     QCoro::waitFor(StorageHelper::saveLoginInfo(QStringLiteral("bob"), QStringLiteral("pw-SECRET-42"), true));
     QCoro::waitFor(StorageHelper::getToken());
     QCoro::waitFor(StorageHelper::getSavedLoginInfo());
-    const QString files = settingsFilesText(_settings->path());
+    const QString files = StoredSettings::filesText(_settings->path());
     QVERIFY(files.contains(QStringLiteral("bob")));
     QVERIFY(!files.contains(QStringLiteral("SECRET")));
     QVERIFY(!log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("SECRET")));
@@ -194,7 +172,7 @@ void TestStorageHelper::pendingPasswordRemovalIsRetried()
     // in the store and the removal marked as owed.
     QCoro::waitFor(StorageHelper::saveLoginInfo(QStringLiteral("erin"), QStringLiteral("old-pass"), true));
     {
-        QSettings settings = preferences();
+        QSettings settings = StoredSettings::preferences();
         settings.setValue(StorageHelper::rememberMeKey, false);
         settings.remove(StorageHelper::savedAccountKey);
         settings.setValue(StorageHelper::passwordDeletePendingKey, true);
@@ -218,15 +196,15 @@ void TestStorageHelper::withoutKeyringEveryOperationFailsNeutrally()
     QCOMPARE(info.rememberMe, false);
     QCOMPARE(info.password, QString());
     // The password is written first: its failure leaves no account or flag behind.
-    QVERIFY(!preferences().contains(StorageHelper::savedAccountKey));
-    QVERIFY(!preferences().contains(StorageHelper::rememberMeKey));
+    QVERIFY(!StoredSettings::preferences().contains(StorageHelper::savedAccountKey));
+    QVERIFY(!StoredSettings::preferences().contains(StorageHelper::rememberMeKey));
 
     QCOMPARE(log.startingWith(QStringLiteral("[STORAGE] 保存Token失败: ")).size(), 1);
     QCOMPARE(log.startingWith(QStringLiteral("[STORAGE] 读取Token失败: ")).size(), 1);
     QCOMPARE(log.startingWith(QStringLiteral("[STORAGE] 保存登录信息失败: ")).size(), 1);
     QCOMPARE(log.startingWith(QStringLiteral("[STORAGE] 读取登录信息失败: ")).size(), 1);
     // No clear-text fallback anywhere.
-    QVERIFY(!settingsFilesText(_settings->path()).contains(QStringLiteral("SECRET")));
+    QVERIFY(!StoredSettings::filesText(_settings->path()).contains(QStringLiteral("SECRET")));
 
     QCoro::waitFor(UserManager::initialize());
     QVERIFY(!UserManager::currentToken);

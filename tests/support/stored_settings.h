@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+// What the client keeps in its preference store, as tests look at it.
+namespace StoredSettings {
+
+// The client's own preference store.
+QSettings preferences();
+// Everything written below a settings directory, as one text (to prove a secret is not in it).
+QString filesText(const QString &dir);
+
+} // namespace StoredSettings
