@@ -23,6 +23,7 @@ namespace {
 
 const QString kTag = QStringLiteral("MAIN");
 
+#if VELMORA_BENCH_HOOK
 // One line for the benchmark runner: an event and, where it has one, its steady-clock moment.
 void benchLine(const char *event, std::optional<FirstFrameWatcher::Clock::time_point> at = std::nullopt,
                const char *extra = "")
@@ -67,10 +68,16 @@ void benchSignIn(QPointer<LoginScreen> login)
     button->click();
 }
 
+#endif
+
 } // namespace
 
 void AppStartup::installBenchHook(QWidget *window, MyApp *app)
 {
+#if !VELMORA_BENCH_HOOK
+    Q_UNUSED(window);
+    Q_UNUSED(app);
+#else
     if (!qEnvironmentVariableIsSet("VELMORA_BENCH_REPORT"))
         return;
     auto *frames = new FirstFrameWatcher(window);
@@ -101,6 +108,7 @@ void AppStartup::installBenchHook(QWidget *window, MyApp *app)
         }
     });
     poll->start();
+#endif
 }
 
 WindowOptions AppStartup::windowOptions()

@@ -21,7 +21,8 @@ public:
     // when the window was exposed and painted and when the login and home screens are ready, and
     // signs in by itself when VELMORA_BENCH_ACCOUNT, VELMORA_BENCH_PASSWORD and
     // VELMORA_BENCH_CAPTCHA are set (VELMORA_BENCH_SIGN_IN_DELAY_MS after the captcha has loaded).
-    // Call before run().
+    // Call before run(). Only builds configured with VELMORA_BENCH_HOOK (the benchmark's) have it;
+    // elsewhere it does nothing.
     static void installBenchHook(QWidget *window, MyApp *app);
 
     // The first frame may not come (a window system that never exposes the window): the login
