@@ -100,8 +100,11 @@ QString jsonTextWithoutToken(const Json &value)
 
 QString bodyTextWithoutToken(const QString &bodyText)
 {
-    const std::string utf8 = bodyText.toStdString();
-    const JsonParseResult parsed = parseJson(utf8);
+    return bodyTextWithoutToken(bodyText, parseJson(bodyText.toStdString()));
+}
+
+QString bodyTextWithoutToken(const QString &bodyText, const JsonParseResult &parsed)
+{
     if (parsed.value)
         return jsonTextWithoutToken(*parsed.value);
     // Not decodable (or too deep to decode): mask what looks like a token member all the same.

@@ -36,3 +36,5 @@ QString jsonTextWithoutToken(const Json &value);
 // A body as a log line may show it: JSON bodies with their tokens left out as above, other texts
 // with every "token": "..." pair masked the same way.
 QString bodyTextWithoutToken(const QString &bodyText);
+// The same for a body already decoded into parsed.
+QString bodyTextWithoutToken(const QString &bodyText, const JsonParseResult &parsed);

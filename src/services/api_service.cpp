@@ -232,12 +232,20 @@ QCoro::Task<ApiResponse> ApiService::_request(QString method, QString path, Head
     if (decoder.hasError())
         co_return requestException(QStringLiteral("响应内容不是有效的UTF-8文本"));
 
-    AppLogger::debug(
-        QStringLiteral("响应: ") + QString::number(status) + QLatin1Char(' ') + bodyTextWithoutToken(bodyText), kTag);
-    co_return _processResponse(status, bodyText);
+    // Decoded once, for the log line and for the envelope.
+    JsonParseResult parsed = parseJson(bodyText.toStdString());
+    AppLogger::debug(QStringLiteral("响应: ") + QString::number(status) + QLatin1Char(' ') +
+                         bodyTextWithoutToken(bodyText, parsed),
+                     kTag);
+    co_return processDecoded(status, bodyText, std::move(parsed));
 }
 
 ApiResponse ApiService::_processResponse(int status, const QString &bodyText) noexcept
+{
+    return processDecoded(status, bodyText, parseJson(bodyText.toStdString()));
+}
+
+ApiResponse ApiService::processDecoded(int status, const QString &bodyText, JsonParseResult parsed) noexcept
 {
     ApiResponse response;
     response.statusCode = status;
@@ -253,7 +261,6 @@ ApiResponse ApiService::_processResponse(int status, const QString &bodyText) no
         return response;
     };
 
-    JsonParseResult parsed = parseJson(bodyText.toStdString());
     if (!parsed.value)
         return parseFailure(parsed.error);
     Json decoded = std::move(*parsed.value);

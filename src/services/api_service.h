@@ -44,5 +44,7 @@ public:
     static inline const QString userAgent = QStringLiteral("Velmora-Desktop-Client/1.0.0");
 
 private:
+    // _processResponse for a body already decoded into parsed.
+    static ApiResponse processDecoded(int status, const QString &bodyText, JsonParseResult parsed) noexcept;
     static QCoro::Task<ApiResponse> withBody(QString method, QString path, Json body, Token token);
 };
