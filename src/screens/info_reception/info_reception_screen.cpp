@@ -1,7 +1,801 @@
 #include "screens/info_reception/info_reception_screen.h"
 
+#include "screens/info_reception/advanced_options_widget.h"
+#include "screens/info_reception/phone_session_card.h"
+#include "screens/info_reception/project_list_view.h"
+#include "services/dict_api.h"
+#include "services/phone_api.h"
+#include "services/project_api.h"
+#include "utils/clock.h"
+#include "utils/lazy_loader.h"
+#include "utils/logger.h"
+#include "utils/theme.h"
+#include "utils/user_manager.h"
+#include "widgets/common/busy_spinner.h"
+#include "widgets/common/confirm_dialog.h"
+#include "widgets/common/custom_button.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/message_strip.h"
+#include "widgets/common/surface_panel.h"
+
+#include <QAbstractAnimation>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace {
+
+const QString kNotSignedIn = QStringLiteral("用户未登录");
+
+QString exceptionText(const QString &message)
+{
+    return QStringLiteral("Exception: ") + message;
+}
+
+std::optional<QString> unlessEmpty(const QString &text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(Icons::icon(kind, colour).pixmap(QSize(size, size)));
+    label->setFixedSize(size, size);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QLabel *textLabel(const QString &text, int pixelSize, const QColor &colour, QWidget *parent, bool bold = false)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    if (bold)
+        font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+// A view of one centred column: stretch, the widgets, stretch.
+QWidget *centredColumn(std::initializer_list<QWidget *> widgets, QWidget *parent)
+{
+    auto *view = new QWidget(parent);
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(Theme::receptionPanelPadding, 0, Theme::receptionPanelPadding, 0);
+    layout->setSpacing(12);
+    layout->addStretch(1);
+    for (QWidget *widget : widgets) {
+        widget->setParent(view);
+        // Wrapping texts take the whole width and centre their lines; the rest sit in the middle.
+        auto *label = qobject_cast<QLabel *>(widget);
+        layout->addWidget(widget, 0, label && label->wordWrap() ? Qt::Alignment() : Qt::AlignHCenter);
+    }
+    layout->addStretch(1);
+    return view;
+}
+
+} // namespace
+
 InfoReceptionScreen::InfoReceptionScreen(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("InfoReceptionScreen"));
+    setAccessibleName(QStringLiteral("信息接收"));
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(Theme::receptionMargin, Theme::receptionMargin, Theme::receptionMargin,
+                               Theme::receptionMargin);
+    layout->setSpacing(Theme::receptionPanelSpacing);
+    layout->addWidget(_buildProjectListPanel(), Theme::receptionLeftShare);
+    layout->addWidget(_buildNumberDisplayPanel(), Theme::receptionRightShare);
+
+    _highlightTimer = new ClockTimer(this);
+    _highlightTimer->setSingleShot(true);
+    connect(_highlightTimer, &ClockTimer::timeout, this, [this] {
+        _highlightedIndex.reset();
+        _redraw();
+    });
+
+    // The countdowns of the cards move on once a second.
+    _refreshTimer = new ClockTimer(this);
+    _refreshTimer->setInterval(Theme::receptionRefreshInterval);
+    connect(_refreshTimer, &ClockTimer::timeout, this, &InfoReceptionScreen::_redraw);
+    _refreshTimer->start();
+
+    _redraw();
+    LazyLoader::delayedLoad([self = QPointer<InfoReceptionScreen>(this)] { return _loadProjectsIfOpen(self); });
+}
+
+InfoReceptionScreen::~InfoReceptionScreen()
+{
+    // Late answers find the sessions without timers; nothing is released on the platform.
+    _clearSessions();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+QWidget *InfoReceptionScreen::_buildProjectListPanel()
+{
+    auto *panel = new SurfacePanel(Theme::receptionPanelRadius, this);
+    panel->setObjectName(QStringLiteral("projectListPanel"));
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, Theme::receptionPanelPadding, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_buildSearchBar());
+
+    _advancedOptions = new AdvancedOptionsWidget(panel);
+    connect(_advancedOptions, &AdvancedOptionsWidget::optionsChanged, this,
+            &InfoReceptionScreen::_onAdvancedOptionsChanged);
+    auto *options = new QWidget(panel);
+    auto *optionsLayout = new QVBoxLayout(options);
+    optionsLayout->setContentsMargins(Theme::receptionPanelPadding, 8, Theme::receptionPanelPadding, 8);
+    optionsLayout->addWidget(_advancedOptions);
+    layout->addWidget(options);
+    layout->addWidget(SurfacePanel::divider(Theme::receptionDivider, panel));
+    layout->addWidget(_buildProjectList(), 1);
+    return panel;
+}
+
+QWidget *InfoReceptionScreen::_buildSearchBar()
+{
+    auto *bar = new QWidget(this);
+    auto *layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(Theme::receptionPanelPadding, 0, Theme::receptionPanelPadding, 0);
+    layout->setSpacing(8);
+
+    _searchField = new QLineEdit(bar);
+    _searchField->setPlaceholderText(QStringLiteral("按项目名称搜索..."));
+    _searchField->setAccessibleName(QStringLiteral("按项目名称搜索"));
+    _searchField->setFixedHeight(Theme::receptionSearchHeight);
+    _searchField->addAction(Icons::icon(Icons::Kind::Search, Theme::textMuted), QLineEdit::LeadingPosition);
+    _searchField->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: %2px; padding: 0 8px;"
+                                               " background: %3; color: %4; font-size: 14px; }"
+                                               "QLineEdit:focus { border: 1.5px solid %5; }")
+                                    .arg(Theme::border.name())
+                                    .arg(Theme::radiusSmall)
+                                    .arg(Theme::surface.name(), Theme::text.name(), Theme::brand.name()));
+    connect(_searchField, &QLineEdit::returnPressed, this, &InfoReceptionScreen::_resetAndLoad);
+    layout->addWidget(_searchField, 1);
+
+    auto *search = new CustomButton(QStringLiteral("搜索"), ButtonType::primary, bar);
+    search->setButtonSize(ButtonSize::medium);
+    connect(search, &QAbstractButton::clicked, this, &InfoReceptionScreen::_resetAndLoad);
+    layout->addWidget(search);
+    return bar;
+}
+
+QWidget *InfoReceptionScreen::_buildProjectList()
+{
+    _projectStates = new QStackedWidget(this);
+    _projectStates->setObjectName(QStringLiteral("projectList"));
+
+    auto *spinner = new BusySpinner(Theme::spinnerSize, Theme::brand);
+    spinner->setAccessibleName(QStringLiteral("正在加载项目"));
+    _firstLoadView = centredColumn({spinner}, _projectStates);
+
+    _errorText = textLabel(QString(), Theme::receptionPlaceholderPx, Theme::textSecondary, nullptr);
+    _errorText->setWordWrap(true);
+    _errorText->setAlignment(Qt::AlignCenter);
+    _errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *retry = new CustomButton(QStringLiteral("重试"), ButtonType::outline);
+    retry->setButtonSize(ButtonSize::medium);
+    retry->setIconKind(Icons::Kind::Refresh);
+    connect(retry, &QAbstractButton::clicked, this, &InfoReceptionScreen::_resetAndLoad);
+    _errorView = centredColumn({iconLabel(Icons::Kind::ErrorOutline, Theme::error, Theme::receptionStateIconSize, nullptr),
+                                textLabel(QStringLiteral("加载失败"), 16, Theme::text, nullptr, true), _errorText, retry},
+                               _projectStates);
+
+    _emptyView = centredColumn({iconLabel(Icons::Kind::Inbox, Theme::textMuted, Theme::receptionStateIconSize, nullptr),
+                                textLabel(QStringLiteral("没有找到项目"), Theme::receptionPlaceholderPx,
+                                          Theme::receptionPlaceholderText, nullptr)},
+                               _projectStates);
+
+    _projectList = new ProjectListView(_projectStates);
+    _projectList->setModel(&_projects, &_fetchingProjects);
+    connect(_projectList, &ProjectListView::scrolled, this, &InfoReceptionScreen::_onScroll);
+    connect(_projectList, &ProjectListView::getNumberRequested, this, [this](int index) {
+        if (index >= 0 && std::size_t(index) < _projects.size())
+            _getPhoneNumberForProject(_projects[std::size_t(index)]);
+    });
+
+    for (QWidget *view : {_firstLoadView, _errorView, _emptyView, static_cast<QWidget *>(_projectList)})
+        _projectStates->addWidget(view);
+    return _projectStates;
+}
+
+QWidget *InfoReceptionScreen::_buildNumberDisplayPanel()
+{
+    auto *panel = new SurfacePanel(Theme::receptionPanelRadius, this);
+    panel->setObjectName(QStringLiteral("numberDisplayPanel"));
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, Theme::receptionPanelPadding, 0, 0);
+    layout->setSpacing(Theme::receptionPanelPadding);
+
+    auto *header = new QHBoxLayout();
+    header->setContentsMargins(Theme::receptionPanelPadding, 0, Theme::receptionPanelPadding, 0);
+    header->setSpacing(Theme::receptionHeaderButtonSpacing);
+    header->addStretch(1);
+    _batchReleaseButton = new CustomButton(QStringLiteral("批量释放"), ButtonType::outline, panel);
+    _batchReleaseButton->setTone(ButtonTone::warning);
+    _batchReleaseButton->setButtonSize(ButtonSize::medium);
+    _batchReleaseButton->setIconKind(Icons::Kind::Delete);
+    connect(_batchReleaseButton, &QAbstractButton::clicked, this, [this] { _batchRelease(); });
+    _batchBlacklistButton = new CustomButton(QStringLiteral("批量拉黑"), ButtonType::outline, panel);
+    _batchBlacklistButton->setTone(ButtonTone::danger);
+    _batchBlacklistButton->setButtonSize(ButtonSize::medium);
+    _batchBlacklistButton->setIconKind(Icons::Kind::Blacklist);
+    connect(_batchBlacklistButton, &QAbstractButton::clicked, this, [this] { _batchBlacklist(); });
+    header->addWidget(_batchReleaseButton);
+    header->addWidget(_batchBlacklistButton);
+    layout->addLayout(header);
+    layout->addWidget(SurfacePanel::divider(Theme::receptionDivider, panel));
+
+    _numberStates = new QStackedWidget(panel);
+    _numberPlaceholder = textLabel(QString(), Theme::receptionPlaceholderPx, Theme::receptionPlaceholderText, nullptr);
+    _numberPlaceholder->setObjectName(QStringLiteral("numberPlaceholder"));
+    _numberPlaceholder->setAlignment(Qt::AlignCenter);
+    _numberPlaceholder->setWordWrap(true);
+    _numberStates->addWidget(centredColumn({_numberPlaceholder}, _numberStates));
+
+    _cardScroll = new QScrollArea(_numberStates);
+    _cardScroll->setObjectName(QStringLiteral("cardList"));
+    _cardScroll->setWidgetResizable(true);
+    _cardScroll->setFrameShape(QFrame::NoFrame);
+    _cardScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *cards = new QWidget(_cardScroll);
+    cards->setAutoFillBackground(false);
+    _cardScroll->viewport()->setAutoFillBackground(false);
+    _cardLayout = new QVBoxLayout(cards);
+    _cardLayout->setContentsMargins(Theme::receptionPanelPadding, 0, Theme::receptionPanelPadding,
+                                    Theme::receptionPanelPadding);
+    _cardLayout->setSpacing(Theme::receptionCardSpacing);
+    _cardLayout->addStretch(1);
+    _cardScroll->setWidget(cards);
+    // setWidget() fills the content's background; the cards sit on the panel's white.
+    cards->setAutoFillBackground(false);
+    _numberStates->addWidget(_cardScroll);
+    layout->addWidget(_numberStates, 1);
+
+    _cardScrollAnimation = new QVariantAnimation(this);
+    _cardScrollAnimation->setDuration(int(Theme::receptionCardScrollDuration.count()));
+    _cardScrollAnimation->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(_cardScrollAnimation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &value) { _cardScroll->verticalScrollBar()->setValue(value.toInt()); });
+    return panel;
+}
+
+PhoneSessionCard *InfoReceptionScreen::_buildPhoneSessionCard(const SessionPtr &session)
+{
+    auto *card = new PhoneSessionCard(session, _cardScroll->widget());
+    connect(card, &PhoneSessionCard::releaseRequested, this,
+            [this, weak = std::weak_ptr<PhoneSession>(session)] {
+                if (const SessionPtr session = weak.lock())
+                    _releaseSinglePhone(session);
+            });
+    connect(card, &PhoneSessionCard::blacklistRequested, this,
+            [this, weak = std::weak_ptr<PhoneSession>(session)] {
+                if (const SessionPtr session = weak.lock())
+                    _blacklistSinglePhone(session);
+            });
+    return card;
+}
+
+QString InfoReceptionScreen::_formatRemainingTime(std::int64_t seconds)
+{
+    return PhoneSessionCard::formatRemainingTime(seconds);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Redrawing
+
+void InfoReceptionScreen::_redraw()
+{
+    _redrawProjectList();
+    _redrawNumberPanel();
+}
+
+void InfoReceptionScreen::_redrawProjectList()
+{
+    // Until the first load has begun the list is as good as loading: no empty view flashes by.
+    if (_isFirstLoad && (_isLoading || !_loadStarted)) {
+        _projectStates->setCurrentWidget(_firstLoadView);
+    } else if (_errorMessage) {
+        _errorText->setText(*_errorMessage);
+        _projectStates->setCurrentWidget(_errorView);
+    } else if (_projects.empty()) {
+        _projectStates->setCurrentWidget(_emptyView);
+    } else {
+        _projectList->setLoadingMore(_isLoading);
+        _projectList->refresh();
+        _projectStates->setCurrentWidget(_projectList);
+    }
+}
+
+void InfoReceptionScreen::_redrawNumberPanel()
+{
+    const bool hasSessions = !_phoneSessions.empty();
+    _batchReleaseButton->setEnabled(hasSessions);
+    _batchBlacklistButton->setEnabled(hasSessions);
+    if (!hasSessions) {
+        _numberPlaceholder->setText(_statusMessage.value_or(QStringLiteral("暂无号码，请点击右上角获取")));
+        _numberStates->setCurrentIndex(0);
+    }
+
+    // Cards of sessions that are gone leave; the others stand in session order, newest first.
+    for (auto it = _cards.begin(); it != _cards.end();) {
+        const bool live = std::any_of(_phoneSessions.begin(), _phoneSessions.end(),
+                                      [&](const SessionPtr &session) { return session.get() == it->first; });
+        if (live && it->second) {
+            ++it;
+            continue;
+        }
+        if (it->second) {
+            it->second->hide();
+            it->second->deleteLater();
+        }
+        it = _cards.erase(it);
+    }
+    for (std::size_t index = 0; index < _phoneSessions.size(); ++index) {
+        const SessionPtr &session = _phoneSessions[index];
+        QPointer<PhoneSessionCard> &card = _cards[session.get()];
+        if (!card)
+            card = _buildPhoneSessionCard(session);
+        if (_cardLayout->indexOf(card) != int(index)) {
+            _cardLayout->removeWidget(card);
+            _cardLayout->insertWidget(int(index), card);
+        }
+        card->setOriginText(findLabel(_provinceOptions, session->phoneInfo.origin) + QStringLiteral(" / ") +
+                            findLabel(_operatorOptions, session->phoneInfo.operatorCode));
+        card->setHighlighted(_highlightedIndex == index);
+        card->refresh();
+        card->show();
+    }
+    if (hasSessions)
+        _numberStates->setCurrentWidget(_cardScroll);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Catalogue
+
+QCoro::Task<> InfoReceptionScreen::_loadProjectsIfOpen(QPointer<InfoReceptionScreen> self)
+{
+    if (self)
+        co_await self->_loadProjects(false);
+}
+
+QCoro::Task<> InfoReceptionScreen::_loadProjects(bool isSearch)
+{
+    if (_isLoading)
+        co_return;
+    QPointer<InfoReceptionScreen> self(this);
+    const int generation = _loadGeneration;
+    _loadStarted = true;
+    _isLoading = true;
+    if (_isFirstLoad || isSearch)
+        _errorMessage.reset();
+    _redraw();
+
+    std::optional<QString> failure;
+    std::optional<ProjectListData> page;
+    if (!UserManager::currentToken) {
+        failure = exceptionText(kNotSignedIn);
+    } else {
+        const auto result = co_await ProjectApi::getProjects(unlessEmpty(_searchField->text()), _currentPage,
+                                                              *UserManager::currentToken);
+        if (!self)
+            co_return;
+        if (generation != _loadGeneration) {
+            // A search or retry came while this page was on its way: it replaces the page.
+            _isLoading = false;
+            co_await _loadProjects(true);
+            co_return;
+        }
+        if (!result.success)
+            failure = exceptionText(result.message);
+        else if (!result.record)
+            failure = result.readError.value_or(QStringLiteral("项目列表数据格式错误"));
+        else
+            page = result.record;
+    }
+
+    if (failure) {
+        AppLogger::error(QStringLiteral("加载项目列表失败"), *failure, QStringLiteral("InfoReceptionScreen"));
+        _errorMessage = failure;
+        _isLoading = false;
+        _redraw();
+        co_return;
+    }
+    _projects.insert(_projects.end(), std::make_move_iterator(page->list.begin()),
+                     std::make_move_iterator(page->list.end()));
+    _totalCount = page->count;
+    ++_currentPage;
+    _isFirstLoad = false;
+    _isLoading = false;
+    _redraw();
+    AppLogger::success(QStringLiteral("项目列表加载成功，当前共%1个项目").arg(_projects.size()),
+                       QStringLiteral("InfoReception"));
+}
+
+void InfoReceptionScreen::_resetAndLoad()
+{
+    _projects.clear();
+    _currentPage = 1;
+    _totalCount = 0;
+    _isFirstLoad = true;
+    ++_loadGeneration;
+    _clearSessions();
+    _statusMessage.reset();
+    _projectList->scrollToTop();
+    _redraw();
+    _loadProjects(true);
+}
+
+void InfoReceptionScreen::_onScroll(int offset, int maximum)
+{
+    if (offset >= maximum - Theme::receptionLoadMoreDistance && !_isLoading &&
+        std::int64_t(_projects.size()) < _totalCount)
+        _loadProjects(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Numbers
+
+void InfoReceptionScreen::_onAdvancedOptionsChanged(const AdvancedOptionsChange &change)
+{
+    if (change.province)
+        _selectedProvince = *change.province;
+    if (change.operatorCode)
+        _selectedOperator = *change.operatorCode;
+    if (change.connectionUsed)
+        _connectionUsed = *change.connectionUsed;
+    if (change.numbers)
+        _specifiedNumbers = *change.numbers;
+    if (change.provinces)
+        _provinceOptions = *change.provinces;
+    if (change.operators)
+        _operatorOptions = *change.operators;
+    _redraw();
+}
+
+QCoro::Task<> InfoReceptionScreen::_getPhoneNumberForProject(Project project)
+{
+    if (_fetchingProjects.contains(project.code))
+        co_return;
+    QPointer<InfoReceptionScreen> self(this);
+    _fetchingProjects.insert(project.code);
+    _statusMessage.reset();
+    _redraw();
+
+    if (!UserManager::currentToken) {
+        _statusMessage = exceptionText(kNotSignedIn);
+    } else {
+        const auto result = co_await PhoneApi::searchPhone(_connectionUsed, unlessEmpty(_specifiedNumbers),
+                                                           unlessEmpty(_selectedOperator),
+                                                           unlessEmpty(_selectedProvince), project.code,
+                                                           *UserManager::currentToken);
+        if (!self)
+            co_return;
+        if (!result.success || (result.record && !result.record->hasData)) {
+            _statusMessage = result.message;
+        } else if (result.readError) {
+            _statusMessage = *result.readError;
+        } else if (result.record && result.record->first) {
+            auto session = std::make_shared<PhoneSession>(*result.record->first, project.code, project.name);
+            PhoneSessionCard *card = _buildPhoneSessionCard(session);
+            _cards[session.get()] = card;
+            _phoneSessions.insert(_phoneSessions.begin(), session);
+            _cardControllers.insert(_cardControllers.begin(), card->entryAnimation());
+            // A highlight stays with its position: the card now at that index carries it.
+            _redraw();
+            card->startEntryAnimation();
+            _startCodeCheckTimer(session);
+            AppLogger::success(QStringLiteral("获取手机号成功: ") + session->phoneInfo.number,
+                               QStringLiteral("InfoReceptionScreen"));
+        } else {
+            _statusMessage = QStringLiteral("该项目当前无可用号码");
+        }
+    }
+    _fetchingProjects.remove(project.code);
+    _redraw();
+}
+
+void InfoReceptionScreen::_scrollToCardAndHighlight(const SessionPtr &session)
+{
+    const auto index = _indexOf(session.get());
+    if (!index)
+        return;
+    _highlightedIndex = *index;
+    _redraw();
+    _cardScrollAnimation->stop();
+    _cardScrollAnimation->setStartValue(_cardScroll->verticalScrollBar()->value());
+    _cardScrollAnimation->setEndValue(int(*index) * Theme::receptionCardPitch);
+    _cardScrollAnimation->start();
+    _highlightTimer->start(Theme::receptionHighlightDuration);
+}
+
+std::optional<std::size_t> InfoReceptionScreen::_indexOf(const PhoneSession *session) const
+{
+    for (std::size_t index = 0; index < _phoneSessions.size(); ++index)
+        if (_phoneSessions[index].get() == session)
+            return index;
+    return std::nullopt;
+}
+
+void InfoReceptionScreen::_removeSessionAt(std::size_t index)
+{
+    _phoneSessions[index]->stopTimer();
+    _phoneSessions.erase(_phoneSessions.begin() + std::ptrdiff_t(index));
+    if (index < _cardControllers.size()) {
+        if (QAbstractAnimation *animation = _cardControllers[index])
+            animation->stop();
+        _cardControllers.erase(_cardControllers.begin() + std::ptrdiff_t(index));
+    }
+}
+
+void InfoReceptionScreen::_clearSessions()
+{
+    for (const SessionPtr &session : _phoneSessions)
+        session->stopTimer();
+    for (const QPointer<QAbstractAnimation> &animation : _cardControllers)
+        if (animation)
+            animation->stop();
+    _cardControllers.clear();
+    _phoneSessions.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polling
+
+void InfoReceptionScreen::_startCodeCheckTimer(const SessionPtr &session)
+{
+    auto *timer = new ClockTimer(this);
+    timer->setInterval(Theme::receptionCodePollInterval);
+    connect(timer, &ClockTimer::timeout, this,
+            [this, weak = std::weak_ptr<PhoneSession>(session)] { _onCodeCheckTick(weak); });
+    session->codeTimer = timer;
+    timer->start();
+}
+
+void InfoReceptionScreen::_onCodeCheckTick(const std::weak_ptr<PhoneSession> &weakSession)
+{
+    const SessionPtr session = weakSession.lock();
+    if (!session)
+        return;
+    if (session->isExpired()) {
+        // The number is not released: the card just goes.
+        session->stopTimer();
+        if (const auto index = _indexOf(session.get())) {
+            _removeSessionAt(*index);
+            _redraw();
+        }
+        return;
+    }
+    if (session->hasReceivedCode()) {
+        session->stopTimer();
+        return;
+    }
+    // One query at a time per number: a slow answer holds back the next tick's query, so an
+    // arrived code is taken (and released) once.
+    if (!session->queryInFlight)
+        _checkVerificationCode(session);
+}
+
+QCoro::Task<> InfoReceptionScreen::_checkVerificationCode(SessionPtr session)
+{
+    if (!UserManager::currentToken)
+        co_return;
+    QPointer<InfoReceptionScreen> self(this);
+    session->queryInFlight = true;
+    const auto result =
+        co_await PhoneApi::getPhoneCode(session->phoneInfo.number, session->projectCode, *UserManager::currentToken);
+    session->queryInFlight = false;
+    if (!result.success)
+        co_return;
+    if (result.readError) {
+        AppLogger::error(QStringLiteral("查询验证码失败"), *result.readError, QStringLiteral("CodeCheck"));
+        co_return;
+    }
+    if (!result.record || !result.record->first || !result.record->first->hasArrived())
+        co_return;
+    const SmsCode &sms = *result.record->first;
+    session->updateCodeInfo(sms.code, sms.content, sms.id);
+    session->stopTimer();
+    if (self) {
+        _redraw();
+        _scrollToCardAndHighlight(session);
+        _autoReleasePhone(session);
+    }
+    AppLogger::success(QStringLiteral("收到验证码: ") + session->phoneInfo.number + QStringLiteral(" -> ") + sms.code,
+                       QStringLiteral("CodeCheck"));
+}
+
+QCoro::Task<> InfoReceptionScreen::_autoReleasePhone(SessionPtr session)
+{
+    if (!UserManager::currentToken)
+        co_return;
+    const QStringList numbers(session->phoneInfo.number);
+    const auto result = co_await PhoneApi::releasePhones(numbers, session->projectCode, *UserManager::currentToken);
+    if (result.success)
+        AppLogger::success(QStringLiteral("自动释放手机号成功: ") + session->phoneInfo.number,
+                           QStringLiteral("AutoRelease"));
+    else
+        AppLogger::warning(QStringLiteral("自动释放手机号失败: ") + result.message, QStringLiteral("AutoRelease"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Release and blacklist
+
+QCoro::Task<> InfoReceptionScreen::_releaseSinglePhone(SessionPtr session)
+{
+    QPointer<InfoReceptionScreen> self(this);
+    const bool confirmed = co_await ConfirmDialog::ask(
+        this, QStringLiteral("释放手机号"),
+        QStringLiteral("确定要释放手机号 ") + session->phoneInfo.number + QStringLiteral(" 吗？"),
+        QStringLiteral("确定释放"), ButtonType::primary, ButtonTone::warning);
+    if (self && confirmed)
+        co_await self->_performSingleRelease(session);
+}
+
+QCoro::Task<> InfoReceptionScreen::_blacklistSinglePhone(SessionPtr session)
+{
+    QPointer<InfoReceptionScreen> self(this);
+    const bool confirmed = co_await ConfirmDialog::ask(
+        this, QStringLiteral("拉黑手机号"),
+        QStringLiteral("确定要拉黑手机号 ") + session->phoneInfo.number +
+            QStringLiteral(" 吗？\n拉黑后将无法再使用此号码。"),
+        QStringLiteral("确定拉黑"), ButtonType::primary, ButtonTone::danger);
+    if (self && confirmed)
+        co_await self->_performSingleBlacklist(session);
+}
+
+QCoro::Task<> InfoReceptionScreen::_performSingleRelease(SessionPtr session)
+{
+    co_await _performSingleOperation(std::move(session), false);
+}
+
+QCoro::Task<> InfoReceptionScreen::_performSingleBlacklist(SessionPtr session)
+{
+    co_await _performSingleOperation(std::move(session), true);
+}
+
+QCoro::Task<> InfoReceptionScreen::_performSingleOperation(SessionPtr session, bool blacklist)
+{
+    QPointer<InfoReceptionScreen> self(this);
+    const QString number = session->phoneInfo.number;
+    if (!UserManager::currentToken) {
+        MessageStrip::showMessage(this,
+                                  (blacklist ? QStringLiteral("拉黑手机号失败: ") : QStringLiteral("释放手机号失败: ")) +
+                                      exceptionText(kNotSignedIn),
+                                  MessageStrip::Kind::Error, Theme::receptionStripDuration);
+        co_return;
+    }
+    const QString token = *UserManager::currentToken;
+    const QStringList numbers(number);
+    ApiOutcome result;
+    if (blacklist)
+        result = co_await PhoneApi::blacklistPhones(numbers, session->projectCode, token);
+    else
+        result = co_await PhoneApi::releasePhones(numbers, session->projectCode, token);
+    if (!self)
+        co_return;
+    if (!result.success) {
+        MessageStrip::showMessage(
+            this, (blacklist ? QStringLiteral("拉黑失败: ") : QStringLiteral("释放失败: ")) + result.message,
+            MessageStrip::Kind::Error, Theme::receptionStripDuration);
+        co_return;
+    }
+    // The card may have gone meanwhile (expired while the dialog was open).
+    if (const auto index = _indexOf(session.get())) {
+        _removeSessionAt(*index);
+        _redraw();
+    }
+    if (blacklist)
+        MessageStrip::showMessage(this, QStringLiteral("已拉黑手机号 ") + number, MessageStrip::Kind::Error,
+                                  Theme::receptionStripDuration);
+    else
+        MessageStrip::showMessage(this, QStringLiteral("已释放手机号 ") + number, MessageStrip::Kind::Success,
+                                  Theme::receptionStripDuration);
+}
+
+QCoro::Task<> InfoReceptionScreen::_batchRelease()
+{
+    if (_phoneSessions.empty())
+        co_return;
+    QPointer<InfoReceptionScreen> self(this);
+    const bool confirmed = co_await ConfirmDialog::ask(
+        this, QStringLiteral("批量释放"),
+        QStringLiteral("确定要释放所有 %1 个手机号吗？").arg(_phoneSessions.size()), QStringLiteral("确定释放"),
+        ButtonType::primary, ButtonTone::warning);
+    if (self && confirmed)
+        co_await self->_performBatchRelease();
+}
+
+QCoro::Task<> InfoReceptionScreen::_batchBlacklist()
+{
+    if (_phoneSessions.empty())
+        co_return;
+    QPointer<InfoReceptionScreen> self(this);
+    const bool confirmed = co_await ConfirmDialog::ask(
+        this, QStringLiteral("批量拉黑"),
+        QStringLiteral("确定要拉黑所有 %1 个手机号吗？\n拉黑后将无法再使用这些号码。").arg(_phoneSessions.size()),
+        QStringLiteral("确定拉黑"), ButtonType::primary, ButtonTone::danger);
+    if (self && confirmed)
+        co_await self->_performBatchBlacklist();
+}
+
+QCoro::Task<> InfoReceptionScreen::_performBatchRelease()
+{
+    co_await _performBatchOperation(false);
+}
+
+QCoro::Task<> InfoReceptionScreen::_performBatchBlacklist()
+{
+    co_await _performBatchOperation(true);
+}
+
+QCoro::Task<> InfoReceptionScreen::_performBatchOperation(bool blacklist)
+{
+    if (_phoneSessions.empty())
+        co_return;
+    QPointer<InfoReceptionScreen> self(this);
+    const QString tag = blacklist ? QStringLiteral("BatchBlacklist") : QStringLiteral("BatchRelease");
+    const QString verb = blacklist ? QStringLiteral("批量拉黑") : QStringLiteral("批量释放");
+    if (!UserManager::currentToken) {
+        MessageStrip::showMessage(this, verb + QStringLiteral("失败: ") + exceptionText(kNotSignedIn),
+                                  MessageStrip::Kind::Error, Theme::receptionStripDuration);
+        co_return;
+    }
+    const QString token = *UserManager::currentToken;
+
+    // One request per project, projects in the order of their newest card, numbers in card order.
+    std::vector<std::pair<QString, QStringList>> groups;
+    for (const SessionPtr &session : _phoneSessions) {
+        auto group = std::find_if(groups.begin(), groups.end(),
+                                  [&](const auto &entry) { return entry.first == session->projectCode; });
+        if (group == groups.end())
+            group = groups.insert(groups.end(), std::make_pair(session->projectCode, QStringList()));
+        group->second.append(session->phoneInfo.number);
+    }
+
+    // The confirmed batch runs to its end even when the page closes meanwhile; only the cards
+    // and the strip need the page.
+    qsizetype succeeded = 0;
+    qsizetype failed = 0;
+    for (const auto &[projectCode, numbers] : groups) {
+        ApiOutcome result;
+        if (blacklist)
+            result = co_await PhoneApi::blacklistPhones(numbers, projectCode, token);
+        else
+            result = co_await PhoneApi::releasePhones(numbers, projectCode, token);
+        if (result.success) {
+            succeeded += numbers.size();
+        } else {
+            failed += numbers.size();
+            AppLogger::warning(verb + QStringLiteral("失败[") + projectCode + QStringLiteral("]: ") + result.message,
+                               tag);
+        }
+    }
+    if (!self)
+        co_return;
+    _clearSessions();
+    _redraw();
+    QString text = verb + QStringLiteral("完成: 成功%1个").arg(succeeded);
+    if (failed > 0)
+        text += QStringLiteral(", 失败%1个").arg(failed);
+    const MessageStrip::Kind kind = failed > 0  ? MessageStrip::Kind::Warning
+                                    : blacklist ? MessageStrip::Kind::Error
+                                                : MessageStrip::Kind::Success;
+    MessageStrip::showMessage(this, text, kind, Theme::receptionStripDuration);
 }

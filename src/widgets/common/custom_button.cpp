@@ -14,15 +14,43 @@
 
 namespace {
 
-QFont labelFont(const QFont &base)
+struct SizeMetrics
 {
-    QFont font = base;
-    font.setPixelSize(Theme::buttonLabelPx);
-    font.setWeight(QFont::DemiBold);
-    return font;
+    int height;
+    int labelPx;
+    int padding;
+    int iconPx;
+};
+
+SizeMetrics metricsOf(ButtonSize size)
+{
+    switch (size) {
+    case ButtonSize::large:
+        break;
+    case ButtonSize::medium:
+        return {Theme::buttonMediumHeight, Theme::buttonMediumLabelPx, Theme::buttonMediumPadding,
+                Theme::buttonMediumIconPx};
+    case ButtonSize::small:
+        return {Theme::buttonSmallHeight, Theme::buttonSmallLabelPx, Theme::buttonSmallPadding,
+                Theme::buttonSmallIconPx};
+    }
+    return {Theme::buttonDefaultHeight, Theme::buttonLabelPx, Theme::buttonContentPadding, Theme::buttonIconPx};
 }
 
 } // namespace
+
+QFont CustomButton::labelFont() const
+{
+    QFont label = font();
+    label.setPixelSize(metricsOf(_size).labelPx);
+    label.setWeight(QFont::DemiBold);
+    return label;
+}
+
+int CustomButton::contentPadding() const
+{
+    return metricsOf(_size).padding;
+}
 
 QString toString(ButtonType type)
 {
@@ -121,11 +149,40 @@ QColor CustomButton::labelColor() const
     return toneColor();
 }
 
+void CustomButton::setButtonSize(ButtonSize size)
+{
+    _size = size;
+    setFixedHeight(metricsOf(size).height);
+    updateGeometry();
+    update();
+}
+
+void CustomButton::setIconKind(std::optional<Icons::Kind> kind)
+{
+    _iconKind = kind;
+    updateGeometry();
+    update();
+}
+
+void CustomButton::setLoadingText(const QString &text)
+{
+    _loadingText = text;
+}
+
 void CustomButton::setLoading(bool loading)
 {
     if (_loading == loading)
         return;
     _loading = loading;
+    // A loading text stands in for the label, for the eye and for assistive technology alike.
+    if (!_loadingText.isEmpty()) {
+        if (loading) {
+            _idleText = text();
+            setText(_loadingText);
+        } else {
+            setText(_idleText);
+        }
+    }
     // Disabled while loading: QAbstractButton then drops pointer and key presses, click() and
     // the accessibility press action, so no clicked() can be emitted.
     setEnabled(!loading);
@@ -144,14 +201,25 @@ void CustomButton::setFullWidth(bool fullWidth)
 
 QSize CustomButton::sizeHint() const
 {
-    const QFontMetrics metrics(labelFont(font()));
-    const int content = qMax(metrics.horizontalAdvance(text()), Theme::buttonSpinnerSize);
-    return QSize(content + 2 * Theme::buttonContentPadding, Theme::buttonDefaultHeight);
+    const SizeMetrics size = metricsOf(_size);
+    const QFontMetrics metrics(labelFont());
+    // Room for the widest of the label and the loading label, each with its icon or spinner.
+    const int decoration = size.iconPx + Theme::buttonIconSpacing;
+    int content = metrics.horizontalAdvance(_loading ? _idleText : text()) + (_iconKind ? decoration : 0);
+    if (!_loadingText.isEmpty())
+        content = qMax(content, metrics.horizontalAdvance(_loadingText) + decoration);
+    content = qMax(content, size.iconPx);
+    if (_size == ButtonSize::large)
+        content = qMax(content, Theme::buttonSpinnerSize);
+    return QSize(content + 2 * size.padding, size.height);
 }
 
 QSize CustomButton::minimumSizeHint() const
 {
-    return QSize(Theme::buttonSpinnerSize + 2 * Theme::buttonContentPadding, Theme::buttonSpinnerSize);
+    const SizeMetrics size = metricsOf(_size);
+    if (_size == ButtonSize::large)
+        return QSize(Theme::buttonSpinnerSize + 2 * size.padding, Theme::buttonSpinnerSize);
+    return QSize(size.iconPx + 2 * size.padding, size.height);
 }
 
 void CustomButton::animatePressTo(qreal scale)
@@ -220,9 +288,16 @@ void CustomButton::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(area, Theme::buttonRadius, Theme::buttonRadius);
     const bool filled = _type == ButtonType::primary || _type == ButtonType::secondary;
+    const SizeMetrics size = metricsOf(_size);
+    const QRectF content = area.adjusted(size.padding, 0, -size.padding, 0);
     if (_loading) {
         painter.fillPath(shape, Colors::withAlpha(Theme::buttonLoadingFill, Theme::buttonLoadingOpacity));
-        paintSpinner(painter, area, filled ? Theme::onBrand : toneColor());
+        const QColor color = filled ? Theme::onBrand : toneColor();
+        if (_loadingText.isEmpty()) {
+            paintSpinner(painter, area, color, Theme::buttonSpinnerSize);
+            return;
+        }
+        paintLabel(painter, content, color, [&](const QRectF &box) { paintSpinner(painter, box, color, box.width()); });
         return;
     }
 
@@ -234,11 +309,31 @@ void CustomButton::paintEvent(QPaintEvent *)
             FocusRing::paint(painter, area, Theme::buttonRadius);
     }
 
-    painter.setFont(labelFont(font()));
-    painter.setPen(labelColor());
-    const QRectF content = area.adjusted(Theme::buttonContentPadding, 0, -Theme::buttonContentPadding, 0);
-    const QString label = painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(content.width()));
-    painter.drawText(content, Qt::AlignCenter, label);
+    const QColor color = labelColor();
+    if (!_iconKind) {
+        paintLabel(painter, content, color, nullptr);
+        return;
+    }
+    const Icons::Kind kind = *_iconKind;
+    paintLabel(painter, content, color, [&](const QRectF &box) { Icons::paint(&painter, kind, box, color); });
+}
+
+void CustomButton::paintLabel(QPainter &painter, const QRectF &content, const QColor &color,
+                              const std::function<void(const QRectF &)> &decoration) const
+{
+    painter.setFont(labelFont());
+    painter.setPen(color);
+    const SizeMetrics size = metricsOf(_size);
+    const qreal lead = decoration ? size.iconPx + Theme::buttonIconSpacing : 0;
+    const QString label =
+        painter.fontMetrics().elidedText(text(), Qt::ElideRight, int(qMax<qreal>(0, content.width() - lead)));
+    const qreal width = lead + painter.fontMetrics().horizontalAdvance(label);
+    const qreal left = content.center().x() - width / 2;
+    if (decoration)
+        decoration(QRectF(left, content.center().y() - size.iconPx / 2.0, size.iconPx, size.iconPx));
+    painter.setPen(color);
+    painter.drawText(QRectF(left + lead, content.top(), width - lead, content.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     label);
 }
 
 void CustomButton::paintBackground(QPainter &painter, const QPainterPath &shape, const QRectF &area) const
@@ -294,9 +389,8 @@ void CustomButton::paintBackground(QPainter &painter, const QPainterPath &shape,
     }
 }
 
-void CustomButton::paintSpinner(QPainter &painter, const QRectF &area, const QColor &color) const
+void CustomButton::paintSpinner(QPainter &painter, const QRectF &area, const QColor &color, qreal size) const
 {
-    const qreal size = Theme::buttonSpinnerSize;
     const qreal stroke = Theme::buttonSpinnerStroke;
     const QRectF box(area.center().x() - size / 2, area.center().y() - size / 2, size, size);
     QPen pen(color, stroke);

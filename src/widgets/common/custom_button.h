@@ -1,6 +1,11 @@
 #pragma once
 
+#include "widgets/common/icons.h"
+
 #include <QAbstractButton>
+
+#include <functional>
+#include <optional>
 
 class QVariantAnimation;
 
@@ -15,6 +20,10 @@ enum class ButtonType { primary, secondary, outline, text };
 // The colour family of a CustomButton: brand by default; the status tones for confirmations such
 // as releasing (warning), updating (notice) or blacklisting (danger).
 enum class ButtonTone { brand, warning, notice, danger };
+
+// Sizes of CustomButton: large for the login form (48 px), medium for dialogs and toolbars (40 px),
+// small for the buttons inside list rows and cards (32 px).
+enum class ButtonSize { large, medium, small };
 
 // "ButtonType." followed by the member's name, e.g. "ButtonType.primary".
 QString toString(ButtonType type);
@@ -42,6 +51,15 @@ public:
 
     bool isLoading() const { return _loading; }
     void setLoading(bool loading);
+    // What the button reads while loading: a small spinner before this text, which is then also
+    // its text(). Empty (the default) shows the spinner alone and keeps the text.
+    void setLoadingText(const QString &text);
+
+    ButtonSize buttonSize() const { return _size; }
+    // Sets the height, label size and padding of the size (the height is fixed).
+    void setButtonSize(ButtonSize size);
+    // An icon painted before the label in the label's colour; nothing removes it.
+    void setIconKind(std::optional<Icons::Kind> kind);
 
     // Full width: the button takes all the width its layout offers.
     bool isFullWidth() const { return _fullWidth; }
@@ -63,11 +81,21 @@ protected:
 private:
     void animatePressTo(qreal scale);
     void updateSpinner();
-    void paintSpinner(QPainter &painter, const QRectF &area, const QColor &color) const;
+    void paintSpinner(QPainter &painter, const QRectF &area, const QColor &color, qreal size) const;
+    // The label centred in content, after decoration (an icon or spinner drawn into the box given).
+    void paintLabel(QPainter &painter, const QRectF &content, const QColor &color,
+                    const std::function<void(const QRectF &)> &decoration) const;
     void paintBackground(QPainter &painter, const QPainterPath &shape, const QRectF &area) const;
     QColor toneColor() const;
 
+    QFont labelFont() const;
+    int contentPadding() const;
+
     ButtonType _type;
+    ButtonSize _size = ButtonSize::large;
+    std::optional<Icons::Kind> _iconKind;
+    QString _loadingText;
+    QString _idleText;
     ButtonTone _tone = ButtonTone::brand;
     bool _loading = false;
     bool _fullWidth = false;

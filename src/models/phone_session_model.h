@@ -1,0 +1,72 @@
+#pragma once
+
+#include "models/json.h"
+#include "models/phone_info_model.h"
+#include "utils/clock.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// One SMS record of the code query: the text, the code and the platform's id of the record.
+struct SmsCode
+{
+    QString content;
+    QString code;
+    std::optional<std::int64_t> id;
+
+    // An SMS has arrived when its text or its code is not empty.
+    bool hasArrived() const { return !content.isEmpty() || !code.isEmpty(); }
+};
+
+// The answer of the code query: its first SMS record, if it holds one.
+struct PhoneCodeData
+{
+    std::optional<SmsCode> first;
+
+    // body must be an object whose "data" is an array or null; the first element must be an
+    // object with "content" and "code" texts (or null), "id" an integer (or null) and, when given,
+    // "receiveTime" a readable date and time. Throws JsonReadError otherwise.
+    static PhoneCodeData fromAnswer(const Json &body);
+};
+
+// A rented number on the reception screen, from its rental until it is released, blacklisted,
+// expires or the screen closes. Times are read from the clock seam.
+class PhoneSession
+{
+public:
+    static constexpr std::int64_t lifetimeSeconds = 600; // without a code, dropped after this
+    static constexpr std::int64_t lockSeconds = 10;      // release and blacklist wait this long
+
+    PhoneSession(PhoneInfo phoneInfo, QString projectCode, QString projectName,
+                 Clock::Duration startTime = Clock::instance()->now());
+    ~PhoneSession();
+    PhoneSession(const PhoneSession &) = delete;
+    PhoneSession &operator=(const PhoneSession &) = delete;
+
+    PhoneInfo phoneInfo;
+    QString projectCode;
+    QString projectName;
+    Clock::Duration startTime;
+    // The polling timer while the session polls.
+    QPointer<ClockTimer> codeTimer;
+    std::optional<QString> content;
+    std::optional<QString> code;
+    std::optional<std::int64_t> id;
+    // A code query for the number is out; ticks send no other one meanwhile.
+    bool queryInFlight = false;
+
+    // Whole seconds since startTime, truncated towards zero.
+    std::int64_t elapsedSeconds() const;
+    bool hasReceivedCode() const { return code && !code->isEmpty(); }
+    // 0 once the code is there; otherwise 600 minus the elapsed seconds (negative when over).
+    std::int64_t remainingSeconds() const;
+    bool isExpired() const { return elapsedSeconds() >= lifetimeSeconds; }
+    bool canOperateButtons() const { return elapsedSeconds() >= lockSeconds; }
+
+    void updateCodeInfo(std::optional<QString> code, std::optional<QString> content, std::optional<std::int64_t> id);
+    // Ends the polling; safe to call any number of times, also from the timer's own tick.
+    void stopTimer();
+};

@@ -1,0 +1,76 @@
+#include "models/project_model.h"
+
+#include "models/json_reader.h"
+#include "utils/logger.h"
+
+namespace {
+
+void logReadFailure(const QString &what, const Json &json, const std::exception &failure)
+{
+    AppLogger::error(QStringLiteral("解析%1失败").arg(what),
+                     QStringLiteral("JSON: ") + jsonTextWithoutToken(json) + QStringLiteral(", Error: ") +
+                         QString::fromUtf8(failure.what()),
+                     QStringLiteral("ProjectModel"));
+}
+
+} // namespace
+
+Project Project::fromJson(const Json &json)
+{
+    try {
+        const Json &object = JsonReader::object(json, "Project");
+        JsonReader::integer(object, "id");
+        Project project;
+        project.code = JsonReader::text(object, "code");
+        project.name = JsonReader::text(object, "name", QStringLiteral("未知项目"));
+        project.price = JsonReader::number(object, "price");
+        return project;
+    } catch (const std::exception &failure) {
+        logReadFailure(QStringLiteral("Project"), json, failure);
+        return Project{QStringLiteral("error"), QStringLiteral("数据解析失败"), 0.0};
+    }
+}
+
+Json Project::toJson() const
+{
+    Json json = Json::object();
+    json["code"] = code.toStdString();
+    json["name"] = name.toStdString();
+    json["price"] = price;
+    return json;
+}
+
+QString Project::formattedPrice() const
+{
+    return QStringLiteral("¥") + QString::number(price, 'f', 2);
+}
+
+ProjectListData ProjectListData::fromJson(const Json &json)
+{
+    try {
+        const Json &object = JsonReader::object(json, "ProjectListData");
+        ProjectListData page;
+        page.count = JsonReader::integer(object, "count");
+        const auto list = object.find("list");
+        if (list != object.end() && list->is_array()) {
+            page.list.reserve(list->size());
+            for (const Json &element : *list)
+                page.list.push_back(Project::fromJson(JsonReader::object(element, "list")));
+        }
+        return page;
+    } catch (const std::exception &failure) {
+        logReadFailure(QStringLiteral("ProjectListData"), json, failure);
+        return ProjectListData{};
+    }
+}
+
+Json ProjectListData::toJson() const
+{
+    Json json = Json::object();
+    json["count"] = count;
+    Json projects = Json::array();
+    for (const Project &project : list)
+        projects.push_back(project.toJson());
+    json["list"] = std::move(projects);
+    return json;
+}

@@ -1,0 +1,429 @@
+#include "screens/info_reception/phone_session_card.h"
+
+#include "models/phone_session_model.h"
+#include "screens/info_reception/card_entry_effect.h"
+#include "utils/colors.h"
+#include "utils/theme.h"
+#include "widgets/common/custom_button.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/message_strip.h"
+
+#include <QClipboard>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <algorithm>
+
+namespace {
+
+QFont pixelFont(const QFont &base, int pixels, bool bold = false, qreal letterSpacing = 0.0)
+{
+    QFont font = base;
+    font.setPixelSize(pixels);
+    if (bold)
+        font.setWeight(QFont::Bold);
+    if (letterSpacing > 0.0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+    return font;
+}
+
+void setTextColour(QWidget *widget, const QColor &colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::ButtonText, colour);
+    widget->setPalette(palette);
+}
+
+QLabel *makeLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setFont(font);
+    setTextColour(label, colour);
+    return label;
+}
+
+// A flat tool button of the card: no frame, a faint tint of its text colour under the pointer and
+// while it has focus.
+QToolButton *makeToolButton(Icons::Kind kind, const QString &name, const QColor &colour, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setIcon(Icons::icon(kind, colour));
+    button->setIconSize(QSize(Theme::numberCardCopyIconPx, Theme::numberCardCopyIconPx));
+    button->setCursor(Qt::PointingHandCursor);
+    // Reached with Tab; a click copies without taking the focus (and its tint) from elsewhere.
+    button->setFocusPolicy(Qt::TabFocus);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; color: %2; }"
+                       "QToolButton:hover, QToolButton:focus { background: %3; }")
+            .arg(QString::number(Theme::numberCardControlRadius), Colors::css(colour),
+                 Colors::css(Colors::withAlpha(colour, Theme::numberCardControlHover))));
+    return button;
+}
+
+// A one-pixel row that the card paints as a divider. It paints nothing itself: an opaque child
+// would be drawn apart from the card and stay in place under the entry animation.
+QWidget *makeDivider(QWidget *parent)
+{
+    auto *divider = new QWidget(parent);
+    divider->setFixedHeight(1);
+    divider->setObjectName(QStringLiteral("divider"));
+    return divider;
+}
+
+} // namespace
+
+PhoneSessionCard::PhoneSessionCard(std::shared_ptr<PhoneSession> session, QWidget *parent)
+    : QFrame(parent)
+    , _session(std::move(session))
+{
+    Q_ASSERT(_session);
+    setFrameShape(QFrame::NoFrame);
+    // The height follows the width: a long SMS wraps and makes the card taller.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    buildLayout();
+
+    _entryAnimation = new QVariantAnimation(this);
+    _entryAnimation->setStartValue(0.0);
+    _entryAnimation->setEndValue(1.0);
+    _entryAnimation->setDuration(int(Theme::numberCardEntryDuration.count()));
+    connect(_entryAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (_entryEffect)
+            _entryEffect->setProgress(value.toReal());
+    });
+    connect(_entryAnimation, &QVariantAnimation::finished, this, &PhoneSessionCard::finishEntryAnimation);
+
+    refresh();
+}
+
+void PhoneSessionCard::buildLayout()
+{
+    const QFont base = font();
+    const QFont text = pixelFont(base, Theme::numberCardTextPx);
+
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(Theme::numberCardShadowSide + Theme::numberCardPadding,
+                              Theme::numberCardShadowTop + Theme::numberCardPadding,
+                              Theme::numberCardShadowSide + Theme::numberCardPadding,
+                              Theme::numberCardShadowBottom + Theme::numberCardPadding);
+    outer->setSpacing(Theme::numberCardSpacing);
+
+    // Project name: one line, cut with an ellipsis when it is wider than the card.
+    _title = makeLabel(QString(), pixelFont(base, Theme::numberCardTitlePx, true), Theme::numberCardTitle, this);
+    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _title->installEventFilter(this);
+    outer->addWidget(_title);
+    outer->addWidget(makeDivider(this));
+
+    // Number and its copy button.
+    auto *numberRow = new QHBoxLayout;
+    numberRow->setSpacing(Theme::numberCardRowGap);
+    _number = makeLabel(_session->phoneInfo.number,
+                        pixelFont(base, Theme::numberCardNumberPx, true, Theme::numberCardNumberSpacing),
+                        Theme::numberCardTitle, this);
+    _number->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _copyNumber = makeToolButton(Icons::Kind::Copy, tr("复制"), Theme::numberCardLabel, this);
+    _copyNumber->setFixedSize(Theme::numberCardCopySize, Theme::numberCardCopySize);
+    connect(_copyNumber, &QToolButton::clicked, this,
+            [this] { copyToClipboard(_session->phoneInfo.number, tr("已复制")); });
+    numberRow->addWidget(_number);
+    numberRow->addWidget(_copyNumber);
+    numberRow->addStretch(1);
+    outer->addLayout(numberRow);
+
+    // Origin.
+    auto *originRow = new QHBoxLayout;
+    originRow->setSpacing(Theme::numberCardRowGap);
+    originRow->addWidget(makeLabel(tr("归属地:"), text, Theme::numberCardLabel, this));
+    _origin = makeLabel(QString(), text, Theme::numberCardValue, this);
+    _origin->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    originRow->addWidget(_origin, 1);
+    outer->addLayout(originRow);
+
+    // The SMS box: the text and the code.
+    _box = new QWidget(this);
+    auto *box = new QVBoxLayout(_box);
+    box->setContentsMargins(Theme::numberCardBoxPadding, Theme::numberCardBoxPadding, Theme::numberCardBoxPadding,
+                            Theme::numberCardBoxPadding);
+    box->setSpacing(Theme::numberCardBoxSpacing);
+
+    auto *contentRow = new QHBoxLayout;
+    contentRow->setSpacing(Theme::numberCardRowGap);
+    contentRow->addWidget(makeLabel(tr("短信内容:"), text, Theme::numberCardLabel, _box), 0, Qt::AlignTop);
+    _content = makeLabel(QString(), text, Theme::numberCardValue, _box);
+    // Ignored: a long SMS never widens the card; setWordWrap() afterwards, as it marks the policy
+    // height-for-width.
+    _content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _content->setWordWrap(true);
+    _content->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    contentRow->addWidget(_content, 1);
+    box->addLayout(contentRow);
+
+    auto *codeRow = new QHBoxLayout;
+    codeRow->setSpacing(Theme::numberCardRowGap);
+    codeRow->addWidget(makeLabel(tr("验证码:"), text, Theme::numberCardLabel, _box));
+    _code = makeLabel(QString(), pixelFont(base, Theme::numberCardCodePx, true, Theme::numberCardCodeSpacing),
+                      Theme::numberCardLabel, _box);
+    _code->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    codeRow->addWidget(_code);
+    _copyCode = makeToolButton(Icons::Kind::Copy, tr("复制验证码"), Theme::numberCardLabel, _box);
+    _copyCode->setFixedSize(Theme::numberCardCopySize, Theme::numberCardCopySize);
+    connect(_copyCode, &QToolButton::clicked, this, [this] {
+        if (_session->hasReceivedCode())
+            copyToClipboard(*_session->code, tr("验证码已复制"));
+    });
+    codeRow->addWidget(_copyCode);
+    _badge = makeLabel(tr("查询中..."), pixelFont(base, Theme::numberCardBadgePx, true), Theme::numberCardBadgeText,
+                       _box);
+    _badge->setContentsMargins(Theme::numberCardRowGap, Theme::numberCardBadgePadding, Theme::numberCardRowGap,
+                               Theme::numberCardBadgePadding);
+    codeRow->addWidget(_badge);
+    codeRow->addStretch(1);
+    box->addLayout(codeRow);
+    outer->addWidget(_box);
+
+    outer->addWidget(makeDivider(this));
+
+    // Actions on the left, lock text, status icon and countdown on the right.
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(Theme::numberCardRowGap);
+    _release = new CustomButton(tr("释放"), ButtonType::primary, this);
+    _release->setButtonSize(ButtonSize::small);
+    _release->setTone(ButtonTone::warning);
+    connect(_release, &QAbstractButton::clicked, this, &PhoneSessionCard::releaseRequested);
+    _blacklist = new CustomButton(tr("拉黑"), ButtonType::primary, this);
+    _blacklist->setButtonSize(ButtonSize::small);
+    _blacklist->setTone(ButtonTone::danger);
+    connect(_blacklist, &QAbstractButton::clicked, this, &PhoneSessionCard::blacklistRequested);
+    _feedback = makeToolButton(Icons::Kind::Help, tr("问题反馈"), Theme::numberCardLabel, this);
+    _feedback->setText(tr("问题反馈"));
+    _feedback->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    _feedback->setFont(text);
+    _feedback->setFixedHeight(Theme::buttonSmallHeight);
+    connect(_feedback, &QToolButton::clicked, this, &PhoneSessionCard::feedbackRequested);
+    bottom->addWidget(_release);
+    bottom->addWidget(_blacklist);
+    bottom->addWidget(_feedback);
+    bottom->addStretch(1);
+
+    _lock = makeLabel(QString(), text, Theme::numberCardLabel, this);
+    _statusIcon = new QLabel(this);
+    _statusIcon->setFixedSize(Theme::numberCardStatusIconPx, Theme::numberCardStatusIconPx);
+    _time = makeLabel(QString(), pixelFont(base, Theme::numberCardTimePx, true), Theme::numberCardLabel, this);
+    bottom->addWidget(_lock);
+    bottom->addSpacing(Theme::numberCardRowGap);
+    bottom->addWidget(_statusIcon);
+    bottom->addWidget(_time);
+    outer->addLayout(bottom);
+}
+
+const std::shared_ptr<PhoneSession> &PhoneSessionCard::session() const
+{
+    return _session;
+}
+
+void PhoneSessionCard::refresh()
+{
+    const PhoneSession &session = *_session;
+    const bool received = session.hasReceivedCode();
+
+    updateTitle();
+    _number->setText(session.phoneInfo.number);
+    setAccessibleName(session.projectName + QLatin1Char(' ') + session.phoneInfo.number);
+
+    const bool hasContent = session.content && !session.content->isEmpty();
+    _content->setText(hasContent ? *session.content : tr("等待接收..."));
+
+    _code->setText(received ? *session.code : QStringLiteral("******"));
+    setTextColour(_code, received ? Theme::numberCardSuccessText : Theme::numberCardLabel);
+    _copyCode->setVisible(received);
+    _badge->setVisible(!received);
+
+    // Release and blacklist are for numbers still waiting, and only after the first seconds.
+    const bool operable = !received && session.canOperateButtons();
+    _release->setEnabled(operable);
+    _blacklist->setEnabled(operable);
+    _feedback->setVisible(received && _feedbackAvailable);
+
+    const bool locked = !received && !session.canOperateButtons();
+    const std::int64_t wait =
+        std::clamp<std::int64_t>(PhoneSession::lockSeconds - session.elapsedSeconds(), 1, PhoneSession::lockSeconds);
+    _lock->setText(locked ? tr("%1秒后可操作").arg(wait) : QString());
+    _lock->setVisible(locked);
+
+    const std::int64_t remaining = session.remainingSeconds();
+    _time->setText(formatRemainingTime(remaining));
+    const Status status = received             ? Status::Received
+                          : session.isExpired() ? Status::Expired
+                          : remaining > 60      ? Status::Running
+                                                : Status::LastMinute;
+    applyStatus(status);
+    update();
+}
+
+void PhoneSessionCard::applyStatus(Status status)
+{
+    if (_status == status)
+        return;
+    _status = status;
+    Icons::Kind kind = Icons::Kind::Timer;
+    QColor iconColour = Theme::numberCardLabel;
+    QColor timeColour = Theme::numberCardLabel;
+    QString name = tr("剩余时间");
+    switch (status) {
+    case Status::Received:
+        kind = Icons::Kind::CheckCircle;
+        iconColour = timeColour = Theme::numberCardSuccessText;
+        name = tr("已收到");
+        break;
+    case Status::Expired:
+        kind = Icons::Kind::TimeUp;
+        iconColour = timeColour = Theme::numberCardDangerText;
+        name = tr("已过期");
+        break;
+    case Status::Running:
+        break;
+    case Status::LastMinute:
+        timeColour = Theme::numberCardDangerText;
+        break;
+    }
+    const int px = Theme::numberCardStatusIconPx;
+    _statusIcon->setPixmap(Icons::icon(kind, iconColour).pixmap(QSize(px, px), devicePixelRatioF()));
+    _statusIcon->setAccessibleName(name);
+    setTextColour(_time, timeColour);
+}
+
+void PhoneSessionCard::updateTitle()
+{
+    const QString &name = _session->projectName;
+    const QString shown = _title->fontMetrics().elidedText(name, Qt::ElideRight, std::max(0, _title->width()));
+    _title->setText(shown);
+    // The whole name stays readable: for assistive technology always, on the screen as a tooltip.
+    _title->setAccessibleName(name);
+    _title->setToolTip(shown == name ? QString() : name);
+}
+
+void PhoneSessionCard::setOriginText(const QString &text)
+{
+    _origin->setText(text);
+}
+
+void PhoneSessionCard::setHighlighted(bool highlighted)
+{
+    if (_highlighted == highlighted)
+        return;
+    _highlighted = highlighted;
+    setAccessibleDescription(highlighted ? tr("当前号码") : QString());
+    update();
+}
+
+bool PhoneSessionCard::isHighlighted() const
+{
+    return _highlighted;
+}
+
+void PhoneSessionCard::setFeedbackAvailable(bool available)
+{
+    _feedbackAvailable = available;
+    refresh();
+}
+
+QAbstractAnimation *PhoneSessionCard::entryAnimation() const
+{
+    return _entryAnimation;
+}
+
+void PhoneSessionCard::startEntryAnimation()
+{
+    if (!_entryEffect) {
+        _entryEffect = new CardEntryEffect(this);
+        setGraphicsEffect(_entryEffect); // the card owns and deletes it
+    }
+    _entryEffect->setProgress(0.0);
+    _entryAnimation->stop();
+    _entryAnimation->start();
+}
+
+void PhoneSessionCard::finishEntryAnimation()
+{
+    // Without the effect the card paints straight onto its parent again, as any widget does.
+    setGraphicsEffect(nullptr);
+    _entryEffect = nullptr;
+}
+
+QString PhoneSessionCard::formatRemainingTime(std::int64_t seconds)
+{
+    if (seconds <= 0)
+        return tr("已收到");
+    return QStringLiteral("%1:%2")
+        .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+void PhoneSessionCard::copyToClipboard(const QString &text, const QString &message)
+{
+    QGuiApplication::clipboard()->setText(text);
+    MessageStrip::showMessage(this, message, MessageStrip::Kind::Success, Theme::numberCardCopiedDuration);
+}
+
+bool PhoneSessionCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _title && event->type() == QEvent::Resize)
+        updateTitle();
+    return QFrame::eventFilter(watched, event);
+}
+
+void PhoneSessionCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF frame = QRectF(rect()).adjusted(Theme::numberCardShadowSide, Theme::numberCardShadowTop,
+                                                 -Theme::numberCardShadowSide, -Theme::numberCardShadowBottom);
+    const qreal radius = Theme::numberCardRadius;
+
+    // Soft shadow: rings growing outwards, a little lower than the frame.
+    const QColor shadow = _highlighted ? Theme::numberCardHighlightShadow : Theme::numberCardShadow;
+    const int offset = Theme::numberCardShadowOffset;
+    for (int i = Theme::numberCardShadowLayers; i > 0; --i) {
+        QPainterPath ring;
+        ring.addRoundedRect(frame.adjusted(-i, -i + offset, i, i + offset), radius + i, radius + i);
+        painter.fillPath(ring, shadow);
+    }
+
+    // Fill and border; the border lies inside the frame, so both widths end at the same edge.
+    const qreal width = _highlighted ? Theme::numberCardHighlightBorderWidth : Theme::numberCardBorderWidth;
+    const QRectF inner = frame.adjusted(width / 2, width / 2, -width / 2, -width / 2);
+    QPainterPath shape;
+    shape.addRoundedRect(inner, radius - width / 2, radius - width / 2);
+    const QColor fill = _highlighted
+                            ? Colors::over(Colors::withAlpha(Theme::brand, Theme::numberCardHighlightTint), Theme::surface)
+                            : Theme::numberCardFill;
+    painter.fillPath(shape, fill);
+    painter.strokePath(shape, QPen(_highlighted ? Theme::numberCardHighlightBorder : Theme::numberCardBorder, width));
+
+    const auto dividers = findChildren<QWidget *>(QStringLiteral("divider"), Qt::FindDirectChildrenOnly);
+    for (const QWidget *divider : dividers)
+        painter.fillRect(divider->geometry(), Theme::numberCardDivider);
+
+    // The SMS box and the badge's tint.
+    QPainterPath box;
+    box.addRoundedRect(QRectF(_box->geometry()), Theme::numberCardBoxRadius, Theme::numberCardBoxRadius);
+    painter.fillPath(box, Theme::numberCardBoxFill);
+    if (_badge->isVisibleTo(this)) {
+        QPainterPath badge;
+        badge.addRoundedRect(QRectF(_badge->geometry().translated(_box->pos())), Theme::numberCardBadgeRadius,
+                             Theme::numberCardBadgeRadius);
+        painter.fillPath(badge, Colors::withAlpha(Theme::brand, Theme::numberCardBadgeTint));
+    }
+}

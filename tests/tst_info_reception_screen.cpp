@@ -1,0 +1,841 @@
+#include "screens/info_reception/info_reception_screen.h"
+#include "screens/info_reception/phone_session_card.h"
+#include "screens/info_reception/project_list_view.h"
+#include "support/log_capture.h"
+#include "support/sandbox_fixture.h"
+#include "support/ui.h"
+#include "utils/clock.h"
+#include "utils/user_manager.h"
+#include "widgets/common/confirm_dialog.h"
+#include "widgets/common/message_strip.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string envelope(const std::string &data, const std::string &msg = "查询成功")
+{
+    return R"({"code":200,"msg":")" + msg + R"(","data":)" + data + "}";
+}
+
+std::string refusal(const std::string &msg)
+{
+    return R"({"code":500,"msg":")" + msg + R"("})";
+}
+
+std::string projectPage(int count, const std::vector<std::string> &codes)
+{
+    std::string list;
+    for (const std::string &code : codes)
+        list += std::string(list.empty() ? "" : ",") + R"({"id":1,"code":")" + code + R"(","name":"项目)" + code +
+                R"(","price":1.5})";
+    return envelope(R"({"count":)" + std::to_string(count) + R"(,"list":[)" + list + "]}");
+}
+
+// The reception page alone in a window, as the home screen shows it.
+struct Page
+{
+    mutable QWidget window;
+    QPointer<InfoReceptionScreen> screen;
+
+    Page()
+    {
+        window.resize(1200, 740);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        screen = new InfoReceptionScreen();
+        layout->addWidget(screen);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+
+    ProjectListView *list() const { return screen->findChild<ProjectListView *>(); }
+    bool listShown() const { return list() && list()->isVisible(); }
+
+    // The "获取号码" button of the row showing projects[index] (that row must be in view).
+    QAbstractButton *getNumberButton(int index) const
+    {
+        QWidget *row = list() ? list()->rowWidget(index) : nullptr;
+        return row ? row->findChild<QAbstractButton *>() : nullptr;
+    }
+
+    // The cards from top to bottom.
+    QList<PhoneSessionCard *> cards() const
+    {
+        QList<PhoneSessionCard *> shown;
+        for (PhoneSessionCard *card : screen->findChildren<PhoneSessionCard *>())
+            if (card->isVisibleTo(&window))
+                shown << card;
+        std::sort(shown.begin(), shown.end(),
+                  [](QWidget *a, QWidget *b) { return a->geometry().y() < b->geometry().y(); });
+        return shown;
+    }
+
+    QString number(PhoneSessionCard *card) const { return card->session()->phoneInfo.number; }
+
+    QString placeholder() const
+    {
+        auto *label = screen->findChild<QLabel *>(QStringLiteral("numberPlaceholder"));
+        return label && label->isVisibleTo(&window) ? label->text() : QString();
+    }
+
+    bool shows(const QString &text) const { return Ui::visibleTexts(&window).contains(text); }
+
+    QString strip() const
+    {
+        MessageStrip *strip = MessageStrip::current(&window);
+        return strip ? strip->text() : QString();
+    }
+
+    MessageStrip::Kind stripKind() const { return MessageStrip::current(&window)->kind(); }
+
+    // The confirmation now open (one that is closing no longer counts).
+    ConfirmDialog *dialog() const
+    {
+        const auto dialogs = window.findChildren<ConfirmDialog *>();
+        for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+            if ((*it)->isVisible() && (*it)->isEnabled() && (*it)->confirmButton()->isEnabled())
+                return *it;
+        return nullptr;
+    }
+
+    // No card has a code query out.
+    bool idle() const
+    {
+        const auto shown = cards();
+        return std::none_of(shown.begin(), shown.end(), [](PhoneSessionCard *card) { return card->session()->queryInFlight; });
+    }
+
+    // Presses the dialog button called text in the confirmation now open.
+    bool answerDialog(const QString &text)
+    {
+        ConfirmDialog *dialog = this->dialog();
+        if (!dialog)
+            return false;
+        QAbstractButton *button = Ui::find<QAbstractButton>(dialog, text);
+        if (!button)
+            return false;
+        QTest::mouseClick(button, Qt::LeftButton);
+        return true;
+    }
+
+    QString dialogMessage() const
+    {
+        ConfirmDialog *dialog = this->dialog();
+        return dialog ? Ui::visibleTexts(dialog).join(QLatin1Char('|')) : QString();
+    }
+};
+
+// Picks the entry text of a closed drop-down with the arrow keys, as a keyboard user does.
+void choose(QComboBox *box, const QString &text)
+{
+    box->setFocus();
+    const int target = box->findText(text);
+    QVERIFY(target >= 0);
+    while (box->currentIndex() != target)
+        QTest::keyClick(box, box->currentIndex() < target ? Qt::Key_Down : Qt::Key_Up);
+}
+
+} // namespace
+
+class TestInfoReceptionScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // Catalogue
+    void pagesLoadAsTheListNearsItsEnd();
+    void aCompleteFirstPageAsksForNothingMore_data();
+    void aCompleteFirstPageAsksForNothingMore();
+    void failedLoadsShowTheErrorView_data();
+    void failedLoadsShowTheErrorView();
+    void retryLoadsTheFirstPageAgain();
+    void searchSendsTheNameAsTyped_data();
+    void searchSendsTheNameAsTyped();
+    void aSearchWhileAPageLoadsReplacesIt();
+
+    // Numbers
+    void aNumberBecomesACardAtTheTop();
+    void theOptionsGoIntoTheNumberRequest();
+    void aFailedNumberRequestShowsOnlyInAnEmptyPanel_data();
+    void aFailedNumberRequestShowsOnlyInAnEmptyPanel();
+    void onlyOneNumberRequestPerProjectAtATime();
+    void cardsShowTheOriginLabels();
+
+    // Polling
+    void anArrivedCodeIsShownHighlightedAndReleasedOnce();
+    void contentWithoutCodeStopsPollingButKeepsTheCard();
+    void aMalformedAnswerIsLoggedAndPollingGoesOn();
+    void everyWaitingNumberIsAskedForOnceASecond();
+    void aNumberWithoutCodeLeavesAfterTenMinutes();
+    void leavingThePageStopsThePolling();
+
+    // Release and blacklist
+    void singleOperationsConfirmThenReport_data();
+    void singleOperationsConfirmThenReport();
+    void cancellingAConfirmationSendsNothing();
+    void aCardThatExpiredDuringTheDialogIsStillReleased();
+    void batchesSendOneRequestPerProjectInCardOrder_data();
+    void batchesSendOneRequestPerProjectInCardOrder();
+    void searchRemovesTheCardsWithoutReleasing();
+    void withoutATokenNothingIsSent();
+
+private:
+    // Rents a number for projects[index] from the page and waits for its card.
+    bool rentNumber(Page &page, int index);
+    std::vector<sandbox::RecordedRequest> requests(const char *method, const char *path) const
+    {
+        return _sandbox->server().requestsTo(method, path);
+    }
+
+    std::unique_ptr<SandboxFixture> _sandbox;
+    std::unique_ptr<ManualClock> _clock;
+};
+
+void TestInfoReceptionScreen::initTestCase()
+{
+    _sandbox = std::make_unique<SandboxFixture>();
+}
+
+void TestInfoReceptionScreen::init()
+{
+    _sandbox->reset();
+    const QString token = _sandbox->signIn();
+    QVERIFY(!token.isEmpty());
+    UserManager::currentToken = token;
+    _sandbox->server().clearRequests();
+    _clock = std::make_unique<ManualClock>();
+    Clock::setInstance(_clock.get());
+}
+
+void TestInfoReceptionScreen::cleanup()
+{
+    UserManager::currentToken.reset();
+    Clock::setInstance(nullptr);
+    _clock.reset();
+}
+
+bool TestInfoReceptionScreen::rentNumber(Page &page, int index)
+{
+    const auto before = page.cards().size();
+    if (!QTest::qWaitFor([&] { return page.getNumberButton(index) && page.getNumberButton(index)->isEnabled(); }))
+        return false;
+    QTest::mouseClick(page.getNumberButton(index), Qt::LeftButton);
+    return QTest::qWaitFor([&] { return page.cards().size() == before + 1; });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Catalogue
+
+void TestInfoReceptionScreen::pagesLoadAsTheListNearsItsEnd()
+{
+    // The sandbox has 30 projects: three pages of ten.
+    Page page;
+    QTRY_VERIFY(page.listShown());
+    QCOMPARE(requests("GET", "/api/v1/project").size(), 1u);
+    QCOMPARE(requests("GET", "/api/v1/project")[0].target, std::string("/api/v1/project?pageIndex=1&pageSize=10"));
+
+    QScrollBar *bar = page.list()->verticalScrollBar();
+    for (int pageIndex = 2; pageIndex <= 3; ++pageIndex) {
+        QTRY_VERIFY(!page.list()->isLoadingMore());
+        bar->setValue(bar->maximum());
+        QTRY_COMPARE(requests("GET", "/api/v1/project").size(), size_t(pageIndex));
+        QCOMPARE(requests("GET", "/api/v1/project").back().query.at("pageIndex"), std::to_string(pageIndex));
+        QTRY_VERIFY(page.list()->rowWidget(pageIndex * 10 - 1) || bar->maximum() > bar->value());
+    }
+    QTRY_VERIFY(!page.list()->isLoadingMore());
+    bar->setValue(bar->maximum());
+    QTRY_VERIFY(page.list()->rowWidget(29));
+    bar->setValue(0);
+    bar->setValue(bar->maximum());
+    QTest::qWait(100);
+    QCOMPARE(requests("GET", "/api/v1/project").size(), 3u);
+    Ui::grabIfAsked(&page.window, QStringLiteral("reception-catalogue"), 300);
+}
+
+void TestInfoReceptionScreen::aCompleteFirstPageAsksForNothingMore_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::newRow("count equals the rows") << 3;
+    QTest::newRow("count zero with rows") << 0;
+}
+
+void TestInfoReceptionScreen::aCompleteFirstPageAsksForNothingMore()
+{
+    QFETCH(int, count);
+    _sandbox->answer("GET", "/api/v1/project", 200, projectPage(count, {"A", "B", "C"}));
+    Page page;
+    QTRY_VERIFY(page.listShown());
+    QTRY_VERIFY(page.list()->rowWidget(2));
+    page.list()->verticalScrollBar()->setValue(page.list()->verticalScrollBar()->maximum());
+    emit page.list()->scrolled(0, 0); // a scroll movement even when the rows fit
+    QTest::qWait(100);
+    QCOMPARE(requests("GET", "/api/v1/project").size(), 1u);
+}
+
+void TestInfoReceptionScreen::failedLoadsShowTheErrorView_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("refused") << 200 << QString::fromStdString(refusal("服务器繁忙")) << "Exception: 服务器繁忙";
+    QTest::newRow("data not an object") << 200 << QString::fromStdString(envelope("[]")) << "";
+    QTest::newRow("count as text") << 200 << QString::fromStdString(envelope(R"({"count":"3","list":[{"code":"A"}]})"))
+                                   << "没有找到项目";
+}
+
+void TestInfoReceptionScreen::failedLoadsShowTheErrorView()
+{
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    QFETCH(QString, shown);
+    _sandbox->answer("GET", "/api/v1/project", status, body.toStdString());
+    LogCapture log;
+    Page page;
+    if (shown == QStringLiteral("没有找到项目")) {
+        QTRY_VERIFY(page.shows(shown));
+        QVERIFY(!page.shows(QStringLiteral("加载失败")));
+        return;
+    }
+    QTRY_VERIFY(page.shows(QStringLiteral("加载失败")));
+    QVERIFY(Ui::find<QAbstractButton>(page.screen, QStringLiteral("重试")));
+    if (!shown.isEmpty())
+        QVERIFY(page.shows(shown));
+    QCOMPARE(log.startingWith(QStringLiteral("[InfoReceptionScreen] 加载项目列表失败")).size(), 1);
+    Ui::grabIfAsked(&page.window, QStringLiteral("reception-error"), 300);
+}
+
+void TestInfoReceptionScreen::retryLoadsTheFirstPageAgain()
+{
+    UserManager::currentToken.reset();
+    Page page;
+    QTRY_VERIFY(page.shows(QStringLiteral("Exception: 用户未登录")));
+    QCOMPARE(requests("GET", "/api/v1/project").size(), 0u);
+
+    UserManager::currentToken = _sandbox->signIn();
+    QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("重试")), Qt::LeftButton);
+    QTRY_VERIFY(page.listShown());
+    QCOMPARE(requests("GET", "/api/v1/project").back().query.at("pageIndex"), std::string("1"));
+    QVERIFY(!page.shows(QStringLiteral("加载失败")));
+}
+
+void TestInfoReceptionScreen::searchSendsTheNameAsTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("empty") << "" << "/api/v1/project?pageIndex=1&pageSize=10";
+    QTest::newRow("blank inside and around") << " a b" << "/api/v1/project?pageIndex=1&pageSize=10&name=%20a%20b";
+    QTest::newRow("chinese") << "星聊" << "/api/v1/project?pageIndex=1&pageSize=10&name=%E6%98%9F%E8%81%8A";
+}
+
+void TestInfoReceptionScreen::searchSendsTheNameAsTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, target);
+    Page page;
+    QTRY_VERIFY(page.listShown());
+    auto *field = Ui::find<QLineEdit>(page.screen, QStringLiteral("按项目名称搜索"));
+    QVERIFY(field);
+    field->setFocus();
+    // Typed text as an input method delivers it (keyClicks knows only ASCII keys).
+    if (!typed.isEmpty())
+        QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, typed, Qt::NoModifier);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTRY_COMPARE(requests("GET", "/api/v1/project").size(), 2u);
+    QCOMPARE(QString::fromStdString(requests("GET", "/api/v1/project").back().target), target);
+    QTRY_VERIFY(page.listShown() || page.shows(QStringLiteral("没有找到项目")));
+}
+
+void TestInfoReceptionScreen::aSearchWhileAPageLoadsReplacesIt()
+{
+    sandbox::Override slow;
+    slow.body = projectPage(30, {"OLD1", "OLD2"});
+    slow.delay = 400ms;
+    _sandbox->server().script("GET", "/api/v1/project", 1, slow);
+    Page page;
+    QTRY_COMPARE(requests("GET", "/api/v1/project").size(), 1u);
+    auto *field = Ui::find<QLineEdit>(page.screen, QStringLiteral("按项目名称搜索"));
+    QTest::keyClicks(field, QStringLiteral("Nova"));
+    QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("搜索")), Qt::LeftButton);
+    QTRY_COMPARE(requests("GET", "/api/v1/project").size(), 2u);
+    QCOMPARE(requests("GET", "/api/v1/project").back().query.at("name"), std::string("Nova"));
+    QTRY_VERIFY(page.list()->rowWidget(1));
+    QTest::qWait(50);
+    QVERIFY(!page.list()->rowWidget(2)); // only the two Nova projects, nothing of the page it replaced
+    QVERIFY(!page.shows(QStringLiteral("项目OLD1")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Numbers
+
+void TestInfoReceptionScreen::aNumberBecomesACardAtTheTop()
+{
+    _sandbox->answer("GET", "/api/v1/phone/search", 200,
+                     envelope(R"([{"number":"13800000001","origin":"44","operator":"1"},)"
+                              R"({"number":"13800000002","origin":"44","operator":"1"},{"number":"13800000003"}])"));
+    Page page;
+    QVERIFY(page.placeholder() == QStringLiteral("暂无号码，请点击右上角获取"));
+    auto *batchRelease = Ui::find<QAbstractButton>(page.screen, QStringLiteral("批量释放"));
+    QVERIFY(batchRelease && !batchRelease->isEnabled());
+    QVERIFY(rentNumber(page, 0));
+    QCOMPARE(page.cards().size(), 1);
+    QCOMPARE(page.number(page.cards()[0]), QStringLiteral("13800000001"));
+    QCOMPARE(QString::fromStdString(requests("GET", "/api/v1/phone/search")[0].target),
+             QStringLiteral("/api/v1/phone/search?projectCode=P1001&connectionUsed=false"));
+    QVERIFY(batchRelease->isEnabled());
+    QVERIFY(page.placeholder().isEmpty());
+
+    _sandbox->answer("GET", "/api/v1/phone/search", 200, envelope(R"([{"number":"13900000009"}])"));
+    QVERIFY(rentNumber(page, 1));
+    QCOMPARE(page.number(page.cards()[0]), QStringLiteral("13900000009"));
+    QCOMPARE(page.number(page.cards()[1]), QStringLiteral("13800000001"));
+    Ui::grabIfAsked(&page.window, QStringLiteral("reception-cards"), 900);
+}
+
+void TestInfoReceptionScreen::theOptionsGoIntoTheNumberRequest()
+{
+    _sandbox->answer("GET", "/api/v1/dict-data/option-select", 200,
+                     envelope(R"([{"label":"北京","value":"11"},{"label":"联通","value":2}])"));
+    _sandbox->answer("GET", "/api/v1/phone/search", 200, envelope("[]", "暂无可用号码"));
+    Page page;
+    QTRY_VERIFY(page.listShown());
+    QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("高级选项")), Qt::LeftButton);
+    QComboBox *province = nullptr;
+    QTRY_VERIFY((province = Ui::find<QComboBox>(page.screen, QStringLiteral("归属地"))));
+    auto *operatorBox = Ui::find<QComboBox>(page.screen, QStringLiteral("运营商"));
+    choose(province, QStringLiteral("北京"));
+    choose(operatorBox, QStringLiteral("联通"));
+    QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("是否开启对接码")), Qt::LeftButton);
+    auto *numbers = Ui::find<QLineEdit>(page.screen, QStringLiteral("指定号码"));
+    numbers->setFocus();
+    QTest::keyClicks(numbers, QStringLiteral("111,222"));
+
+    QTest::mouseClick(page.getNumberButton(0), Qt::LeftButton);
+    QTRY_COMPARE(requests("GET", "/api/v1/phone/search").size(), 1u);
+    QCOMPARE(QString::fromStdString(requests("GET", "/api/v1/phone/search")[0].target),
+             QStringLiteral("/api/v1/phone/search?projectCode=P1001&origin=11&operator=2&connectionUsed=true&numbers=111%2C222"));
+
+    // Back to no restriction, the switch off and the field cleared: only the code and the switch.
+    choose(province, QStringLiteral("不限制"));
+    choose(operatorBox, QStringLiteral("不限制"));
+    QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("是否开启对接码")), Qt::LeftButton);
+    numbers->clear();
+    QTRY_VERIFY(page.getNumberButton(0)->isEnabled());
+    QTest::mouseClick(page.getNumberButton(0), Qt::LeftButton);
+    QTRY_COMPARE(requests("GET", "/api/v1/phone/search").size(), 2u);
+    QCOMPARE(QString::fromStdString(requests("GET", "/api/v1/phone/search")[1].target),
+             QStringLiteral("/api/v1/phone/search?projectCode=P1001&connectionUsed=false"));
+}
+
+void TestInfoReceptionScreen::aFailedNumberRequestShowsOnlyInAnEmptyPanel_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("empty list") << 200 << QString::fromStdString(envelope("[]")) << "该项目当前无可用号码";
+    QTest::newRow("data not a list") << 200 << QString::fromStdString(envelope(R"({"number":"1"})"))
+                                     << "该项目当前无可用号码";
+    QTest::newRow("no data") << 200 << R"({"code":200,"msg":"号码已用完"})" << "号码已用完";
+    QTest::newRow("refused") << 200 << QString::fromStdString(refusal("余额不足，请先充值")) << "余额不足，请先充值";
+}
+
+void TestInfoReceptionScreen::aFailedNumberRequestShowsOnlyInAnEmptyPanel()
+{
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    QFETCH(QString, shown);
+    Page page;
+    _sandbox->script("GET", "/api/v1/phone/search", 1, {.status = status, .body = body.toStdString()});
+    QTRY_VERIFY(page.getNumberButton(0));
+    QTest::mouseClick(page.getNumberButton(0), Qt::LeftButton);
+    QTRY_COMPARE(page.placeholder(), shown);
+    QVERIFY(page.getNumberButton(0)->isEnabled());
+
+    // With a card shown the same failure shows nothing.
+    QVERIFY(rentNumber(page, 0));
+    _sandbox->script("GET", "/api/v1/phone/search", 1, {.status = status, .body = body.toStdString()});
+    QTest::mouseClick(page.getNumberButton(1), Qt::LeftButton);
+    QTRY_COMPARE(requests("GET", "/api/v1/phone/search").size(), 3u);
+    QTRY_VERIFY(page.getNumberButton(1)->isEnabled());
+    QCOMPARE(page.cards().size(), 1);
+    QVERIFY(!page.shows(shown));
+    QVERIFY(page.strip().isEmpty());
+}
+
+void TestInfoReceptionScreen::onlyOneNumberRequestPerProjectAtATime()
+{
+    sandbox::Override slow;
+    slow.body = envelope(R"([{"number":"13800000001"}])");
+    slow.delay = 300ms;
+    _sandbox->server().setOverride("GET", "/api/v1/phone/search", slow);
+    Page page;
+    QTRY_VERIFY(page.getNumberButton(1));
+    QTest::mouseClick(page.getNumberButton(0), Qt::LeftButton);
+    QCOMPARE(page.getNumberButton(0)->text(), QStringLiteral("获取中"));
+    QVERIFY(!page.getNumberButton(0)->isEnabled());
+    QTest::mouseClick(page.getNumberButton(0), Qt::LeftButton);
+    QVERIFY(page.getNumberButton(1)->isEnabled());
+    QTest::mouseClick(page.getNumberButton(1), Qt::LeftButton);
+    QTRY_COMPARE(page.cards().size(), 2);
+    const auto searches = requests("GET", "/api/v1/phone/search");
+    QCOMPARE(searches.size(), 2u);
+    QCOMPARE(searches[0].query.at("projectCode"), std::string("P1001"));
+    QCOMPARE(searches[1].query.at("projectCode"), std::string("P1002"));
+    QTRY_COMPARE(page.getNumberButton(0)->text(), QStringLiteral("获取号码"));
+}
+
+void TestInfoReceptionScreen::cardsShowTheOriginLabels()
+{
+    _sandbox->answer("GET", "/api/v1/phone/search", 200,
+                     envelope(R"([{"number":"13800000001","origin":"44","operator":"9"}])"));
+    Page page;
+    QVERIFY(rentNumber(page, 0));
+    // The sandbox's dictionaries name province 44; operator 9 is in none and shows as its code.
+    QTRY_VERIFY(Ui::visibleTexts(page.cards()[0]).contains(QStringLiteral("广东 / 9")));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polling
+
+void TestInfoReceptionScreen::anArrivedCodeIsShownHighlightedAndReleasedOnce()
+{
+    Page page;
+    QVERIFY(rentNumber(page, 0));
+    PhoneSessionCard *card = page.cards()[0];
+    const QString number = page.number(card);
+    _sandbox->script("POST", "/api/v1/phone/code", 2,
+                     {.body = envelope(R"([{"content":"【星聊】您的验证码是246810","code":"246810","id":77,)"
+                                       R"("receiveTime":"2026-12-15 12:00:05"}])")});
+    _clock->advance(1s);
+    QTRY_COMPARE(requests("POST", "/api/v1/phone/code").size(), 1u);
+    QTRY_VERIFY(page.idle());
+    QVERIFY(!card->isHighlighted());
+    _clock->advance(1s);
+    QTRY_VERIFY(Ui::visibleTexts(card).contains(QStringLiteral("246810")));
+    QVERIFY(Ui::visibleTexts(card).contains(QStringLiteral("【星聊】您的验证码是246810")));
+    QVERIFY(card->isHighlighted());
+    QCOMPARE(card->session()->id, std::optional<std::int64_t>(77));
+    QTRY_COMPARE(requests("POST", "/api/v1/phone/release").size(), 1u);
+    QCOMPARE(requests("POST", "/api/v1/phone/release")[0].json()["numbers"][0].get<std::string>(),
+             number.toStdString());
+
+    _clock->advance(2s);
+    QVERIFY(card->isHighlighted());
+    _clock->advance(1s);
+    QVERIFY(!card->isHighlighted());
+    _clock->advance(10s);
+    QTest::qWait(50);
+    QCOMPARE(requests("POST", "/api/v1/phone/code").size(), 2u);
+    QCOMPARE(requests("POST", "/api/v1/phone/release").size(), 1u);
+    QCOMPARE(page.cards().size(), 1); // a card with its code stays
+}
+
+void TestInfoReceptionScreen::contentWithoutCodeStopsPollingButKeepsTheCard()
+{
+    Page page;
+    QVERIFY(rentNumber(page, 0));
+    PhoneSessionCard *card = page.cards()[0];
+    _sandbox->script("POST", "/api/v1/phone/code", 1, {.body = envelope(R"([{"content":"","code":""}])")});
+    _sandbox->script("POST", "/api/v1/phone/code", 2, {.body = envelope(R"([{"content":"只有短信内容","code":null}])")});
+    _clock->advance(1s);
+    QTRY_COMPARE(requests("POST", "/api/v1/phone/code").size(), 1u);
+    QTRY_VERIFY(page.idle());
+    QVERIFY(!Ui::visibleTexts(card).contains(QStringLiteral("只有短信内容")));
+    _clock->advance(1s);
+    QTRY_VERIFY(Ui::visibleTexts(card).contains(QStringLiteral("只有短信内容")));
+    QVERIFY(card->isHighlighted());
+    QTRY_COMPARE(requests("POST", "/api/v1/phone/release").size(), 1u);
+    QVERIFY(Ui::visibleTexts(card).contains(QStringLiteral("******")));
+    _clock->advance(600s);
+    QTest::qWait(50);
+    QCOMPARE(requests("POST", "/api/v1/phone/code").size(), 2u);
+    QCOMPARE(page.cards().size(), 1);
+    QVERIFY(Ui::visibleTexts(card).contains(QStringLiteral("已收到")));
+}
+
+void TestInfoReceptionScreen::aMalformedAnswerIsLoggedAndPollingGoesOn()
+{
+    Page page;
+    QVERIFY(rentNumber(page, 0));
+    LogCapture log;
+    _sandbox->script("POST", "/api/v1/phone/code", 1,
+                     {.body = envelope(R"([{"content":"短信","code":"1234","receiveTime":20261215}])")});
+    _sandbox->script("POST", "/api/v1/phone/code", 2, {.status = 200, .body = refusal("查询太频繁")});
+    _clock->advance(1s);
+    QTRY_COMPARE(log.startingWith(QStringLiteral("[CodeCheck] 查询验证码失败")).size(), 1);
+    for (std::size_t queries = 2; queries <= 3; ++queries) {
+        QTRY_VERIFY(page.idle());
+        _clock->advance(1s);
+        QTRY_COMPARE(requests("POST", "/api/v1/phone/code").size(), queries);
+    }
+    QVERIFY(!page.cards()[0]->session()->hasReceivedCode());
+    QCOMPARE(requests("POST", "/api/v1/phone/release").size(), 0u);
+}
+
+void TestInfoReceptionScreen::everyWaitingNumberIsAskedForOnceASecond()
+{
+    Page page;
+    for (int index = 0; index < 3; ++index)
+        QVERIFY(rentNumber(page, index));
+    _sandbox->server().clearRequests();
+    // The cards were rented at the same clock time, so their timers tick together.
+    for (int second = 1; second <= 3; ++second) {
+        QTRY_VERIFY(page.idle());
+        _clock->advance(1s);
+        QTRY_COMPARE(requests("POST", "/api/v1/phone/code").size(), size_t(3 * second));
+    }
+    QSet<std::string> asked;
+    for (const auto &request : requests("POST", "/api/v1/phone/code"))
+        asked.insert(request.json()["Numbers"][0].get<std::string>());
+    QCOMPARE(asked.size(), 3);
+}
+
+void TestInfoReceptionScreen::aNumberWithoutCodeLeavesAfterTenMinutes()
+{
+    // The last sandbox project never sends an SMS.
+    _sandbox->answer("GET", "/api/v1/phone/search", 200, envelope(R"([{"number":"13800000001"}])"));
+    _sandbox->answer("POST", "/api/v1/phone/code", 200, envelope("[]"));
+    Page page;
+    QVERIFY(rentNumber(page, 0));
+    _clock->advance(599s);
+    QTRY_COMPARE(page.cards().size(), 1);
+    QVERIFY(Ui::visibleTexts(page.cards()[0]).contains(QStringLiteral("00:01")));
+    _clock->advance(1s);
+    QTRY_COMPARE(page.cards().size(), 0);
+    QCOMPARE(page.placeholder(), QStringLiteral("暂无号码，请点击右上角获取"));
+    QCOMPARE(requests("POST", "/api/v1/phone/release").size(), 0u);
+}
+
+void TestInfoReceptionScreen::leavingThePageStopsThePolling()
+{
+    auto page = std::make_unique<Page>();
+    QVERIFY(rentNumber(*page, 0));
+    _clock->advance(1s);
+    QTRY_COMPARE(requests("POST", "/api/v1/phone/code").size(), 1u);
+    page.reset();
+    _clock->advance(5s);
+    QTest::qWait(100);
+    QCOMPARE(requests("POST", "/api/v1/phone/code").size(), 1u);
+    QCOMPARE(requests("POST", "/api/v1/phone/release").size(), 0u);
+    QCOMPARE(_clock->pendingTimers(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Release and blacklist
+
+void TestInfoReceptionScreen::singleOperationsConfirmThenReport_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("confirm");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("strip");
+    QTest::addColumn<int>("kind");
+    const int success = int(MessageStrip::Kind::Success);
+    const int error = int(MessageStrip::Kind::Error);
+    QTest::newRow("release") << "释放" << "确定释放" << "/api/v1/phone/release" << false << "已释放手机号 %1" << success;
+    QTest::newRow("release refused") << "释放" << "确定释放" << "/api/v1/phone/release" << true << "释放失败: 号码状态异常"
+                                     << error;
+    QTest::newRow("blacklist") << "拉黑" << "确定拉黑" << "/api/v1/phone/black" << false << "已拉黑手机号 %1" << error;
+    QTest::newRow("blacklist refused") << "拉黑" << "确定拉黑" << "/api/v1/phone/black" << true
+                                       << "拉黑失败: 号码状态异常" << error;
+}
+
+void TestInfoReceptionScreen::singleOperationsConfirmThenReport()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, confirm);
+    QFETCH(QString, path);
+    QFETCH(bool, refused);
+    QFETCH(QString, strip);
+    QFETCH(int, kind);
+    Page page;
+    QVERIFY(rentNumber(page, 0));
+    PhoneSessionCard *card = page.cards()[0];
+    const QString number = page.number(card);
+    auto *action = Ui::find<QAbstractButton>(card, button);
+    QVERIFY(action && !action->isEnabled());
+    _clock->advance(10s);
+    QTRY_VERIFY(action->isEnabled());
+
+    if (refused)
+        _sandbox->answer("POST", path.toUtf8().constData(), 200, refusal("号码状态异常"));
+    QTest::mouseClick(action, Qt::LeftButton);
+    QTRY_VERIFY(page.dialog());
+    const QString question = button == QStringLiteral("释放")
+                                 ? QStringLiteral("确定要释放手机号 %1 吗？").arg(number)
+                                 : QStringLiteral("确定要拉黑手机号 %1 吗？\n拉黑后将无法再使用此号码。").arg(number);
+    QVERIFY2(page.dialogMessage().contains(question), qPrintable(page.dialogMessage()));
+    QVERIFY(page.answerDialog(confirm));
+    QTRY_COMPARE(page.strip(), strip.contains(QStringLiteral("%1")) ? strip.arg(number) : strip);
+    QCOMPARE(int(page.stripKind()), kind);
+    QCOMPARE(requests("POST", path.toUtf8().constData()).size(), 1u);
+    QCOMPARE(page.cards().size(), refused ? 1 : 0);
+    if (!refused) {
+        // A released card polls no more.
+        const auto queries = requests("POST", "/api/v1/phone/code").size();
+        _clock->advance(3s);
+        QTest::qWait(50);
+        QCOMPARE(requests("POST", "/api/v1/phone/code").size(), queries);
+    }
+}
+
+void TestInfoReceptionScreen::cancellingAConfirmationSendsNothing()
+{
+    Page page;
+    QVERIFY(rentNumber(page, 0));
+    _clock->advance(10s);
+    auto *release = Ui::find<QAbstractButton>(page.cards()[0], QStringLiteral("释放"));
+    QTRY_VERIFY(release->isEnabled());
+    QTest::mouseClick(release, Qt::LeftButton);
+    QTRY_VERIFY(page.dialog());
+    QVERIFY(page.answerDialog(QStringLiteral("取消")));
+    QTRY_VERIFY(!page.dialog() || !page.dialog()->isVisible());
+
+    QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("批量拉黑")), Qt::LeftButton);
+    QTRY_VERIFY(page.dialogMessage().contains(QStringLiteral("确定要拉黑所有 1 个手机号吗？")));
+    QTest::keyClick(page.dialog(), Qt::Key_Escape);
+    QTest::qWait(100);
+    QCOMPARE(requests("POST", "/api/v1/phone/release").size(), 0u);
+    QCOMPARE(requests("POST", "/api/v1/phone/black").size(), 0u);
+    QCOMPARE(page.cards().size(), 1);
+}
+
+void TestInfoReceptionScreen::aCardThatExpiredDuringTheDialogIsStillReleased()
+{
+    _sandbox->answer("POST", "/api/v1/phone/code", 200, envelope("[]"));
+    Page page;
+    QVERIFY(rentNumber(page, 0));
+    const QString number = page.number(page.cards()[0]);
+    _clock->advance(590s);
+    auto *release = Ui::find<QAbstractButton>(page.cards()[0], QStringLiteral("释放"));
+    QTRY_VERIFY(release->isEnabled());
+    QTest::mouseClick(release, Qt::LeftButton);
+    QTRY_VERIFY(page.dialog());
+    _clock->advance(10s);
+    QTRY_COMPARE(page.cards().size(), 0);
+    QVERIFY(page.answerDialog(QStringLiteral("确定释放")));
+    QTRY_COMPARE(page.strip(), QStringLiteral("已释放手机号 ") + number);
+    QCOMPARE(requests("POST", "/api/v1/phone/release").size(), 1u);
+}
+
+void TestInfoReceptionScreen::batchesSendOneRequestPerProjectInCardOrder_data()
+{
+    QTest::addColumn<bool>("blacklist");
+    QTest::addColumn<bool>("refuseB");
+    QTest::addColumn<QString>("strip");
+    QTest::addColumn<int>("kind");
+    QTest::newRow("release, B refused") << false << true << "批量释放完成: 成功3个, 失败2个"
+                                        << int(MessageStrip::Kind::Warning);
+    QTest::newRow("release") << false << false << "批量释放完成: 成功5个" << int(MessageStrip::Kind::Success);
+    QTest::newRow("blacklist") << true << false << "批量拉黑完成: 成功5个" << int(MessageStrip::Kind::Error);
+    QTest::newRow("blacklist, B refused") << true << true << "批量拉黑完成: 成功3个, 失败2个"
+                                          << int(MessageStrip::Kind::Warning);
+}
+
+void TestInfoReceptionScreen::batchesSendOneRequestPerProjectInCardOrder()
+{
+    QFETCH(bool, blacklist);
+    QFETCH(bool, refuseB);
+    QFETCH(QString, strip);
+    QFETCH(int, kind);
+    Page page;
+    // Oldest first: A, B, A, B, A, so the cards read A, B, A, B, A from the top.
+    for (int index : {0, 1, 0, 1, 0})
+        QVERIFY(rentNumber(page, index));
+    QStringList numbersA;
+    QStringList numbersB;
+    for (PhoneSessionCard *card : page.cards())
+        (card->session()->projectCode == QStringLiteral("P1001") ? numbersA : numbersB) << page.number(card);
+    QCOMPARE(numbersA.size(), 3);
+
+    const char *path = blacklist ? "/api/v1/phone/black" : "/api/v1/phone/release";
+    if (refuseB)
+        _sandbox->script("POST", path, 2, {.body = refusal("项目维护中")});
+    LogCapture log;
+    QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, blacklist ? QStringLiteral("批量拉黑")
+                                                                       : QStringLiteral("批量释放")),
+                      Qt::LeftButton);
+    QTRY_VERIFY(page.dialog());
+    QVERIFY(page.dialogMessage().contains(blacklist ? QStringLiteral("确定要拉黑所有 5 个手机号吗？\n拉黑后将无法再使用这些号码。")
+                                                    : QStringLiteral("确定要释放所有 5 个手机号吗？")));
+    QVERIFY(page.answerDialog(blacklist ? QStringLiteral("确定拉黑") : QStringLiteral("确定释放")));
+    QTRY_COMPARE(page.strip(), strip);
+    QCOMPARE(int(page.stripKind()), kind);
+    QCOMPARE(page.cards().size(), 0);
+
+    const auto sent = requests("POST", path);
+    QCOMPARE(sent.size(), 2u);
+    const auto listOf = [](const sandbox::Json &body) {
+        QStringList numbers;
+        for (const auto &number : body["numbers"])
+            numbers << QString::fromStdString(number.get<std::string>());
+        return numbers;
+    };
+    QCOMPARE(sent[0].json()["projectCode"].get<std::string>(), std::string("P1001"));
+    QCOMPARE(listOf(sent[0].json()), numbersA);
+    QCOMPARE(sent[1].json()["projectCode"].get<std::string>(), std::string("P1002"));
+    QCOMPARE(listOf(sent[1].json()), numbersB);
+    if (refuseB)
+        QCOMPARE(log.startingWith(blacklist ? QStringLiteral("[BatchBlacklist] 批量拉黑失败[P1002]: 项目维护中")
+                                            : QStringLiteral("[BatchRelease] 批量释放失败[P1002]: 项目维护中"))
+                     .size(),
+                 1);
+}
+
+void TestInfoReceptionScreen::searchRemovesTheCardsWithoutReleasing()
+{
+    Page page;
+    QVERIFY(rentNumber(page, 0));
+    QVERIFY(rentNumber(page, 1));
+    QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("搜索")), Qt::LeftButton);
+    QTRY_COMPARE(page.cards().size(), 0);
+    QCOMPARE(page.placeholder(), QStringLiteral("暂无号码，请点击右上角获取"));
+    _clock->advance(3s);
+    QTest::qWait(50);
+    QCOMPARE(requests("POST", "/api/v1/phone/code").size(), 0u);
+    QCOMPARE(requests("POST", "/api/v1/phone/release").size(), 0u);
+}
+
+void TestInfoReceptionScreen::withoutATokenNothingIsSent()
+{
+    Page page;
+    QVERIFY(rentNumber(page, 0));
+    UserManager::currentToken.reset();
+    _sandbox->server().clearRequests();
+    _clock->advance(10s);
+    auto *release = Ui::find<QAbstractButton>(page.cards()[0], QStringLiteral("释放"));
+    QTRY_VERIFY(release->isEnabled());
+    QTest::mouseClick(release, Qt::LeftButton);
+    QTRY_VERIFY(page.dialog());
+    QVERIFY(page.answerDialog(QStringLiteral("确定释放")));
+    QTRY_COMPARE(page.strip(), QStringLiteral("释放手机号失败: Exception: 用户未登录"));
+    QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("批量释放")), Qt::LeftButton);
+    QTRY_VERIFY(page.dialog());
+    QVERIFY(page.answerDialog(QStringLiteral("确定释放")));
+    QTRY_COMPARE(page.strip(), QStringLiteral("批量释放失败: Exception: 用户未登录"));
+    QCOMPARE(page.cards().size(), 1);
+    QTest::mouseClick(page.getNumberButton(1), Qt::LeftButton);
+    QTRY_COMPARE(page.getNumberButton(1)->text(), QStringLiteral("获取号码"));
+    QCOMPARE(page.cards().size(), 1);
+    QVERIFY(_sandbox->server().requests().empty());
+}
+
+QTEST_MAIN(TestInfoReceptionScreen)
+#include "tst_info_reception_screen.moc"
