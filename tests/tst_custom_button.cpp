@@ -7,6 +7,7 @@
 #include <QAccessibleActionInterface>
 #include <QSignalSpy>
 #include <QTest>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 // A window holding one "登录" button that fills its width, as on the login form.
@@ -30,6 +31,7 @@ struct ButtonFixture
 
 enum class ClickWay { Mouse, Space, Enter, ClickCall, AccessiblePress };
 Q_DECLARE_METATYPE(ClickWay)
+Q_DECLARE_METATYPE(ButtonSize)
 
 class TestCustomButton : public QObject
 {
@@ -47,6 +49,9 @@ private slots:
     void fullWidthAndHeight();
     void labelReadsOnItsBackground_data();
     void labelReadsOnItsBackground();
+    void loadingTextStandsInForTheLabel();
+    void smallerSizesKeepTheWholeLabel_data();
+    void smallerSizesKeepTheWholeLabel();
 };
 
 void TestCustomButton::clickRunsTheActionUnlessLoading_data()
@@ -317,6 +322,52 @@ void TestCustomButton::labelReadsOnItsBackground()
                         .arg(QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'))));
     if (state == State::Pressed)
         QTest::mouseRelease(button, Qt::LeftButton, {}, spot);
+}
+
+void TestCustomButton::loadingTextStandsInForTheLabel()
+{
+    ButtonFixture fixture;
+    CustomButton *button = fixture.button;
+    button->setText(QStringLiteral("获取号码"));
+    button->setLoadingText(QStringLiteral("获取中"));
+    button->setLoading(true);
+    QCOMPARE(button->text(), QStringLiteral("获取中"));
+    QVERIFY(!button->isEnabled());
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("获取中"));
+    button->setLoading(false);
+    QCOMPARE(button->text(), QStringLiteral("获取号码"));
+    QVERIFY(button->isEnabled());
+}
+
+void TestCustomButton::smallerSizesKeepTheWholeLabel_data()
+{
+    QTest::addColumn<ButtonSize>("size");
+    QTest::addColumn<int>("height");
+    QTest::newRow("medium") << ButtonSize::medium << Theme::buttonMediumHeight;
+    QTest::newRow("small") << ButtonSize::small << Theme::buttonSmallHeight;
+}
+
+void TestCustomButton::smallerSizesKeepTheWholeLabel()
+{
+    QFETCH(ButtonSize, size);
+    QFETCH(int, height);
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    auto *button = new CustomButton(QStringLiteral("批量释放"), ButtonType::outline);
+    button->setButtonSize(size);
+    button->setIconKind(Icons::Kind::Delete);
+    layout->addWidget(button);
+    layout->addStretch();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(button->height(), height);
+    // Room for the icon, the gap and the label, so nothing is cut with an ellipsis.
+    QFont font = button->font();
+    font.setWeight(QFont::DemiBold);
+    font.setPixelSize(size == ButtonSize::small ? Theme::buttonSmallLabelPx : Theme::buttonMediumLabelPx);
+    QVERIFY(button->width() >= QFontMetrics(font).horizontalAdvance(button->text()) + Theme::buttonIconSpacing +
+                                   (size == ButtonSize::small ? Theme::buttonSmallIconPx : Theme::buttonMediumIconPx));
 }
 
 QTEST_MAIN(TestCustomButton)

@@ -120,6 +120,16 @@ inline const QColor buttonFocusRing{0xFF, 0xFF, 0xFF, 0xC8}; // on the filled ki
 inline constexpr int buttonLabelPx = 16;
 inline constexpr int buttonDefaultHeight = 48;
 inline constexpr int buttonContentPadding = 24; // left and right of the content
+inline constexpr int buttonIconPx = 20;         // an icon before the label
+inline constexpr int buttonIconSpacing = 6;     // icon or spinner to label
+inline constexpr int buttonMediumHeight = 40;
+inline constexpr int buttonMediumLabelPx = 14;
+inline constexpr int buttonMediumPadding = 16;
+inline constexpr int buttonMediumIconPx = 16;
+inline constexpr int buttonSmallHeight = 32; // buttons of list rows and cards
+inline constexpr int buttonSmallLabelPx = 13;
+inline constexpr int buttonSmallPadding = 12;
+inline constexpr int buttonSmallIconPx = 14;
 inline constexpr int buttonSpinnerSize = 20;
 inline constexpr double buttonSpinnerStroke = 2.0;
 inline constexpr auto buttonSpinnerPeriod = durationSpin;
@@ -313,4 +323,160 @@ inline constexpr auto loginStripDuration = durationStrip;
 // Scroll bars of scrollable panels: slim, shown only while the content overflows
 namespace Theme {
 inline constexpr int scrollBarWidth = 8;
+} // namespace Theme
+
+// Reception page: layout, panels, polling and highlight times
+namespace Theme {
+inline constexpr int receptionMargin = 20;       // around the page
+inline constexpr int receptionPanelSpacing = 20; // between the two panels
+inline constexpr int receptionLeftShare = 2;     // of the width: catalogue
+inline constexpr int receptionRightShare = 5;    // number panel
+inline constexpr int receptionPanelRadius = radiusLarge;
+inline constexpr int receptionPanelPadding = 16;
+inline constexpr int receptionSearchHeight = 40;
+inline constexpr int receptionStateIconSize = 40; // icons of the error and empty views
+inline constexpr int receptionHeaderButtonSpacing = 8;
+inline constexpr int receptionPlaceholderPx = 14;
+inline constexpr int receptionLoadMoreDistance = 200; // from the end of the list, the next page loads
+inline constexpr int receptionCardSpacing = 16;
+inline constexpr int receptionCardPitch = 280; // a card's height taken for scrolling to it
+inline constexpr auto receptionCardScrollDuration = 600ms;
+inline constexpr auto receptionHighlightDuration = 3000ms;
+inline constexpr auto receptionRefreshInterval = 1000ms; // countdowns redraw
+inline constexpr auto receptionCodePollInterval = 1000ms;
+inline constexpr auto receptionStripDuration = durationStrip;
+inline const QColor &receptionDivider = border;
+inline const QColor &receptionPlaceholderText = textSecondary;
+} // namespace Theme
+
+// Advanced options and switch
+namespace Theme {
+// ToggleSwitch
+inline constexpr QSize switchSize{36, 20};
+inline constexpr int switchKnobInset = 2; // between the knob and the track's edge
+inline const QColor &switchTrackOn = brand;
+inline const QColor &switchTrackOff = borderStrong;
+inline const QColor &switchKnob = surface;
+inline const QColor switchKnobShadow{0x00, 0x00, 0x00, 0x26}; // a faint rim that lifts the knob off the track
+inline constexpr double switchDisabledOpacity = 0.5;
+inline constexpr auto switchKnobDuration = durationStateChange;
+
+// AdvancedOptionsWidget
+inline constexpr int optionsHeaderHeight = 40;
+inline constexpr int optionsHeaderPadding = 8; // left and right inside the header row
+inline constexpr int optionsHeaderSpacing = 8; // icon to title
+inline constexpr int optionsHeaderIconPx = 16;
+inline constexpr int optionsHeaderRadius = radiusSmall;
+inline constexpr int optionsTitlePx = 14;
+inline const QColor &optionsTitle = text;
+inline const QColor &optionsHeaderIcon = textSecondary;
+inline const QColor &optionsHeaderHover = surfaceSubtle;
+inline constexpr int optionsBodyTop = 4;
+inline constexpr int optionsBodyBottom = 4;
+inline constexpr int optionsRowSpacing = 12;    // between the rows of the form
+inline constexpr int optionsColumnSpacing = 16; // between the two drop-downs
+inline constexpr int optionsCaptionPx = 12;
+inline constexpr int optionsCaptionSpacing = 6; // caption above its control
+inline const QColor &optionsCaption = textSecondary;
+inline constexpr int optionsInputHeight = 36;
+inline constexpr int optionsInputPx = 13;
+inline constexpr int optionsInputPadding = 10; // left and right inside drop-downs and the field
+inline constexpr int optionsInputRadius = radiusSmall;
+inline const QColor &optionsInputBorder = border;
+inline const QColor &optionsInputFocus = brand;
+inline const QColor &optionsInputText = text;
+inline const QColor &optionsInputPlaceholder = textMuted;
+inline const QColor &optionsListSelection = surfaceSubtle; // the hovered entry of an open drop-down
+inline constexpr int optionsArrowPx = 14;                  // the chevron of a drop-down
+inline constexpr int optionsSwitchLabelPx = 13;
+inline const QColor &optionsSwitchLabel = textBody;
+inline constexpr int optionsStatePadding = 12; // above and below the spinner and the error
+inline constexpr int optionsStateSpacing = 8;  // between the error's icon, text and button
+inline constexpr int optionsSpinnerSize = spinnerSmallSize;
+inline constexpr int optionsErrorIconPx = 24;
+inline constexpr int optionsErrorPx = 13;
+inline const QColor &optionsErrorIcon = error;
+inline const QColor &optionsErrorText = errorText;
+} // namespace Theme
+
+// Project catalogue rows
+namespace Theme {
+inline constexpr int catalogueRowHeight = 66;
+inline constexpr int catalogueRowPadding = 16;    // left and right of a row's content
+inline constexpr int catalogueColumnSpacing = 12; // name column, price and button
+inline constexpr int catalogueLineSpacing = 4;    // the name above the code
+inline constexpr int catalogueNamePx = 14;
+inline constexpr int catalogueCodePx = 12;
+inline constexpr int cataloguePricePx = 15;
+inline const QColor &catalogueBackground = surface;
+inline const QColor &catalogueDivider = border; // 1 px line under each row
+inline const QColor &catalogueName = text;
+inline const QColor &catalogueCode = textSecondary;
+// The brand colour dark enough for bold 15 px text on white (contrast of at least 4.5:1).
+inline const QColor &cataloguePrice = brandStrong;
+inline constexpr int catalogueSpinnerSize = spinnerSmallSize;
+inline const QColor &catalogueSpinner = brand;
+inline constexpr int catalogueWheelStep = catalogueRowHeight; // pixels per wheel notch
+inline const QColor &catalogueScrollHandle = borderStrong;
+inline const QColor &catalogueScrollHandleHover = textMuted;
+inline constexpr int catalogueScrollHandleMinimum = 32;
+} // namespace Theme
+
+// Number cards: PhoneSessionCard on the reception page and its entry animation
+namespace Theme {
+inline constexpr int numberCardHeight = 280;   // the owner's scroll step per card; the natural height stays near it
+inline constexpr int numberCardRadius = radiusLarge;
+inline constexpr int numberCardPadding = 18;   // inside the frame
+inline constexpr int numberCardSpacing = 8;    // between the rows
+inline constexpr int numberCardRowGap = 8;     // label to value, button to button
+// The painted shadow lies inside the widget, in a margin around the frame (more below: it falls down).
+inline constexpr int numberCardShadowSide = 6;
+inline constexpr int numberCardShadowTop = 4;
+inline constexpr int numberCardShadowBottom = 8;
+inline constexpr int numberCardShadowOffset = 2;
+inline constexpr int numberCardShadowLayers = 6;
+inline const QColor numberCardShadow{0x00, 0x00, 0x00, 0x03}; // one layer, at rest
+inline const QColor numberCardHighlightShadow{0x63, 0x66, 0xF1, 0x0C}; // brand at 5 %, one layer, highlighted
+inline const QColor &numberCardFill = surfaceMuted;
+inline const QColor &numberCardBorder = border;
+inline constexpr double numberCardBorderWidth = 1.0;
+inline const QColor &numberCardHighlightBorder = brand;
+inline constexpr double numberCardHighlightBorderWidth = 2.0;
+inline constexpr double numberCardHighlightTint = 0.10; // brand over white behind a highlighted card
+inline const QColor &numberCardDivider = border;
+inline const QColor &numberCardBoxFill = surfaceSubtle; // the SMS box
+inline constexpr int numberCardBoxRadius = radiusSmall;
+inline constexpr int numberCardBoxPadding = 12;
+inline constexpr int numberCardBoxSpacing = 10; // SMS text above the code
+// Texts. The greys and status colours are dark enough to read at 4.5:1 on the highlighted tint too.
+inline const QColor &numberCardTitle = text;
+inline const QColor &numberCardValue = textBody;
+inline const QColor &numberCardLabel = icon;              // #4B5563, grey labels and the countdown at rest
+inline const QColor numberCardSuccessText{0x04, 0x78, 0x57}; // #047857, code, received time and tick
+inline const QColor numberCardDangerText{0xB9, 0x1C, 0x1C};  // #B91C1C, last minute and expired
+inline const QColor &numberCardBadgeText = brandStrong;
+inline constexpr double numberCardBadgeTint = 0.12;        // brand over the SMS box behind "查询中..."
+inline constexpr int numberCardBadgeRadius = 6;
+inline constexpr int numberCardBadgePadding = 2; // above and below; numberCardRowGap at the sides
+inline constexpr int numberCardTitlePx = 15;
+inline constexpr int numberCardNumberPx = 24;
+inline constexpr double numberCardNumberSpacing = 1.5;
+inline constexpr int numberCardTextPx = 13;
+inline constexpr int numberCardCodePx = 20;
+inline constexpr double numberCardCodeSpacing = 4.0;
+inline constexpr int numberCardBadgePx = 12;
+inline constexpr int numberCardTimePx = 16;
+inline constexpr int numberCardStatusIconPx = 16;
+inline constexpr int numberCardCopySize = 28;   // the copy buttons
+inline constexpr int numberCardCopyIconPx = 16;
+inline constexpr int numberCardControlRadius = radiusSmall;
+inline constexpr double numberCardControlHover = tintSubtle; // text colour over the card under the pointer
+inline constexpr auto numberCardCopiedDuration = 1000ms;    // the "已复制" strip
+// Entry: slides down from above, fades in and grows with an elastic settle.
+inline constexpr auto numberCardEntryDuration = 800ms;
+inline constexpr double numberCardEntryOffset = 0.3;    // of the card's height, above its place
+inline constexpr double numberCardEntryFadeEnd = 0.6;   // opaque at this part of the time
+inline constexpr double numberCardEntryGrowStart = 0.2; // stays at numberCardEntryScaleFrom until then
+inline constexpr double numberCardEntryScaleFrom = 0.8;
+inline constexpr double numberCardEntryElasticPeriod = 0.4;
 } // namespace Theme
