@@ -1,6 +1,12 @@
 #include "screens/info_reception/info_reception_screen.h"
 #include "screens/info_reception/phone_session_card.h"
+#include "platform/file_picker.h"
+#include "platform/url_launcher.h"
 #include "screens/info_reception/project_list_view.h"
+#include "screens/info_reception/refund_application_dialog.h"
+#include "screens/info_reception/refund_result_dialog.h"
+#include "screens/info_reception/sms_help_dialog.h"
+#include "utils/app_config.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
 #include "support/ui.h"
@@ -11,6 +17,8 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -138,6 +146,11 @@ struct Page
     }
 };
 
+QCoro::Task<FilePicker::Result> pickFixed(QStringList files)
+{
+    co_return FilePicker::Result{std::move(files), std::nullopt};
+}
+
 // Picks the entry text of a closed drop-down with the arrow keys, as a keyboard user does.
 void choose(QComboBox *box, const QString &text)
 {
@@ -195,6 +208,11 @@ private slots:
     void batchesSendOneRequestPerProjectInCardOrder();
     void searchRemovesTheCardsWithoutReleasing();
     void withoutATokenNothingIsSent();
+
+    // Help and refund
+    void helpLeadsToTheCustomerServiceLink_data();
+    void helpLeadsToTheCustomerServiceLink();
+    void aReceivedCodeCanBeRefundedWithScreenshots();
 
 private:
     // Rents a number for projects[index] from the page and waits for its card.
@@ -835,6 +853,90 @@ void TestInfoReceptionScreen::withoutATokenNothingIsSent()
     QTRY_COMPARE(page.getNumberButton(1)->text(), QStringLiteral("获取号码"));
     QCOMPARE(page.cards().size(), 1);
     QVERIFY(_sandbox->server().requests().empty());
+}
+
+void TestInfoReceptionScreen::helpLeadsToTheCustomerServiceLink_data()
+{
+    QTest::addColumn<bool>("canLaunch");
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QString>("log");
+    QTest::newRow("opened") << true << true << "[CustomerService] 已打开Telegram客服群组";
+    QTest::newRow("no handler, opened anyway") << false << true << "[CustomerService] 使用浏览器打开客服链接";
+    QTest::newRow("cannot be opened") << true << false << "[CustomerService] 打开客服链接失败: 没有浏览器";
+}
+
+void TestInfoReceptionScreen::helpLeadsToTheCustomerServiceLink()
+{
+    QFETCH(bool, canLaunch);
+    QFETCH(bool, opens);
+    QFETCH(QString, log);
+    QList<QUrl> launched;
+    UrlLauncher::setBackend({[canLaunch](const QUrl &) { return canLaunch; },
+                             [&launched, opens](const QUrl &url) -> std::optional<QString> {
+                                 launched << url;
+                                 return opens ? std::nullopt : std::optional<QString>(QStringLiteral("没有浏览器"));
+                             }});
+    LogCapture capture;
+    Page page;
+    QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("收到的验证码有问题？")), Qt::LeftButton);
+    SmsHelpDialog *help = nullptr;
+    QTRY_VERIFY((help = page.window.findChild<SmsHelpDialog *>()));
+    QVERIFY(Ui::visibleTexts(help).contains(QStringLiteral("• 验证码格式异常")));
+    QTest::mouseClick(Ui::find<QAbstractButton>(help, QStringLiteral("联系客服")), Qt::LeftButton);
+    QTRY_COMPARE(launched.size(), 1);
+    QCOMPARE(launched[0], QUrl(AppConfig::customerServiceUrl()));
+    QVERIFY2(capture.lines().contains(log), qPrintable(capture.lines().join(QLatin1Char('\n'))));
+    QCOMPARE(page.strip(), opens ? QString() : QStringLiteral("无法打开客服链接，请手动访问：") + AppConfig::customerServiceUrl());
+    if (!opens) {
+        _clock->advance(4999ms);
+        QVERIFY(!page.strip().isEmpty());
+        _clock->advance(1ms);
+        QTRY_VERIFY(page.strip().isEmpty());
+    }
+    UrlLauncher::setBackend({});
+}
+
+void TestInfoReceptionScreen::aReceivedCodeCanBeRefundedWithScreenshots()
+{
+    QTemporaryDir dir;
+    const QString screenshot = dir.filePath(QStringLiteral("screenshot.png"));
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(screenshot));
+    FilePicker::setBackend([screenshot](QWidget *, FilePicker::TypeGroup, bool) { return pickFixed({screenshot}); });
+
+    Page page;
+    QVERIFY(rentNumber(page, 0));
+    PhoneSessionCard *card = page.cards()[0];
+    QVERIFY(!Ui::find<QAbstractButton>(card, QStringLiteral("问题反馈")));
+    _clock->advance(1s);
+    QTRY_COMPARE(requests("POST", "/api/v1/phone/code").size(), 1u);
+    QTRY_VERIFY(page.idle());
+    _sandbox->advance(60s); // the SMS is due by the next query
+    _clock->advance(1s);
+    QTRY_VERIFY(card->session()->hasReceivedCode());
+    QAbstractButton *feedback = nullptr;
+    QTRY_VERIFY((feedback = Ui::find<QAbstractButton>(card, QStringLiteral("问题反馈"))));
+
+    QTest::mouseClick(feedback, Qt::LeftButton);
+    RefundApplicationDialog *refund = nullptr;
+    QTRY_VERIFY((refund = page.window.findChild<RefundApplicationDialog *>()));
+    QVERIFY(Ui::visibleTexts(refund).contains(QStringLiteral("退款申请 - ") + page.number(card)));
+    QTest::mouseClick(Ui::find<QAbstractButton>(refund, QStringLiteral("选择图片")), Qt::LeftButton);
+    QTRY_COMPARE(refund->selectedImages(), QStringList{screenshot});
+    QTest::mouseClick(Ui::find<QAbstractButton>(refund, QStringLiteral("提交申请")), Qt::LeftButton);
+
+    RefundResultDialog *result = nullptr;
+    QTRY_VERIFY((result = page.window.findChild<RefundResultDialog *>()));
+    QVERIFY(!result->voucher().isEmpty());
+    QVERIFY(Ui::visibleTexts(result).contains(result->voucher()));
+    QCOMPARE(requests("POST", "/api/v1/public/uploadFile").size(), 1u);
+    const auto applied = requests("POST", "/api/v1/balance/refund");
+    QCOMPARE(applied.size(), 1u);
+    QCOMPARE(applied[0].json()["sessionId"].get<std::int64_t>(), *card->session()->id);
+    QCOMPARE(applied[0].json()["files"].size(), 1u);
+    Ui::grabIfAsked(&page.window, QStringLiteral("reception-refund-result"), 400);
+    FilePicker::setBackend({});
 }
 
 QTEST_MAIN(TestInfoReceptionScreen)

@@ -76,6 +76,14 @@ QString text(const Json &value)
     return QString::fromStdString(value.get<std::string>());
 }
 
+// Bytes of the given size that start like a PNG image: the sandbox keeps only images.
+QByteArray pngOfSize(int size)
+{
+    QByteArray bytes = QByteArray::fromHex("89504e470d0a1a0a") + QByteArray(size, 'x');
+    bytes.truncate(size);
+    return bytes;
+}
+
 struct HttpAnswer
 {
     int status = 0;
@@ -567,7 +575,7 @@ void TestSandboxContract::uploadKeepsImagesUpToFiveMegabytes()
     QFETCH(QString, fileName);
     QFETCH(int, size);
     QFETCH(bool, accepted);
-    Json answer = upload(fileName, QByteArray(size, 'x'));
+    Json answer = upload(fileName, pngOfSize(size));
     QVERIFY(answer.is_object());
     if (accepted) {
         const QString problem = SandboxFixture::shapeMismatch(
@@ -585,7 +593,7 @@ void TestSandboxContract::refundIsGrantedOncePerCode()
     const QString number = rent(QStringLiteral("P1004"));
     queryCode(number, QStringLiteral("P1004"));
     const Json record = (*queryCode(number, QStringLiteral("P1004")).data)["data"][0];
-    Json uploaded = upload(QStringLiteral("proof.png"), QByteArray(1024, 'p'));
+    Json uploaded = upload(QStringLiteral("proof.png"), pngOfSize(1024));
     const Json body = {{"sessionId", record["id"]}, {"files", {uploaded["data"]["path"]}}};
 
     const ApiResponse granted = post(QStringLiteral("/api/v1/balance/refund"), body);

@@ -349,7 +349,8 @@ void TestSandboxControl::oversizedBodiesAreRefused()
     const httplib::Result result = [&] {
         if (upload) {
             const httplib::MultipartFormDataItems form{
-                {"file", std::string(size_t(size), 'p'), "shot.png", "application/octet-stream"}};
+                {"file", std::string("\x89PNG\r\n\x1A\n", 8) + std::string(size_t(size) - 8, 'p'), "shot.png",
+                 "application/octet-stream"}};
             return client->Post(path, token, form);
         }
         const std::string body = paddedObject(size_t(size));

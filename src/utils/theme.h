@@ -480,3 +480,53 @@ inline constexpr double numberCardEntryGrowStart = 0.2; // stays at numberCardEn
 inline constexpr double numberCardEntryScaleFrom = 0.8;
 inline constexpr double numberCardEntryElasticPeriod = 0.4;
 } // namespace Theme
+
+// Refund and help dialogs: SmsHelpDialog, RefundApplicationDialog and RefundResultDialog
+namespace Theme {
+inline constexpr int refundDialogWidth = 500;       // the application
+inline constexpr int refundHelpDialogWidth = 400;   // the help about received codes
+inline constexpr int refundResultDialogWidth = 420; // the voucher after a successful application
+inline constexpr int refundPadding = 24;            // inside the panel
+inline constexpr int refundSectionSpacing = 16;     // between the parts of a dialog
+inline constexpr int refundLineSpacing = 6;         // between the lines of a box or a text
+inline constexpr int refundTitleSpacing = 10;       // title icon to title
+inline constexpr int refundTitleIconPx = 22;
+inline constexpr int refundTitlePx = 18;
+inline constexpr int refundTextPx = 14;
+inline constexpr int refundSmallPx = 12; // file sizes, the upload hint, the voucher note
+inline constexpr int refundVoucherPx = 16;
+inline const QColor &refundTitle = text;
+inline const QColor &refundText = textBody;
+inline const QColor &refundHint = textSecondary; // small grey type
+inline const QColor &refundTitleIcon = brand;    // help and receipt icons
+inline const QColor &refundSuccessIcon = success;
+inline constexpr int refundBoxRadius = radiusSmall;
+inline constexpr int refundBoxPadding = 12;
+inline const QColor &refundBoxFill = surfaceSubtle; // code details, chosen images, voucher
+inline const QColor refundNotesFill{0xFF, 0xFB, 0xEB}; // #FFFBEB, amber tint behind the notes
+inline const QColor &refundNotesText = warningText;    // 4.5:1 and more on the tint
+// Chosen images
+inline constexpr int refundImageIconPx = 20;
+inline const QColor &refundImageIcon = brand;
+inline constexpr int refundImageSpacing = 10; // icon, name column and delete button
+inline constexpr int refundImageRowSpacing = 8;
+inline const QColor &refundDeleteIcon = error;
+inline constexpr int refundToolButtonSize = 28; // delete and copy buttons
+inline constexpr int refundToolIconPx = 16;
+inline constexpr double refundToolHover = tintSubtle; // icon colour over the box under the pointer
+inline constexpr int refundToolRadius = radiusSmall;
+// Upload progress
+inline constexpr int refundProgressHeight = 4;
+inline const QColor &refundProgress = brand;
+inline const QColor &refundProgressTrack = surfaceSubtle;
+// Buttons
+inline constexpr int refundButtonSpacing = 12;
+// Strips
+inline constexpr auto refundStripDuration = durationStrip;
+inline constexpr auto refundLinkStripDuration = 5000ms; // the customer-service link, long enough to copy
+} // namespace Theme
+
+// Reception page: the customer-service link
+namespace Theme {
+inline constexpr auto receptionLinkStripDuration = 5000ms; // "无法打开客服链接" with the link to copy
+} // namespace Theme

@@ -29,6 +29,15 @@ std::string safeFileName(const std::string &fileName)
     return name;
 }
 
+// Whether content starts like a JPEG or PNG image. The name's extension says nothing about the
+// bytes, and the platform keeps only real images as evidence.
+bool isImage(const std::string &content)
+{
+    static const std::string jpeg("\xFF\xD8\xFF", 3);
+    static const std::string png("\x89PNG\r\n\x1A\n", 8);
+    return content.compare(0, jpeg.size(), jpeg) == 0 || content.compare(0, png.size(), png) == 0;
+}
+
 std::string extensionOf(const std::string &fileName)
 {
     const auto dot = fileName.find_last_of('.');
@@ -51,6 +60,10 @@ void upload(Call &call)
     }
     if (file->content.size() > kMaxImageBytes) {
         sendEnvelope(res, 500, "文件大小不能超过5MB");
+        return;
+    }
+    if (!isImage(file->content)) {
+        sendEnvelope(res, 500, "文件内容不是JPG或PNG图片");
         return;
     }
     std::string day = state.nowText().substr(0, 10);

@@ -3,6 +3,10 @@
 #include "screens/info_reception/advanced_options_widget.h"
 #include "screens/info_reception/phone_session_card.h"
 #include "screens/info_reception/project_list_view.h"
+#include "screens/info_reception/refund_application_dialog.h"
+#include "screens/info_reception/sms_help_dialog.h"
+#include "platform/url_launcher.h"
+#include "utils/app_config.h"
 #include "services/dict_api.h"
 #include "services/phone_api.h"
 #include "services/project_api.h"
@@ -226,6 +230,11 @@ QWidget *InfoReceptionScreen::_buildNumberDisplayPanel()
     auto *header = new QHBoxLayout();
     header->setContentsMargins(Theme::receptionPanelPadding, 0, Theme::receptionPanelPadding, 0);
     header->setSpacing(Theme::receptionHeaderButtonSpacing);
+    auto *help = new CustomButton(QStringLiteral("收到的验证码有问题？"), ButtonType::text, panel);
+    help->setButtonSize(ButtonSize::medium);
+    help->setIconKind(Icons::Kind::Help);
+    connect(help, &QAbstractButton::clicked, this, [this] { _showSmsHelpDialog(); });
+    header->addWidget(help);
     header->addStretch(1);
     _batchReleaseButton = new CustomButton(QStringLiteral("批量释放"), ButtonType::outline, panel);
     _batchReleaseButton->setTone(ButtonTone::warning);
@@ -283,6 +292,12 @@ PhoneSessionCard *InfoReceptionScreen::_buildPhoneSessionCard(const SessionPtr &
             [this, weak = std::weak_ptr<PhoneSession>(session)] {
                 if (const SessionPtr session = weak.lock())
                     _releaseSinglePhone(session);
+            });
+    card->setFeedbackAvailable(true);
+    connect(card, &PhoneSessionCard::feedbackRequested, this,
+            [this, weak = std::weak_ptr<PhoneSession>(session)] {
+                if (const SessionPtr session = weak.lock())
+                    _showCodeFeedbackDialog(session);
             });
     connect(card, &PhoneSessionCard::blacklistRequested, this,
             [this, weak = std::weak_ptr<PhoneSession>(session)] {
@@ -553,6 +568,45 @@ void InfoReceptionScreen::_clearSessions()
             animation->stop();
     _cardControllers.clear();
     _phoneSessions.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Help and refund
+
+QCoro::Task<> InfoReceptionScreen::_showSmsHelpDialog()
+{
+    QPointer<InfoReceptionScreen> self(this);
+    const bool contact = co_await SmsHelpDialog::ask(this);
+    if (self && contact)
+        self->_contactCustomerService();
+}
+
+void InfoReceptionScreen::_contactCustomerService()
+{
+    const QString link = AppConfig::customerServiceUrl();
+    const QUrl url(link);
+    const QString tag = QStringLiteral("CustomerService");
+    if (UrlLauncher::canLaunch(url)) {
+        if (const auto failure = UrlLauncher::launch(url)) {
+            AppLogger::error(QStringLiteral("打开客服链接失败"), *failure, tag);
+            MessageStrip::showMessage(this, QStringLiteral("无法打开客服链接，请手动访问：") + link,
+                                      MessageStrip::Kind::Error, Theme::receptionLinkStripDuration);
+            return;
+        }
+        AppLogger::info(QStringLiteral("已打开Telegram客服群组"), tag);
+        return;
+    }
+    AppLogger::warning(QStringLiteral("使用浏览器打开客服链接"), tag);
+    if (const auto failure = UrlLauncher::launch(url)) {
+        AppLogger::error(QStringLiteral("打开客服链接失败"), *failure, tag);
+        MessageStrip::showMessage(this, QStringLiteral("无法打开客服链接，请手动访问：") + link,
+                                  MessageStrip::Kind::Error, Theme::receptionLinkStripDuration);
+    }
+}
+
+QCoro::Task<> InfoReceptionScreen::_showCodeFeedbackDialog(SessionPtr session)
+{
+    co_await RefundApplicationDialog::run(this, std::move(session));
 }
 
 // ---------------------------------------------------------------------------------------------

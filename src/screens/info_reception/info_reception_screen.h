@@ -66,6 +66,11 @@ private:
     PhoneSessionCard *_buildPhoneSessionCard(const SessionPtr &session);
     void _onAdvancedOptionsChanged(const AdvancedOptionsChange &change);
 
+    // Help and refund
+    QCoro::Task<> _showSmsHelpDialog();
+    void _contactCustomerService();
+    QCoro::Task<> _showCodeFeedbackDialog(SessionPtr session);
+
     // Polling
     void _startCodeCheckTimer(const SessionPtr &session);
     void _onCodeCheckTick(const std::weak_ptr<PhoneSession> &weakSession);

@@ -1,0 +1,142 @@
+#include "screens/info_reception/refund_result_dialog.h"
+
+#include "utils/colors.h"
+#include "utils/theme.h"
+#include "widgets/common/custom_button.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/message_strip.h"
+#include "widgets/common/surface_panel.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *textLabel(const QString &text, int pixels, bool bold, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixels);
+    if (bold)
+        font.setWeight(QFont::Bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+RefundResultDialog::RefundResultDialog(QWidget *host, QString voucher)
+    : OverlayDialog(host, Options{.closeOnEscape = false, .closeOnOutsideClick = false})
+    , _voucher(std::move(voucher))
+{
+    setObjectName(QStringLiteral("refundResultDialog"));
+    const QString title = tr("申请成功");
+    setAccessibleName(title);
+    setAccessibleDescription(tr("退款申请已提交成功！"));
+
+    auto *column = new QVBoxLayout(panel());
+    const int padding = Theme::refundPadding;
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(Theme::refundSectionSpacing);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(Theme::refundTitleSpacing);
+    auto *icon = new QLabel(panel());
+    const int iconPx = Theme::refundTitleIconPx;
+    icon->setFixedSize(iconPx, iconPx);
+    icon->setPixmap(Icons::icon(Icons::Kind::CheckCircle, Theme::refundSuccessIcon)
+                        .pixmap(QSize(iconPx, iconPx), devicePixelRatioF()));
+    icon->setAccessibleName(tr("成功"));
+    titleRow->addWidget(icon);
+    titleRow->addWidget(textLabel(title, Theme::refundTitlePx, true, Theme::refundTitle, panel()), 1);
+    column->addLayout(titleRow);
+
+    column->addWidget(textLabel(tr("退款申请已提交成功！"), Theme::refundTextPx, false, Theme::refundText, panel()));
+
+    // The voucher box.
+    auto *box = new SurfacePanel(Theme::refundBoxRadius, panel());
+    box->setFill(Theme::refundBoxFill);
+    auto *boxColumn = new QVBoxLayout(box);
+    const int boxPadding = Theme::refundBoxPadding;
+    boxColumn->setContentsMargins(boxPadding, boxPadding, boxPadding, boxPadding);
+    boxColumn->setSpacing(Theme::refundLineSpacing);
+    boxColumn->addWidget(textLabel(tr("退款凭证号："), Theme::refundTextPx, true, Theme::refundTitle, box));
+    auto *voucherRow = new QHBoxLayout;
+    voucherRow->setSpacing(Theme::refundImageSpacing);
+    _voucherLabel = textLabel(_voucher, Theme::refundVoucherPx, false, Theme::refundTitle, box);
+    // Readable and selectable by keyboard as well; its name is the number itself.
+    _voucherLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _voucherLabel->setAccessibleDescription(tr("退款凭证号"));
+    _voucherLabel->setCursor(Qt::IBeamCursor);
+    _voucherLabel->setFocusPolicy(Qt::StrongFocus);
+    voucherRow->addWidget(_voucherLabel, 1);
+
+    _copyButton = new QToolButton(box);
+    const QString copyName = tr("复制凭证号");
+    _copyButton->setAccessibleName(copyName);
+    _copyButton->setToolTip(copyName);
+    _copyButton->setIcon(Icons::icon(Icons::Kind::Copy, Theme::refundText));
+    _copyButton->setIconSize(QSize(Theme::refundToolIconPx, Theme::refundToolIconPx));
+    _copyButton->setFixedSize(Theme::refundToolButtonSize, Theme::refundToolButtonSize);
+    _copyButton->setCursor(Qt::PointingHandCursor);
+    _copyButton->setFocusPolicy(Qt::StrongFocus);
+    _copyButton->setStyleSheet(
+        QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; }"
+                       "QToolButton:hover, QToolButton:focus { background: %2; }")
+            .arg(QString::number(Theme::refundToolRadius),
+                 Colors::css(Colors::withAlpha(Theme::refundText, Theme::refundToolHover))));
+    connect(_copyButton, &QToolButton::clicked, this, &RefundResultDialog::_copyVoucher);
+    voucherRow->addWidget(_copyButton, 0, Qt::AlignVCenter);
+    boxColumn->addLayout(voucherRow);
+    column->addWidget(box);
+
+    column->addWidget(textLabel(tr("请保存此凭证号，联系客服时请提供此号码。"), Theme::refundSmallPx, false,
+                                Theme::refundHint, panel()));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    _contactButton = new CustomButton(tr("联系客服"), ButtonType::primary, panel());
+    _contactButton->setButtonSize(ButtonSize::medium);
+    _contactButton->setIconKind(Icons::Kind::Support);
+    buttons->addWidget(_contactButton);
+    column->addLayout(buttons);
+
+    connect(_contactButton, &QAbstractButton::clicked, this, [this] { done(ContactSupport); });
+}
+
+QWidget *RefundResultDialog::initialFocusWidget() const
+{
+    return _voucherLabel;
+}
+
+void RefundResultDialog::_copyVoucher()
+{
+    QGuiApplication::clipboard()->setText(_voucher);
+    MessageStrip::showMessage(this, tr("已复制到剪贴板"), MessageStrip::Kind::Success, Theme::refundStripDuration);
+}
+
+QSize RefundResultDialog::panelSizeFor(const QSize &windowSize) const
+{
+    const int margin = Theme::overlayWindowMargin;
+    const int width = qMin(Theme::refundResultDialogWidth, qMax(0, windowSize.width() - 2 * margin));
+    QLayout *layout = panel()->layout();
+    const int height =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    return QSize(width, qMin(height, qMax(0, windowSize.height() - 2 * margin)));
+}
+
+QCoro::Task<bool> RefundResultDialog::present(QWidget *host, QString voucher)
+{
+    auto *dialog = new RefundResultDialog(host, std::move(voucher));
+    dialog->open();
+    const int result = co_await dialog->result();
+    co_return result == ContactSupport;
+}

@@ -1,0 +1,94 @@
+#include "screens/info_reception/sms_help_dialog.h"
+
+#include "utils/theme.h"
+#include "widgets/common/custom_button.h"
+#include "widgets/common/icons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *textLabel(const QString &text, int pixels, bool bold, const QColor &colour, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixels);
+    if (bold)
+        font.setWeight(QFont::Bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setWordWrap(true);
+    return label;
+}
+
+} // namespace
+
+SmsHelpDialog::SmsHelpDialog(QWidget *host)
+    : OverlayDialog(host, Options{.closeOnEscape = true, .closeOnOutsideClick = true})
+{
+    setObjectName(QStringLiteral("smsHelpDialog"));
+    const QString title = tr("收到的验证码有问题？");
+    setAccessibleName(title);
+
+    auto *column = new QVBoxLayout(panel());
+    const int padding = Theme::refundPadding;
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(Theme::refundSectionSpacing);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(Theme::refundTitleSpacing);
+    auto *icon = new QLabel(panel());
+    const int iconPx = Theme::refundTitleIconPx;
+    icon->setFixedSize(iconPx, iconPx);
+    icon->setPixmap(
+        Icons::icon(Icons::Kind::Help, Theme::refundTitleIcon).pixmap(QSize(iconPx, iconPx), devicePixelRatioF()));
+    icon->setAccessibleName(tr("帮助"));
+    titleRow->addWidget(icon);
+    titleRow->addWidget(textLabel(title, Theme::refundTitlePx, true, Theme::refundTitle, panel()), 1);
+    column->addLayout(titleRow);
+
+    auto *body = new QVBoxLayout;
+    body->setSpacing(Theme::refundLineSpacing);
+    const QStringList lines{tr("如果您遇到以下问题："), tr("• 验证码延迟接收"), tr("• 验证码格式异常"),
+                            tr("• 收到多条验证码"),     tr("• 其他接收问题"),   tr("请联系客服人员协助处理。")};
+    for (const QString &line : lines)
+        body->addWidget(textLabel(line, Theme::refundTextPx, false, Theme::refundText, panel()));
+    column->addLayout(body);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(Theme::refundButtonSpacing);
+    buttons->addStretch(1);
+    _dismissButton = new CustomButton(tr("知道了"), ButtonType::outline, panel());
+    _dismissButton->setButtonSize(ButtonSize::medium);
+    _contactButton = new CustomButton(tr("联系客服"), ButtonType::primary, panel());
+    _contactButton->setButtonSize(ButtonSize::medium);
+    _contactButton->setIconKind(Icons::Kind::Support);
+    buttons->addWidget(_dismissButton);
+    buttons->addWidget(_contactButton);
+    column->addLayout(buttons);
+
+    connect(_dismissButton, &QAbstractButton::clicked, this, [this] { done(Dismissed); });
+    connect(_contactButton, &QAbstractButton::clicked, this, [this] { done(ContactSupport); });
+}
+
+QSize SmsHelpDialog::panelSizeFor(const QSize &windowSize) const
+{
+    const int margin = Theme::overlayWindowMargin;
+    const int width = qMin(Theme::refundHelpDialogWidth, qMax(0, windowSize.width() - 2 * margin));
+    QLayout *layout = panel()->layout();
+    const int height =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    return QSize(width, qMin(height, qMax(0, windowSize.height() - 2 * margin)));
+}
+
+QCoro::Task<bool> SmsHelpDialog::ask(QWidget *host)
+{
+    auto *dialog = new SmsHelpDialog(host);
+    dialog->open();
+    const int result = co_await dialog->result();
+    co_return result == ContactSupport;
+}
