@@ -79,6 +79,7 @@ QCoro::Task<FilePicker::Result> platformPick(QWidget *parent, FilePicker::TypeGr
 {
     // open(), not exec(): the dialog is window-modal and no nested event loop runs under the caller.
     QPointer<QFileDialog> dialog = new QFileDialog(parent);
+    const QPointer<QWidget> owner(parent);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     dialog->setNameFilter(nameFilter(types));
@@ -93,6 +94,10 @@ QCoro::Task<FilePicker::Result> platformPick(QWidget *parent, FilePicker::TypeGr
     if (*result == QDialog::Accepted)
         picked.files = dialog->selectedFiles();
     dialog->deleteLater();
+    // Give the keyboard back to the window the dialog was opened from: not every window manager
+    // re-activates it when the dialog's own window goes away.
+    if (owner && owner->window()->isVisible())
+        owner->window()->activateWindow();
     co_return picked;
 }
 

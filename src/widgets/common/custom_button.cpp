@@ -338,7 +338,9 @@ void CustomButton::paintLabel(QPainter &painter, const QRectF &content, const QC
 
 void CustomButton::paintBackground(QPainter &painter, const QPainterPath &shape, const QRectF &area) const
 {
-    const bool hovered = underMouse();
+    // A keyboard focus shows as a hover does, besides its ring: on the light kinds the ring alone
+    // would sit on an outline of the same colour.
+    const bool hovered = underMouse() || (_keyboardFocus && hasFocus());
     const bool pressed = isDown();
     const bool enabled = isEnabled();
     // Filled kinds darken a little under the pointer and more while pressed; the light kinds take
