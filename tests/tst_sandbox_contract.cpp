@@ -327,7 +327,7 @@ void TestSandboxContract::pagesAreSlicesOfTheWholeList_data()
     QTest::newRow("projects first") << QStringLiteral("/api/v1/project?") << 1 << 10 << 30 << 10 << false;
     QTest::newRow("projects last") << QStringLiteral("/api/v1/project?") << 3 << 10 << 30 << 10 << false;
     QTest::newRow("projects beyond") << QStringLiteral("/api/v1/project?") << 4 << 10 << 30 << 0 << false;
-    QTest::newRow("connections last") << QStringLiteral("/api/v1/connection?") << 3 << 10 << 23 << 3 << true;
+    QTest::newRow("connections last") << QStringLiteral("/api/v1/connection?") << 3 << 10 << 25 << 5 << true;
     QTest::newRow("joined second") << QStringLiteral("/api/v1/connection/user?") << 2 << 10 << 11 << 1 << true;
     QTest::newRow("recharges second") << QStringLiteral("/api/v1/cost?type=1&") << 2 << 20 << 24 << 4 << true;
 }

@@ -530,3 +530,160 @@ inline constexpr auto refundLinkStripDuration = 5000ms; // the customer-service 
 namespace Theme {
 inline constexpr auto receptionLinkStripDuration = 5000ms; // "无法打开客服链接" with the link to copy
 } // namespace Theme
+
+// Exclusive service page: header, code table, pagination, join dialog and progress strip
+namespace Theme {
+inline constexpr int exclusiveMargin = 20;         // around the page
+inline constexpr int exclusiveSectionSpacing = 16; // header to content
+inline constexpr int exclusiveHeaderSpacing = 10;  // between the header's items
+inline constexpr int exclusiveTitleIconPx = 26;
+inline constexpr int exclusiveTitlePx = 22;
+inline const QColor &exclusiveTitle = text;
+inline const QColor &exclusiveTitleIcon = brand;
+inline constexpr int exclusiveIconButtonSize = 40; // refresh and the page arrows
+inline constexpr int exclusiveIconButtonIconPx = 20;
+inline constexpr int exclusiveIconButtonRadius = radiusSmall;
+inline const QColor &exclusiveIconButtonIcon = icon;
+inline const QColor &exclusiveIconButtonHover = surfaceSubtle;
+inline const QColor &exclusiveIconButtonDisabled = borderStrong;
+// Table
+inline constexpr int exclusivePanelRadius = radiusLarge;
+inline const QColor &exclusivePanelBorder = border;
+inline const QColor &exclusiveDivider = border;
+inline const QColor &exclusiveHeaderFill = surfaceMuted;
+inline constexpr int exclusiveRowPadding = 16;     // left and right of a row's content
+inline constexpr int exclusiveRowVertical = 12;    // above and below a row's content
+inline constexpr int exclusiveColumnSpacing = 12;  // between cells
+inline constexpr int exclusiveLineSpacing = 3;     // between the lines of a cell
+inline constexpr int exclusiveShares[] = {3, 1, 2, 2, 2, 2}; // relative widths of the six titled columns
+inline constexpr int exclusiveActionWidth = 80;    // the join column
+inline constexpr int exclusiveHeaderPx = 13;
+inline constexpr int exclusiveNamePx = 14;
+inline constexpr int exclusiveCellPx = 13;
+inline constexpr int exclusiveSmallPx = 12;
+inline constexpr int exclusivePricePx = 14;
+inline constexpr int exclusiveCopyIconPx = 14;
+inline constexpr int exclusiveCellRadius = radiusSmall;
+inline constexpr double exclusiveCellHover = tintSubtle; // brand over the project cell under the pointer
+inline const QColor &exclusiveHeaderText = textBody;
+inline const QColor &exclusiveCellText = textBody;
+inline const QColor &exclusiveNameText = text;
+inline const QColor &exclusiveGreyText = textSecondary;
+inline const QColor &exclusiveCodeText = brandStrong;           // the accent, readable on white
+inline const QColor exclusivePriceText{0x04, 0x78, 0x57};        // #047857, green readable on white
+inline const QColor &exclusiveCopyIcon = textSecondary;
+// States of the content
+inline constexpr int exclusiveStateIconPx = 48;
+inline constexpr int exclusiveStatePx = 14;
+inline const QColor &exclusiveErrorIcon = error;
+inline const QColor &exclusiveErrorText = errorText;
+inline const QColor &exclusiveEmptyIcon = textMuted;
+inline const QColor &exclusiveEmptyText = textSecondary;
+// Pagination
+inline constexpr int exclusivePaginationSpacing = 12;
+inline constexpr int exclusivePaginationPx = 14;
+// Join dialog
+inline constexpr int exclusiveJoinDialogWidth = 400;
+inline constexpr int exclusiveJoinPadding = 24;
+inline constexpr int exclusiveJoinTitlePx = 18;
+inline constexpr int exclusiveJoinTextPx = 14;
+inline constexpr int exclusiveJoinLineSpacing = 8;
+inline constexpr int exclusiveJoinButtonSpacing = 12;
+// Strips
+inline constexpr auto exclusiveStripDuration = 3000ms;      // results of loading and joining
+inline constexpr auto exclusiveCopyStripDuration = 2000ms;  // the copied code
+inline constexpr auto exclusiveJoinProgressLimit = 30000ms; // "正在加入对接..." at most this long
+inline const QColor &exclusiveProgressFill = text;          // dark, under white text
+inline constexpr int exclusiveProgressSpinnerPx = 18;
+} // namespace Theme
+
+// Joined connections page
+namespace Theme {
+inline const QColor &joinedBackground = surfaceSubtle; // the page, very light grey under the white panels
+inline constexpr int joinedMargin = 20;         // around the page
+inline constexpr int joinedSectionSpacing = 16; // title bar, batch bar, list and pagination
+inline constexpr int joinedHeaderSpacing = 8;   // between the title bar's items
+inline constexpr int joinedTitlePx = 20;
+inline constexpr int joinedIconButtonSize = 36; // back, refresh and the page arrows
+inline constexpr int joinedIconButtonIconPx = 20;
+inline const QColor &joinedIconButtonIcon = icon;
+inline const QColor &joinedIconButtonHover = border; // visible on the grey page and on white
+// Panels: the batch bar and the list
+inline constexpr int joinedPanelRadius = radiusLarge;
+inline const QColor &joinedPanelBorder = border;
+inline const QColor &joinedDivider = border;
+inline constexpr int joinedPanelInset = 4; // above the header and below the rows, inside the border
+inline constexpr int joinedBarPadding = 16;
+inline constexpr int joinedBarVertical = 10;
+inline constexpr int joinedBarSpacing = 10;
+inline constexpr int joinedBarTextPx = 14;
+inline constexpr int joinedBatchButtonHeight = 34;
+// Columns, header and rows
+inline constexpr int joinedHeaderHeight = 44;
+inline constexpr int joinedHeaderPx = 13;
+inline const QColor &joinedHeaderText = textBody;
+inline constexpr int joinedRowHeight = 84;
+inline constexpr int joinedRowPadding = 16;     // left and right of a row's content
+inline constexpr int joinedColumnSpacing = 12;  // between cells
+inline constexpr int joinedCheckColumn = 24;    // the select boxes
+inline constexpr int joinedActionColumn = 200;  // the row's actions
+inline constexpr int joinedLineSpacing = 3;     // between the lines of a cell
+inline constexpr double joinedSelectedTint = 0.06; // brand over white behind a selected row
+inline constexpr int joinedNamePx = 14;
+inline constexpr int joinedTextPx = 13;
+inline constexpr int joinedSmallPx = 12;
+inline constexpr int joinedPricePx = 14;
+inline const QColor &joinedNameText = text;
+inline const QColor &joinedBodyText = textBody;
+inline const QColor &joinedGreyText = textSecondary;
+inline const QColor &joinedAccentText = brandStrong;      // the connection code, readable on white
+inline const QColor joinedPriceText{0x04, 0x78, 0x57};    // #047857, green readable on white
+inline constexpr int joinedCodeCellPadding = 6;           // inside the clickable project cell
+inline constexpr int joinedCopyIconPx = 14;
+// Select boxes
+inline constexpr int joinedCheckSize = 18;
+inline constexpr int joinedCheckHitSize = 24;
+inline constexpr int joinedCheckRadius = 4;
+inline const QColor &joinedCheckBorder = borderStrong;
+// Status badge: green for running, orange otherwise
+inline const QColor joinedRunningText{0x04, 0x78, 0x57}; // #047857 on #D1FAE5
+inline const QColor joinedRunningFill{0xD1, 0xFA, 0xE5};
+inline const QColor &joinedPausedText = noticeText;     // #C2410C on #FFEDD5
+inline const QColor joinedPausedFill{0xFF, 0xED, 0xD5};
+inline constexpr int joinedBadgeRadius = 10;
+inline constexpr int joinedBadgePaddingV = 3;
+inline constexpr int joinedBadgePaddingH = 10;
+// Action buttons (rows and batch bar): label and icon in the colour on a light tint of it
+inline const QColor joinedStartColour{0x04, 0x78, 0x57}; // green, #047857
+inline const QColor &joinedPauseColour = noticeText;     // orange, #C2410C
+inline const QColor &joinedExitColour = errorStrong;     // red, #DC2626
+inline constexpr int joinedActionWidth = 70;             // row actions
+inline constexpr int joinedActionHeight = 32;
+inline constexpr int joinedActionSpacing = 8;
+inline constexpr int joinedActionLabelPx = 13;
+inline constexpr int joinedActionIconPx = 14;
+inline constexpr int joinedActionIconSpacing = 4;
+inline constexpr int joinedActionPadding = 12; // left and right of the content
+inline constexpr int joinedActionInset = 6;    // least room left of the icon
+inline constexpr int joinedActionRadius = radiusSmall;
+inline constexpr double joinedActionTint = 0.08;        // the colour over white at rest
+inline constexpr double joinedActionHoverTint = 0.14;
+inline constexpr double joinedActionPressedTint = 0.22;
+inline constexpr double joinedActionBorderTint = 0.35;
+inline const QColor &joinedActionDisabledFill = surfaceSubtle;
+inline const QColor &joinedActionDisabledLabel = textMuted;
+// Content states and pagination
+inline constexpr int joinedStateIconPx = 48;
+inline constexpr int joinedStatePx = 14;
+inline constexpr int joinedStateSpacing = 12;
+inline const QColor &joinedErrorText = errorText;
+inline const QColor &joinedEmptyIcon = textMuted;
+inline constexpr int joinedPaginationSpacing = 12;
+inline constexpr int joinedPaginationPx = 14;
+// Confirmations
+inline constexpr int joinedDialogSpacing = 12;
+inline constexpr int joinedDialogDetailPx = 13; // the grey "项目：" line
+// Strips
+inline constexpr auto joinedStripDuration = 3000ms;     // results of operations
+inline constexpr auto joinedCopyStripDuration = 2000ms; // the copied code
+} // namespace Theme

@@ -1,5 +1,6 @@
 #include "sandbox_state.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -124,7 +125,8 @@ void seedConnections(SandboxState &state)
     const int64_t demoId = state.users.at(0).userId;
     const std::set<int> joinedByDemo{0, 2, 3, 5, 7, 8, 11, 13, 16, 19, 21};
     const std::set<int> pausedByDemo{3, 11, 19};
-    for (int i = 0; i < 23; ++i) {
+    // 25 codes: three pages of ten.
+    for (int i = 0; i < 25; ++i) {
         const SandboxProject &project = state.projects.at(static_cast<size_t>(i % 29));
         const SupplySeed &supply = kSupplies[static_cast<size_t>(i) % kSupplies.size()];
         ConnectionOffer offer;
@@ -157,6 +159,9 @@ void seedConnections(SandboxState &state)
             state.joined.push_back(joined);
         }
     }
+    // The joined connections are listed newest first, as the platform lists them.
+    std::stable_sort(state.joined.begin(), state.joined.end(),
+                     [](const JoinedConnection &a, const JoinedConnection &b) { return a.createdAt > b.createdAt; });
 }
 
 CostRecord recharge(SandboxState &state, int64_t userId, double amount, CostStatus status, int day, int minute)

@@ -1,7 +1,571 @@
 #include "screens/exclusive_service/exclusive_service_page.h"
 
+#include "screens/exclusive_service/connection_offer_cell.h"
+#include "screens/exclusive_service/connection_offer_row.h"
+#include "screens/exclusive_service/join_connection_dialog.h"
+#include "screens/exclusive_service/join_progress_strip.h"
+#include "screens/joined_connections/joined_connections_page.h"
+#include "services/connection_api.h"
+#include "utils/lazy_loader.h"
+#include "utils/logger.h"
+#include "utils/navigation_helper.h"
+#include "utils/theme.h"
+#include "utils/user_manager.h"
+#include "widgets/common/busy_spinner.h"
+#include "widgets/common/custom_button.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/message_strip.h"
+#include "widgets/common/surface_panel.h"
+
+#include <QClipboard>
+#include <QDateTime>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kNotSignedIn = QStringLiteral("用户未登录，请重新登录");
+const QString kListTag = QStringLiteral("CONNECTION");
+const QString kJoinTag = QStringLiteral("CONNECTION_JOIN");
+const QString kCopyTag = QStringLiteral("COPY");
+
+QLabel *textLabel(const QString &text, int pixelSize, const QColor &colour, QWidget *parent, bool bold = false)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    if (bold)
+        font.setWeight(QFont::Bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel *iconLabel(const QPixmap &pixmap, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(pixmap);
+    label->setFixedSize(size, size);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QPixmap iconPixmap(Icons::Kind kind, const QColor &colour, int size, qreal ratio)
+{
+    return Icons::icon(kind, colour).pixmap(QSize(size, size), ratio);
+}
+
+// The link icon struck through: no connections.
+QPixmap brokenLinkPixmap(const QColor &colour, int size, qreal ratio)
+{
+    QPixmap pixmap = iconPixmap(Icons::Kind::Link, colour, size, ratio);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal inset = size * 0.12;
+    // A gap in the background's colour under the stroke keeps the stroke apart from the link.
+    painter.setCompositionMode(QPainter::CompositionMode_Clear);
+    painter.setPen(QPen(Qt::transparent, size / 7.0, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(inset, inset), QPointF(size - inset, size - inset));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setPen(QPen(colour, size / 16.0, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(inset, inset), QPointF(size - inset, size - inset));
+    return pixmap;
+}
+
+// A square icon button: refresh and the page arrows.
+QToolButton *iconButton(Icons::Kind kind, const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(Icons::icon(kind, Theme::exclusiveIconButtonIcon));
+    const int iconPx = Theme::exclusiveIconButtonIconPx;
+    button->setIconSize(QSize(iconPx, iconPx));
+    button->setFixedSize(Theme::exclusiveIconButtonSize, Theme::exclusiveIconButtonSize);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(name);
+    button->setAccessibleName(name);
+    button->setAutoRaise(true);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; }"
+                                         "QToolButton:hover:enabled { background: %2; }"
+                                         "QToolButton:pressed { background: %3; }"
+                                         "QToolButton:focus { border: 2px solid %4; }")
+                              .arg(Theme::exclusiveIconButtonRadius)
+                              .arg(Theme::exclusiveIconButtonHover.name(), Theme::border.name(),
+                                   Theme::focusRing.name()));
+    return button;
+}
+
+// A view of one centred column: stretch, the widgets, stretch.
+QWidget *centredColumn(std::initializer_list<QWidget *> widgets, QWidget *parent)
+{
+    auto *view = new QWidget(parent);
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(24, 0, 24, 0);
+    layout->setSpacing(12);
+    layout->addStretch(1);
+    for (QWidget *widget : widgets) {
+        widget->setParent(view);
+        auto *label = qobject_cast<QLabel *>(widget);
+        layout->addWidget(widget, 0, label && label->wordWrap() ? Qt::Alignment() : Qt::AlignHCenter);
+    }
+    layout->addStretch(1);
+    return view;
+}
+
+} // namespace
+
 ExclusiveServicePage::ExclusiveServicePage(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("ExclusiveServicePage"));
+    setAccessibleName(QStringLiteral("专属对接"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(Theme::exclusiveMargin, Theme::exclusiveMargin, Theme::exclusiveMargin,
+                               Theme::exclusiveMargin);
+    layout->setSpacing(Theme::exclusiveSectionSpacing);
+    layout->addWidget(_buildHeader());
+    layout->addWidget(_buildContent(), 1);
+
+    _redraw();
+    LazyLoader::delayedLoad(
+        [self = QPointer<ExclusiveServicePage>(this)] { return _loadConnectionListIfOpen(self); });
+}
+
+ExclusiveServicePage::~ExclusiveServicePage()
+{
+    // The progress of a join belongs to the page: it goes with it.
+    _hideJoinProgress();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+QWidget *ExclusiveServicePage::_buildHeader()
+{
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("exclusiveHeader"));
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Theme::exclusiveHeaderSpacing);
+
+    const int iconPx = Theme::exclusiveTitleIconPx;
+    QLabel *icon = iconLabel(iconPixmap(Icons::Kind::Link, Theme::exclusiveTitleIcon, iconPx, devicePixelRatioF()),
+                             iconPx, header);
+    icon->setAccessibleName(QString());
+    row->addWidget(icon);
+    QLabel *title = textLabel(QStringLiteral("专属对接"), Theme::exclusiveTitlePx, Theme::exclusiveTitle, header, true);
+    title->setAccessibleName(QStringLiteral("专属对接"));
+    row->addWidget(title);
+    row->addStretch(1);
+
+    auto *joined = new CustomButton(QStringLiteral("已加入的对接"), ButtonType::outline, header);
+    joined->setButtonSize(ButtonSize::medium);
+    joined->setIconKind(Icons::Kind::List);
+    connect(joined, &QAbstractButton::clicked, this, &ExclusiveServicePage::_showJoinedConnections);
+    row->addWidget(joined);
+
+    QToolButton *refresh = iconButton(Icons::Kind::Refresh, QStringLiteral("刷新"), header);
+    connect(refresh, &QAbstractButton::clicked, this, [this] { _loadConnectionList(_currentPage); });
+    row->addWidget(refresh);
+    return header;
+}
+
+QWidget *ExclusiveServicePage::_buildContent()
+{
+    _content = new QStackedWidget(this);
+    _content->setObjectName(QStringLiteral("exclusiveContent"));
+    const qreal ratio = devicePixelRatioF();
+    const int iconPx = Theme::exclusiveStateIconPx;
+
+    auto *spinner = new BusySpinner(Theme::spinnerSize, Theme::brand);
+    spinner->setAccessibleName(QStringLiteral("正在加载专属对接"));
+    _loadingView = centredColumn({spinner}, _content);
+
+    QLabel *errorIcon = iconLabel(iconPixmap(Icons::Kind::Error, Theme::exclusiveErrorIcon, iconPx, ratio), iconPx,
+                                  nullptr);
+    errorIcon->setAccessibleName(QStringLiteral("错误"));
+    _errorText = textLabel(QString(), Theme::exclusiveStatePx, Theme::exclusiveErrorText, nullptr);
+    _errorText->setObjectName(QStringLiteral("exclusiveErrorText"));
+    _errorText->setWordWrap(true);
+    _errorText->setAlignment(Qt::AlignCenter);
+    _errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *retry = new CustomButton(QStringLiteral("重试"), ButtonType::primary);
+    retry->setButtonSize(ButtonSize::medium);
+    retry->setIconKind(Icons::Kind::Refresh);
+    connect(retry, &QAbstractButton::clicked, this, [this] { _loadConnectionList(); });
+    _errorView = centredColumn({errorIcon, _errorText, retry}, _content);
+
+    QLabel *emptyIcon = iconLabel(brokenLinkPixmap(Theme::exclusiveEmptyIcon, iconPx, ratio), iconPx, nullptr);
+    emptyIcon->setAccessibleName(QString());
+    _emptyView = centredColumn(
+        {emptyIcon, textLabel(QStringLiteral("暂无专属对接数据"), Theme::exclusiveStatePx, Theme::exclusiveEmptyText, nullptr)},
+        _content);
+
+    _listView = new QWidget(_content);
+    auto *listLayout = new QVBoxLayout(_listView);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(Theme::exclusiveSectionSpacing);
+    listLayout->addWidget(_buildConnectionList(), 1);
+    listLayout->addWidget(_buildPagination());
+
+    for (QWidget *view : {_loadingView, _errorView, _emptyView, _listView})
+        _content->addWidget(view);
+    return _content;
+}
+
+QWidget *ExclusiveServicePage::_buildConnectionList()
+{
+    auto *panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("connectionListPanel"));
+    panel->setAccessibleName(QStringLiteral("专属对接列表"));
+    panel->setStyleSheet(QStringLiteral("QFrame#connectionListPanel { background: %1; border: 1px solid %2;"
+                                        " border-radius: %3px; }")
+                             .arg(Theme::surface.name(), Theme::exclusivePanelBorder.name())
+                             .arg(Theme::exclusivePanelRadius));
+    auto *layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(1, 1, 1, 1);
+    layout->setSpacing(0);
+    layout->addWidget(_buildListHeader());
+    layout->addWidget(SurfacePanel::divider(Theme::exclusiveDivider, panel));
+
+    _rowScroll = new QScrollArea(panel);
+    _rowScroll->setObjectName(QStringLiteral("connectionRows"));
+    _rowScroll->setWidgetResizable(true);
+    _rowScroll->setFrameShape(QFrame::NoFrame);
+    _rowScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _rowScroll->viewport()->setAutoFillBackground(false);
+    // Only the scroll bar carries a style sheet, so the rows are not restyled by it.
+    QScrollBar *bar = _rowScroll->verticalScrollBar();
+    bar->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 32px; }"
+                       "QScrollBar::handle:vertical:hover { background: %4; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; border: none; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+            .arg(Theme::scrollBarWidth)
+            .arg(Theme::borderStrong.name(), QString::number((Theme::scrollBarWidth - 4) / 2),
+                 Theme::textMuted.name()));
+    // While the scroll bar takes room from the rows, the column titles leave the same room.
+    connect(bar, &QScrollBar::rangeChanged, this, [this](int, int maximum) {
+        QLayout *titles = findChild<QWidget *>(QStringLiteral("connectionListHeader"))->layout();
+        QMargins margins = titles->contentsMargins();
+        margins.setRight(Theme::exclusiveRowPadding + (maximum > 0 ? Theme::scrollBarWidth : 0));
+        titles->setContentsMargins(margins);
+    });
+    auto *rows = new QWidget(_rowScroll);
+    _rowLayout = new QVBoxLayout(rows);
+    _rowLayout->setContentsMargins(0, 0, 0, 0);
+    _rowLayout->setSpacing(0);
+    _rowLayout->addStretch(1);
+    _rowScroll->setWidget(rows);
+    // setWidget() fills the content's background; the rows sit on the panel's white.
+    rows->setAutoFillBackground(false);
+    layout->addWidget(_rowScroll, 1);
+    return panel;
+}
+
+QWidget *ExclusiveServicePage::_buildListHeader()
+{
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("connectionListHeader"));
+    QHBoxLayout *columns = ConnectionOfferRow::createColumns(header);
+    columns->setContentsMargins(Theme::exclusiveRowPadding, 12, Theme::exclusiveRowPadding, 12);
+    const QStringList titles{QStringLiteral("项目信息"), QStringLiteral("价格"),     QStringLiteral("运营商/归属地"),
+                             QStringLiteral("号段信息"), QStringLiteral("供卡状态"), QStringLiteral("创建时间")};
+    for (int column = 0; column < titles.size(); ++column) {
+        QLabel *title = textLabel(titles[column], Theme::exclusiveHeaderPx, Theme::exclusiveHeaderText, header, true);
+        title->setWordWrap(true);
+        // The project title stands over the texts of the project cells, which sit inset in their button.
+        if (column == 0)
+            title->setContentsMargins(ConnectionOfferCell::contentInset, 0, 0, 0);
+        ConnectionOfferRow::addCell(columns, column, title);
+    }
+    // The action column has no title.
+    ConnectionOfferRow::addCell(columns, int(titles.size()), new QWidget(header));
+    return header;
+}
+
+ConnectionOfferRow *ExclusiveServicePage::_buildConnectionItem(const ConnectionCode &connection)
+{
+    auto *row = new ConnectionOfferRow(connection, _formatDateTime(connection.createdAt), _rowScroll->widget());
+    connect(row, &ConnectionOfferRow::copyRequested, this, &ExclusiveServicePage::_copyConnectionCode);
+    connect(row, &ConnectionOfferRow::joinRequested, this, [this, connection] { _joinConnection(connection); });
+    return row;
+}
+
+QWidget *ExclusiveServicePage::_buildPagination()
+{
+    _pagination = new QWidget(this);
+    _pagination->setObjectName(QStringLiteral("connectionPagination"));
+    auto *row = new QHBoxLayout(_pagination);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Theme::exclusivePaginationSpacing);
+    row->addStretch(1);
+    _previousButton = iconButton(Icons::Kind::ChevronLeft, QStringLiteral("上一页"), _pagination);
+    connect(_previousButton, &QAbstractButton::clicked, this, [this] { _loadConnectionList(_currentPage - 1); });
+    _pageText = textLabel(QString(), Theme::exclusivePaginationPx, Theme::textBody, _pagination);
+    _nextButton = iconButton(Icons::Kind::ChevronRight, QStringLiteral("下一页"), _pagination);
+    connect(_nextButton, &QAbstractButton::clicked, this, [this] { _loadConnectionList(_currentPage + 1); });
+    row->addWidget(_previousButton);
+    row->addWidget(_pageText);
+    row->addWidget(_nextButton);
+    row->addStretch(1);
+    return _pagination;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Redrawing
+
+void ExclusiveServicePage::_redraw()
+{
+    if (_isLoading) {
+        _content->setCurrentWidget(_loadingView);
+    } else if (_errorMessage) {
+        _errorText->setText(*_errorMessage);
+        _content->setCurrentWidget(_errorView);
+    } else if (!_connectionData || _connectionData->list.empty()) {
+        _content->setCurrentWidget(_emptyView);
+    } else {
+        _redrawRows();
+        _redrawPagination();
+        _content->setCurrentWidget(_listView);
+    }
+}
+
+void ExclusiveServicePage::_redrawRows()
+{
+    if (_shownGeneration == _dataGeneration)
+        return;
+    _shownGeneration = _dataGeneration;
+    // Everything but the closing stretch goes.
+    while (_rowLayout->count() > 1) {
+        QLayoutItem *item = _rowLayout->takeAt(0);
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    int index = 0;
+    for (const ConnectionCode &connection : _connectionData->list) {
+        if (index > 0)
+            _rowLayout->insertWidget(_rowLayout->count() - 1,
+                                     SurfacePanel::divider(Theme::exclusiveDivider, _rowScroll->widget()));
+        _rowLayout->insertWidget(_rowLayout->count() - 1, _buildConnectionItem(connection));
+        ++index;
+    }
+    _rowScroll->ensureVisible(0, 0);
+}
+
+void ExclusiveServicePage::_redrawPagination()
+{
+    const std::int64_t count = _connectionData->count;
+    _pagination->setVisible(count > _pageSize);
+    const std::int64_t totalPages = (count + _pageSize - 1) / _pageSize;
+    _pageText->setText(QStringLiteral("第 %1 页，共 %2 页").arg(_currentPage).arg(totalPages));
+    _previousButton->setEnabled(_currentPage > 1);
+    _nextButton->setEnabled(_currentPage < totalPages);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+QCoro::Task<> ExclusiveServicePage::_loadConnectionListIfOpen(QPointer<ExclusiveServicePage> self)
+{
+    if (self)
+        co_await self->_loadConnectionList();
+}
+
+QCoro::Task<> ExclusiveServicePage::_loadConnectionList(int page)
+{
+    QPointer<ExclusiveServicePage> self(this);
+    _isLoading = true;
+    _errorMessage.reset();
+    _redraw();
+
+    if (!UserManager::currentToken) {
+        _errorMessage = kNotSignedIn;
+        _isLoading = false;
+        _redraw();
+        co_return;
+    }
+    const QString token = *UserManager::currentToken;
+    AppLogger::info(QStringLiteral("开始获取专属对接列表: page=%1").arg(page), kListTag);
+    const ApiResult<ConnectionData> result = co_await ConnectionApi::getConnectionList(page, token);
+    // A page that has closed meanwhile takes nothing in.
+    if (!self)
+        co_return;
+
+    if (result.readError) {
+        _errorMessage = QStringLiteral("加载失败: ") + *result.readError;
+        _isLoading = false;
+        _redraw();
+        AppLogger::error(QStringLiteral("加载专属对接列表异常"), *result.readError, kListTag);
+        co_return;
+    }
+    if (!result.success || !result.record) {
+        // The data loaded before stays, hidden behind the error until the next load succeeds.
+        _errorMessage = result.message;
+        _isLoading = false;
+        _redraw();
+        AppLogger::error(QStringLiteral("获取专属对接列表失败"), result.message, kListTag);
+        co_return;
+    }
+    _connectionData = *result.record;
+    ++_dataGeneration;
+    _currentPage = page;
+    _isLoading = false;
+    _redraw();
+    AppLogger::success(QStringLiteral("专属对接列表加载成功: %1条").arg(_connectionData->list.size()), kListTag);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Joining
+
+QCoro::Task<> ExclusiveServicePage::_joinConnection(ConnectionCode connection)
+{
+    QPointer<ExclusiveServicePage> self(this);
+    const bool confirmed = co_await JoinConnectionDialog::ask(this, connection);
+    if (self && confirmed)
+        co_await self->_performJoinConnection(std::move(connection));
+}
+
+QCoro::Task<> ExclusiveServicePage::_performJoinConnection(ConnectionCode connection)
+{
+    if (!UserManager::currentToken) {
+        _showMessage(kNotSignedIn, true);
+        co_return;
+    }
+    QPointer<ExclusiveServicePage> self(this);
+    const QString token = *UserManager::currentToken;
+    const QString code = connection.code;
+
+    _hideJoinProgress();
+    _joinProgress = JoinProgressStrip::open(this, QStringLiteral("正在加入对接..."), Theme::exclusiveJoinProgressLimit);
+    AppLogger::info(QStringLiteral("开始加入对接: ") + code, kJoinTag);
+    const ApiOutcome result = co_await ConnectionApi::joinConnection(code, token);
+    if (self)
+        self->_hideJoinProgress();
+
+    if (result.success) {
+        if (self) {
+            self->_showMessage(QStringLiteral("加入对接成功！"));
+            // Not awaited: the list reloads on its own.
+            self->_loadConnectionList(self->_currentPage);
+        }
+        AppLogger::success(QStringLiteral("加入对接成功: ") + code, kJoinTag);
+        co_return;
+    }
+
+    const QString &message = result.message;
+    QString shown = message;
+    if (message.contains(QStringLiteral("不存在")))
+        shown = QStringLiteral("对接码不存在，请检查后重试");
+    else if (message.contains(QStringLiteral("已经加入")))
+        shown = QStringLiteral("您已经加入过此对接");
+    if (self)
+        self->_showMessage(shown, true);
+    AppLogger::error(QStringLiteral("加入对接失败"), message, kJoinTag);
+}
+
+void ExclusiveServicePage::_hideJoinProgress()
+{
+    if (_joinProgress) {
+        _joinProgress->hide();
+        _joinProgress->deleteLater();
+    }
+    _joinProgress.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copying, messages, navigation
+
+void ExclusiveServicePage::_copyConnectionCode(const QString &code)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    std::optional<QString> failure;
+    if (!clipboard) {
+        failure = QStringLiteral("剪贴板不可用");
+    } else {
+        clipboard->setText(code);
+        // The clipboard reports nothing: reading the text back tells whether it took it.
+        if (clipboard->text() != code)
+            failure = QStringLiteral("剪贴板未接受文本");
+    }
+    _hideJoinProgress();
+    if (failure) {
+        AppLogger::error(QStringLiteral("复制对接码失败"), *failure, kCopyTag);
+        MessageStrip::showMessage(this, QStringLiteral("复制失败，请重试"), MessageStrip::Kind::Error,
+                                  Theme::exclusiveCopyStripDuration);
+        return;
+    }
+    MessageStrip::showMessage(this, QStringLiteral("对接码 \"") + code + QStringLiteral("\" 已复制到剪切板"),
+                              MessageStrip::Kind::Success, Theme::exclusiveCopyStripDuration);
+    AppLogger::info(QStringLiteral("对接码复制成功: ") + code, kCopyTag);
+}
+
+void ExclusiveServicePage::_showMessage(const QString &text, bool isError)
+{
+    // One strip at a time: a message takes the place of the join's progress.
+    _hideJoinProgress();
+    MessageStrip::showMessage(this, text, isError ? MessageStrip::Kind::Error : MessageStrip::Kind::Success,
+                              Theme::exclusiveStripDuration);
+}
+
+void ExclusiveServicePage::_showJoinedConnections()
+{
+    // Nothing reloads when the user comes back.
+    NavigationHelper::pushWithSlideFade(this, new JoinedConnectionsPage());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dates
+
+QString ExclusiveServicePage::_formatDateTime(const QString &text)
+{
+    // Date, "T" or a space, hour and minute; then optional seconds with an optional fraction, and
+    // an optional zone: "Z" or an offset of hours and optional minutes.
+    static const QRegularExpression pattern(QStringLiteral(
+        "^([0-9]{4})-([0-9]{2})-([0-9]{2})[Tt ]([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:[.,][0-9]+)?)?"
+        "(?:([Zz])|([+-])([0-9]{2})(?::?([0-9]{2}))?)?$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return text;
+    const auto number = [&match](int group) { return match.captured(group).toInt(); };
+    const QDate date(number(1), number(2), number(3));
+    const int hour = number(4);
+    const int minute = number(5);
+    const int second = number(6); // 0 when absent
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return text;
+
+    QDateTime dateTime(date, QTime(hour, minute), Qt::UTC);
+    if (match.hasCaptured(8)) {
+        const int offsetHours = number(9);
+        const int offsetMinutes = number(10);
+        if (offsetHours > 23 || offsetMinutes > 59)
+            return text;
+        const int sign = match.captured(8) == QLatin1String("-") ? -1 : 1;
+        // Local time minus the zone's offset is UTC.
+        dateTime = dateTime.addSecs(-sign * (offsetHours * 3600 + offsetMinutes * 60));
+    }
+    const QDate shownDate = dateTime.date();
+    const QTime shownTime = dateTime.time();
+    return QStringLiteral("%1-%2-%3 %4:%5")
+        .arg(shownDate.year())
+        .arg(shownDate.month(), 2, 10, QLatin1Char('0'))
+        .arg(shownDate.day(), 2, 10, QLatin1Char('0'))
+        .arg(shownTime.hour(), 2, 10, QLatin1Char('0'))
+        .arg(shownTime.minute(), 2, 10, QLatin1Char('0'));
 }

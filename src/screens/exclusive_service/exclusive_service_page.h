@@ -1,12 +1,85 @@
 #pragma once
 
+#include "models/connection_model.h"
+
+#include <QPointer>
+#include <QString>
 #include <QWidget>
 
-// The "专属对接" page: the exclusive connection codes.
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class ConnectionOfferRow;
+class JoinProgressStrip;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+// The "专属对接" page: the platform's exclusive connection codes, ten to a page, each of which can
+// be copied and, unless joined already, joined; a button opens the joined connections on top.
+// The first page loads after the page's first frame; later loads are the retry (page 1), the
+// refresh and the reload after a join (the current page) and the page arrows. Each load shows the
+// spinner until its own answer has come; the answer that comes last decides what is shown.
 class ExclusiveServicePage : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit ExclusiveServicePage(QWidget *parent = nullptr);
+    ~ExclusiveServicePage() override;
+
+    // A date-time text as the tables show it: "2024-03-05 08:07" (year, two-digit month, day, hour
+    // and minute; seconds dropped). An ISO 8601 date-time (date and time separated by "T" or a
+    // space; seconds, fraction and zone optional): without a zone as written, with a zone in UTC.
+    // Any other text, the empty one included, is returned unchanged.
+    static QString _formatDateTime(const QString &text);
+
+private:
+    static QCoro::Task<> _loadConnectionListIfOpen(QPointer<ExclusiveServicePage> self);
+    QCoro::Task<> _loadConnectionList(int page = 1);
+    QCoro::Task<> _joinConnection(ConnectionCode connection);
+    QCoro::Task<> _performJoinConnection(ConnectionCode connection);
+    void _copyConnectionCode(const QString &code);
+    void _showMessage(const QString &text, bool isError = false);
+    void _showJoinedConnections();
+    void _hideJoinProgress();
+
+    QWidget *_buildHeader();
+    QWidget *_buildContent();
+    QWidget *_buildConnectionList();
+    QWidget *_buildListHeader();
+    ConnectionOfferRow *_buildConnectionItem(const ConnectionCode &connection);
+    QWidget *_buildPagination();
+    // Brings the content in line with the state.
+    void _redraw();
+    void _redrawRows();
+    void _redrawPagination();
+
+    // State
+    bool _isLoading = true;
+    std::optional<QString> _errorMessage;
+    std::optional<ConnectionData> _connectionData;
+    int _currentPage = 1;
+    const int _pageSize = 10;
+    // Rows are rebuilt only when a new page has arrived since they were built.
+    int _dataGeneration = 0;
+    int _shownGeneration = -1;
+
+    // Widgets
+    QStackedWidget *_content = nullptr;
+    QWidget *_loadingView = nullptr;
+    QWidget *_errorView = nullptr;
+    QLabel *_errorText = nullptr;
+    QWidget *_emptyView = nullptr;
+    QWidget *_listView = nullptr;
+    QScrollArea *_rowScroll = nullptr;
+    QVBoxLayout *_rowLayout = nullptr;
+    QWidget *_pagination = nullptr;
+    QToolButton *_previousButton = nullptr;
+    QToolButton *_nextButton = nullptr;
+    QLabel *_pageText = nullptr;
+    QPointer<JoinProgressStrip> _joinProgress;
 };

@@ -1,0 +1,113 @@
+#include "screens/exclusive_service/connection_offer_row.h"
+
+#include "screens/exclusive_service/connection_offer_cell.h"
+#include "utils/theme.h"
+#include "widgets/common/custom_button.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <iterator>
+
+namespace {
+
+QLabel *cellLabel(const QString &text, int pixels, const QColor &colour, QWidget *parent, bool bold = false)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixels);
+    if (bold)
+        font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setWordWrap(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+// A cell of stacked lines.
+QWidget *linesCell(std::initializer_list<QLabel *> lines, QWidget *parent)
+{
+    auto *cell = new QWidget(parent);
+    auto *layout = new QVBoxLayout(cell);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(Theme::exclusiveLineSpacing);
+    for (QLabel *line : lines) {
+        line->setParent(cell);
+        layout->addWidget(line);
+    }
+    return cell;
+}
+
+} // namespace
+
+ConnectionOfferRow::ConnectionOfferRow(const ConnectionCode &connection, const QString &createdText, QWidget *parent)
+    : QWidget(parent)
+    , _code(connection.code)
+{
+    setObjectName(QStringLiteral("connectionRow"));
+    setAccessibleName(connection.projectName + tr("，对接码: ") + connection.code);
+
+    QHBoxLayout *columns = createColumns(this);
+    columns->setContentsMargins(Theme::exclusiveRowPadding, Theme::exclusiveRowVertical, Theme::exclusiveRowPadding,
+                                Theme::exclusiveRowVertical);
+
+    _codeCell = new ConnectionOfferCell(connection.projectName, connection.code, connection.projectCode, this);
+    connect(_codeCell, &QAbstractButton::clicked, this, [this] { emit copyRequested(_code); });
+    addCell(columns, 0, _codeCell);
+
+    addCell(columns, 1,
+            cellLabel(connection.formattedPrice(), Theme::exclusivePricePx, Theme::exclusivePriceText, this, true));
+    addCell(columns, 2,
+            linesCell({cellLabel(tr("运营商: ") + connection.operators, Theme::exclusiveCellPx,
+                                 Theme::exclusiveCellText, nullptr),
+                       cellLabel(tr("归属地: ") + connection.origins, Theme::exclusiveCellPx, Theme::exclusiveCellText,
+                                 nullptr)},
+                      this));
+    addCell(columns, 3,
+            linesCell({cellLabel(tr("号段: ") + connection.segment, Theme::exclusiveCellPx, Theme::exclusiveCellText,
+                                 nullptr),
+                       cellLabel(tr("类型: ") + connection.segmentType, Theme::exclusiveCellPx,
+                                 Theme::exclusiveCellText, nullptr),
+                       cellLabel(tr("对接: ") + connection.typeLabel(), Theme::exclusiveSmallPx,
+                                 Theme::exclusiveGreyText, nullptr)},
+                      this));
+    addCell(columns, 4, cellLabel(connection.cardStatus, Theme::exclusiveCellPx, Theme::exclusiveCellText, this));
+    addCell(columns, 5, cellLabel(createdText, Theme::exclusiveSmallPx, Theme::exclusiveGreyText, this));
+
+    _joinButton = new CustomButton(connection.joined ? tr("已加入") : tr("加入对接"), ButtonType::primary, this);
+    _joinButton->setButtonSize(ButtonSize::small);
+    _joinButton->setAccessibleDescription(tr("对接码 ") + connection.code);
+    if (connection.joined)
+        _joinButton->setEnabled(false);
+    else
+        connect(_joinButton, &QAbstractButton::clicked, this, &ConnectionOfferRow::joinRequested);
+    addCell(columns, 6, _joinButton);
+}
+
+QHBoxLayout *ConnectionOfferRow::createColumns(QWidget *owner)
+{
+    auto *columns = new QHBoxLayout(owner);
+    columns->setContentsMargins(Theme::exclusiveRowPadding, 0, Theme::exclusiveRowPadding, 0);
+    columns->setSpacing(Theme::exclusiveColumnSpacing);
+    return columns;
+}
+
+void ConnectionOfferRow::addCell(QHBoxLayout *columns, int column, QWidget *cell)
+{
+    constexpr int titled = int(std::size(Theme::exclusiveShares));
+    if (column < titled) {
+        // Widths by share alone, whatever the texts ask for: the texts wrap instead.
+        QSizePolicy policy = cell->sizePolicy();
+        policy.setHorizontalPolicy(QSizePolicy::Ignored);
+        cell->setSizePolicy(policy);
+        columns->addWidget(cell, Theme::exclusiveShares[column], Qt::AlignVCenter);
+    } else {
+        cell->setFixedWidth(Theme::exclusiveActionWidth);
+        columns->addWidget(cell, 0, Qt::AlignVCenter);
+    }
+}

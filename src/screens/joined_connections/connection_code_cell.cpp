@@ -1,0 +1,104 @@
+#include "screens/joined_connections/connection_code_cell.h"
+
+#include "screens/joined_connections/elided_label.h"
+#include "utils/colors.h"
+#include "utils/theme.h"
+#include "widgets/common/focus_ring.h"
+#include "widgets/common/icons.h"
+
+#include <QFocusEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+ElidedLabel *cellLabel(const QString &text, int pixels, bool bold, const QColor &colour, QWidget *parent)
+{
+    auto *label = new ElidedLabel(text, parent);
+    QFont font = label->font();
+    font.setPixelSize(pixels);
+    if (bold)
+        font.setWeight(QFont::DemiBold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    // The cell takes the clicks.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+} // namespace
+
+ConnectionCodeCell::ConnectionCodeCell(const QString &projectName, const QString &connectionCode,
+                                       const QString &projectCode, QWidget *parent)
+    : QAbstractButton(parent)
+{
+    setText(connectionCode);
+    setAccessibleName(tr("复制对接码 ") + connectionCode);
+    setToolTip(tr("点击复制对接码"));
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(Theme::joinedCodeCellPadding, Theme::joinedCodeCellPadding,
+                               Theme::joinedCodeCellPadding, Theme::joinedCodeCellPadding);
+    layout->setSpacing(Theme::joinedCodeCellPadding);
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(Theme::joinedLineSpacing);
+    lines->addStretch(1);
+    lines->addWidget(cellLabel(projectName, Theme::joinedNamePx, true, Theme::joinedNameText, this));
+    lines->addWidget(cellLabel(tr("对接码: ") + connectionCode, Theme::joinedSmallPx, false, Theme::joinedAccentText, this));
+    lines->addWidget(cellLabel(tr("项目码: ") + projectCode, Theme::joinedSmallPx, false, Theme::joinedGreyText, this));
+    lines->addStretch(1);
+    layout->addLayout(lines, 1);
+
+    auto *copy = new QLabel(this);
+    copy->setPixmap(Icons::icon(Icons::Kind::Copy, Theme::joinedGreyText)
+                        .pixmap(QSize(Theme::joinedCopyIconPx, Theme::joinedCopyIconPx), devicePixelRatioF()));
+    copy->setFixedSize(Theme::joinedCopyIconPx, Theme::joinedCopyIconPx);
+    copy->setAttribute(Qt::WA_TransparentForMouseEvents);
+    layout->addWidget(copy, 0, Qt::AlignVCenter);
+}
+
+QSize ConnectionCodeCell::sizeHint() const
+{
+    return layout() ? layout()->sizeHint() : QAbstractButton::sizeHint();
+}
+
+QSize ConnectionCodeCell::minimumSizeHint() const
+{
+    return QSize(0, layout() ? layout()->minimumSize().height() : 0);
+}
+
+void ConnectionCodeCell::focusInEvent(QFocusEvent *event)
+{
+    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void ConnectionCodeCell::focusOutEvent(QFocusEvent *event)
+{
+    _keyboardFocus = false;
+    QAbstractButton::focusOutEvent(event);
+    update();
+}
+
+void ConnectionCodeCell::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), Theme::radiusSmall, Theme::radiusSmall);
+    if (isDown())
+        painter.fillPath(shape, Colors::withAlpha(Theme::brand, Theme::tintStrong));
+    else if (underMouse())
+        painter.fillPath(shape, Colors::withAlpha(Theme::brand, Theme::tintSubtle));
+    if (hasFocus() && _keyboardFocus)
+        FocusRing::paint(painter, QRectF(rect()), Theme::radiusSmall);
+}

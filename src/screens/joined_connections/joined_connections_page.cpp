@@ -1,0 +1,627 @@
+#include "screens/joined_connections/joined_connections_page.h"
+
+#include "screens/exclusive_service/exclusive_service_page.h"
+#include "screens/joined_connections/connection_action_button.h"
+#include "screens/joined_connections/connection_operations.h"
+#include "screens/joined_connections/joined_connection_list_view.h"
+#include "screens/joined_connections/joined_connection_row.h"
+#include "screens/joined_connections/operation_confirm_dialog.h"
+#include "screens/joined_connections/selection_check_box.h"
+#include "services/connection_api.h"
+#include "utils/colors.h"
+#include "utils/lazy_loader.h"
+#include "utils/logger.h"
+#include "utils/theme.h"
+#include "utils/user_manager.h"
+#include "widgets/common/busy_spinner.h"
+#include "widgets/common/custom_button.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/message_strip.h"
+#include "widgets/common/navigator.h"
+#include "widgets/common/surface_panel.h"
+
+#include <QClipboard>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+#include <exception>
+
+namespace {
+
+const QString kNotSignedIn = QStringLiteral("用户未登录，请重新登录");
+const QString kListTag = QStringLiteral("JOINED_CONNECTION");
+const QString kSingleTag = QStringLiteral("CONNECTION_SINGLE");
+const QString kBatchTag = QStringLiteral("CONNECTION_BATCH");
+const QString kCopyTag = QStringLiteral("COPY");
+
+const QString kStart = QStringLiteral("start");
+const QString kPause = QStringLiteral("pause");
+const QString kExit = QStringLiteral("exit");
+
+// The word an action code is shown with; empty for an unknown code.
+QString wordFor(const QString &action)
+{
+    if (action == kStart)
+        return QStringLiteral("开启");
+    if (action == kPause)
+        return QStringLiteral("暂停");
+    if (action == kExit)
+        return QStringLiteral("退出");
+    return QString();
+}
+
+ButtonTone toneFor(const QString &action)
+{
+    if (action == kExit)
+        return ButtonTone::danger;
+    if (action == kPause)
+        return ButtonTone::notice;
+    return ButtonTone::brand;
+}
+
+QString errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+QLabel *textLabel(const QString &text, int pixelSize, const QColor &colour, QWidget *parent, bool bold = false)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    if (bold)
+        font.setWeight(QFont::Bold);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    return label;
+}
+
+QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(Icons::icon(kind, colour).pixmap(QSize(size, size), parent ? parent->devicePixelRatioF() : 1.0));
+    label->setFixedSize(size, size);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+QToolButton *iconButton(Icons::Kind kind, const QString &name, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(Icons::icon(kind, Theme::joinedIconButtonIcon));
+    button->setIconSize(QSize(Theme::joinedIconButtonIconPx, Theme::joinedIconButtonIconPx));
+    button->setFixedSize(Theme::joinedIconButtonSize, Theme::joinedIconButtonSize);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setToolTip(name);
+    button->setAccessibleName(name);
+    button->setAutoRaise(true);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; }"
+                                         "QToolButton:hover:enabled { background: %2; }"
+                                         "QToolButton:pressed { background: %3; }"
+                                         "QToolButton:focus { border: 2px solid %4; }")
+                              .arg(Theme::radiusSmall)
+                              .arg(Colors::css(Theme::joinedIconButtonHover), Colors::css(Theme::border),
+                                   Colors::css(Theme::focusRing)));
+    return button;
+}
+
+// A white panel with a thin border.
+QFrame *borderedPanel(const QString &name, QWidget *parent)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+                             .arg(name, Colors::css(Theme::surface), Colors::css(Theme::joinedPanelBorder))
+                             .arg(Theme::joinedPanelRadius));
+    return panel;
+}
+
+// A view of one centred column: stretch, the widgets, stretch.
+QWidget *centredColumn(std::initializer_list<QWidget *> widgets, QWidget *parent)
+{
+    auto *view = new QWidget(parent);
+    auto *layout = new QVBoxLayout(view);
+    layout->setSpacing(Theme::joinedStateSpacing);
+    layout->addStretch(1);
+    for (QWidget *widget : widgets) {
+        widget->setParent(view);
+        auto *label = qobject_cast<QLabel *>(widget);
+        layout->addWidget(widget, 0, label && label->wordWrap() ? Qt::Alignment() : Qt::AlignHCenter);
+    }
+    layout->addStretch(1);
+    return view;
+}
+
+} // namespace
+
+JoinedConnectionsPage::JoinedConnectionsPage(QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("JoinedConnectionsPage"));
+    setAccessibleName(tr("已加入的对接"));
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Theme::joinedBackground);
+    setPalette(palette);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(Theme::joinedMargin, Theme::joinedMargin, Theme::joinedMargin, Theme::joinedMargin);
+    layout->setSpacing(Theme::joinedSectionSpacing);
+    layout->addWidget(_buildTitleBar());
+    layout->addWidget(_buildBatchOperationButtons());
+    layout->addWidget(_buildContent(), 1);
+
+    _redraw();
+    LazyLoader::delayedLoad([self = QPointer<JoinedConnectionsPage>(this)] { return _loadJoinedConnectionsIfOpen(self); });
+}
+
+JoinedConnectionsPage::~JoinedConnectionsPage() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Building
+
+QWidget *JoinedConnectionsPage::_buildTitleBar()
+{
+    auto *bar = new QWidget(this);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Theme::joinedHeaderSpacing);
+    auto *back = iconButton(Icons::Kind::Back, tr("返回"), bar);
+    connect(back, &QAbstractButton::clicked, this, &JoinedConnectionsPage::_goBack);
+    row->addWidget(back);
+    auto *title = textLabel(tr("已加入的对接"), Theme::joinedTitlePx, Theme::text, bar, true);
+    title->setAccessibleName(title->text());
+    row->addWidget(title);
+    row->addStretch(1);
+    auto *refresh = iconButton(Icons::Kind::Refresh, tr("刷新"), bar);
+    connect(refresh, &QAbstractButton::clicked, this, [this] { _loadJoinedConnections(_currentPage); });
+    row->addWidget(refresh);
+    return bar;
+}
+
+QWidget *JoinedConnectionsPage::_buildBatchOperationButtons()
+{
+    auto *bar = borderedPanel(QStringLiteral("joinedBatchBar"), this);
+    _batchBar = bar;
+    bar->setAccessibleName(tr("批量操作"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(Theme::joinedBarPadding, Theme::joinedBarVertical, Theme::joinedBarPadding,
+                            Theme::joinedBarVertical);
+    row->setSpacing(Theme::joinedBarSpacing);
+    _batchText = textLabel(QString(), Theme::joinedBarTextPx, Theme::textBody, bar, true);
+    row->addWidget(_batchText);
+    row->addSpacing(Theme::joinedBarSpacing);
+
+    const auto addButton = [&](const QString &text, Icons::Kind icon, const QColor &colour, const QString &action) {
+        auto *button = new ConnectionActionButton(text, icon, colour, bar);
+        button->setFixedHeight(Theme::joinedBatchButtonHeight);
+        connect(button, &QAbstractButton::clicked, this, [this, action] { _batchOperation(action); });
+        row->addWidget(button);
+        return button;
+    };
+    _batchStartButton = addButton(tr("批量开启"), Icons::Kind::Play, Theme::joinedStartColour, kStart);
+    _batchPauseButton = addButton(tr("批量暂停"), Icons::Kind::Pause, Theme::joinedPauseColour, kPause);
+    _batchExitButton = addButton(tr("批量退出"), Icons::Kind::Exit, Theme::joinedExitColour, kExit);
+    row->addStretch(1);
+
+    auto *clear = new CustomButton(tr("清空选择"), ButtonType::text, bar);
+    clear->setButtonSize(ButtonSize::small);
+    connect(clear, &QAbstractButton::clicked, this, [this] { _toggleSelectAll(false); });
+    _clearSelectionButton = clear;
+    row->addWidget(clear);
+    return bar;
+}
+
+QWidget *JoinedConnectionsPage::_buildContent()
+{
+    _content = new QStackedWidget(this);
+
+    auto *spinner = new BusySpinner(Theme::spinnerSize, Theme::brand);
+    spinner->setAccessibleName(tr("正在加载已加入的对接"));
+    _loadingView = centredColumn({spinner}, _content);
+
+    _errorText = textLabel(QString(), Theme::joinedStatePx, Theme::joinedErrorText, nullptr);
+    _errorText->setObjectName(QStringLiteral("joinedErrorText"));
+    _errorText->setWordWrap(true);
+    _errorText->setAlignment(Qt::AlignCenter);
+    _errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *retry = new CustomButton(tr("重试"), ButtonType::outline);
+    retry->setButtonSize(ButtonSize::medium);
+    retry->setIconKind(Icons::Kind::Refresh);
+    connect(retry, &QAbstractButton::clicked, this, [this] { _loadJoinedConnections(); });
+    _errorView = centredColumn({iconLabel(Icons::Kind::Error, Theme::error, Theme::joinedStateIconPx, nullptr), _errorText, retry},
+                               _content);
+
+    auto *emptyIcon = iconLabel(Icons::Kind::Link, Theme::joinedEmptyIcon, Theme::joinedStateIconPx, nullptr);
+    _emptyView = centredColumn({emptyIcon, textLabel(tr("暂无已加入的对接"), Theme::joinedStatePx, Theme::joinedGreyText, nullptr)},
+                               _content);
+
+    _listView = _buildConnectionList();
+    for (QWidget *view : {_loadingView, _errorView, _emptyView, _listView})
+        _content->addWidget(view);
+    return _content;
+}
+
+QWidget *JoinedConnectionsPage::_buildConnectionList()
+{
+    auto *view = new QWidget(this);
+    auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Theme::joinedSectionSpacing);
+
+    auto *panel = borderedPanel(QStringLiteral("joinedListPanel"), view);
+    auto *panelLayout = new QVBoxLayout(panel);
+    // Inside the border and its rounded corners.
+    panelLayout->setContentsMargins(1, Theme::joinedPanelInset, 1, Theme::joinedPanelInset);
+    panelLayout->setSpacing(0);
+    panelLayout->addWidget(_buildListHeader());
+    panelLayout->addWidget(SurfacePanel::divider(Theme::joinedDivider, panel));
+
+    _rows = new JoinedConnectionListView(&JoinedConnectionsPage::_formatDateTime, panel);
+    _rows->setTabAnchor(_selectAll);
+    connect(_rows, &JoinedConnectionListView::selectionToggled, this, &JoinedConnectionsPage::_toggleSelection);
+    connect(_rows, &JoinedConnectionListView::copyRequested, this, &JoinedConnectionsPage::_copyConnectionCode);
+    connect(_rows, &JoinedConnectionListView::operationRequested, this,
+            [this](const JoinedConnectionItem &item, const QString &action) { _singleOperation(item, action); });
+    panelLayout->addWidget(_rows, 1);
+    column->addWidget(panel, 1);
+    column->addWidget(_buildPagination());
+    return view;
+}
+
+QWidget *JoinedConnectionsPage::_buildListHeader()
+{
+    auto *header = new QWidget(this);
+    header->setFixedHeight(Theme::joinedHeaderHeight);
+    _selectAll = new SelectionCheckBox(tr("全选本页"), header);
+    _selectAll->setTristate(true);
+    // The box shows the selection; a click selects the whole page only when nothing is selected.
+    connect(_selectAll, &QCheckBox::clicked, this, [this] { _toggleSelectAll(_selectedCodes.isEmpty()); });
+
+    std::array<QWidget *, 6> titles{};
+    const QStringList texts{tr("项目信息"), tr("价格"), tr("运营商/归属地"), tr("号段信息"), tr("状态"), tr("加入时间")};
+    for (std::size_t index = 0; index < titles.size(); ++index)
+        titles[index] = textLabel(texts[int(index)], Theme::joinedHeaderPx, Theme::joinedHeaderText, header, true);
+    // In line with the text inside the clickable project cells.
+    static_cast<QLabel *>(titles[0])->setIndent(Theme::joinedCodeCellPadding);
+    auto *actions = new QWidget(header);
+    JoinedConnectionRow::arrangeColumns(new QHBoxLayout(header), _selectAll, titles, actions);
+    return header;
+}
+
+QWidget *JoinedConnectionsPage::_buildPagination()
+{
+    _pagination = new QWidget(this);
+    _pagination->setObjectName(QStringLiteral("joinedPagination"));
+    auto *row = new QHBoxLayout(_pagination);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Theme::joinedPaginationSpacing);
+    row->addStretch(1);
+    _previousButton = iconButton(Icons::Kind::ChevronLeft, tr("上一页"), _pagination);
+    connect(_previousButton, &QAbstractButton::clicked, this, [this] { _loadJoinedConnections(_currentPage - 1); });
+    _pageText = textLabel(QString(), Theme::joinedPaginationPx, Theme::textBody, _pagination);
+    _nextButton = iconButton(Icons::Kind::ChevronRight, tr("下一页"), _pagination);
+    connect(_nextButton, &QAbstractButton::clicked, this, [this] { _loadJoinedConnections(_currentPage + 1); });
+    row->addWidget(_previousButton);
+    row->addWidget(_pageText);
+    row->addWidget(_nextButton);
+    row->addStretch(1);
+    return _pagination;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Redrawing
+
+void JoinedConnectionsPage::_redraw()
+{
+    _redrawBatchBar();
+    if (_isLoading) {
+        _content->setCurrentWidget(_loadingView);
+    } else if (_errorMessage) {
+        _errorText->setText(*_errorMessage);
+        _content->setCurrentWidget(_errorView);
+    } else if (!_joinedData || _joinedData->list.empty()) {
+        _content->setCurrentWidget(_emptyView);
+    } else {
+        if (_shownGeneration != _dataGeneration) {
+            _shownGeneration = _dataGeneration;
+            _rows->setItems(_joinedData->list);
+        }
+        _redrawSelection();
+        _redrawPagination();
+        _content->setCurrentWidget(_listView);
+    }
+}
+
+void JoinedConnectionsPage::_redrawBatchBar()
+{
+    // Shown whenever there are rows, also while they reload and above the error of a failed reload.
+    _batchBar->setVisible(_joinedData && !_joinedData->list.empty());
+    const qsizetype selected = _selectedCodes.size();
+    _batchText->setText(selected > 0 ? tr("已选择 %1 项").arg(selected) : tr("批量操作"));
+    for (QWidget *button : {static_cast<QWidget *>(_batchStartButton), static_cast<QWidget *>(_batchPauseButton),
+                            static_cast<QWidget *>(_batchExitButton)})
+        button->setEnabled(selected > 0);
+    _clearSelectionButton->setVisible(selected > 0);
+}
+
+void JoinedConnectionsPage::_redrawSelection()
+{
+    const qsizetype rows = _joinedData ? qsizetype(_joinedData->list.size()) : 0;
+    const qsizetype selected = _selectedCodes.size();
+    Qt::CheckState state = Qt::Unchecked;
+    if (rows > 0 && selected == rows)
+        state = Qt::Checked;
+    else if (selected > 0)
+        state = Qt::PartiallyChecked;
+    _selectAll->setCheckState(state);
+    _rows->setSelection(_selectedCodes);
+}
+
+void JoinedConnectionsPage::_redrawPagination()
+{
+    const std::int64_t count = _joinedData ? _joinedData->count : 0;
+    const bool shown = count > _pageSize;
+    _pagination->setVisible(shown);
+    if (!shown)
+        return;
+    const std::int64_t total = (count + _pageSize - 1) / _pageSize;
+    _pageText->setText(tr("第 %1 页，共 %2 页").arg(_currentPage).arg(total));
+    _previousButton->setEnabled(_currentPage > 1);
+    _nextButton->setEnabled(_currentPage < total);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+QCoro::Task<> JoinedConnectionsPage::_loadJoinedConnectionsIfOpen(QPointer<JoinedConnectionsPage> self)
+{
+    if (self)
+        co_await self->_loadJoinedConnections();
+}
+
+QCoro::Task<> JoinedConnectionsPage::_loadJoinedConnections(int page)
+{
+    QPointer<JoinedConnectionsPage> self(this);
+    _isLoading = true;
+    _errorMessage.reset();
+    _redraw();
+
+    if (!UserManager::currentToken) {
+        _errorMessage = kNotSignedIn;
+        _isLoading = false;
+        _redraw();
+        co_return;
+    }
+    const QString token = *UserManager::currentToken;
+    AppLogger::info(QStringLiteral("开始获取已加入对接列表: page=") + QString::number(page), kListTag);
+    const ApiResult<JoinedConnectionData> result = co_await ConnectionApi::getJoinedConnectionList(page, token);
+    if (!self)
+        co_return;
+
+    if (result.success && result.readError) {
+        _errorMessage = QStringLiteral("加载失败: ") + *result.readError;
+        AppLogger::error(QStringLiteral("加载已加入对接列表异常"), *result.readError, kListTag);
+    } else if (!result.success || !result.record) {
+        _errorMessage = result.message;
+        AppLogger::error(QStringLiteral("获取已加入对接列表失败"), result.message, kListTag);
+    } else {
+        const JoinedConnectionData &data = *result.record;
+        AppLogger::success(QStringLiteral("已加入对接列表加载成功: %1条").arg(data.list.size()), kListTag);
+        if (data.list.empty() && page > 1) {
+            // The page has emptied (its last connections were left): show the last page that still
+            // has rows, or the first one when none is left, instead of an empty page without arrows.
+            const std::int64_t pages = (data.count + _pageSize - 1) / _pageSize;
+            const int target = int(std::max<std::int64_t>(1, std::min<std::int64_t>(page - 1, pages)));
+            co_await _loadJoinedConnections(target);
+            co_return;
+        }
+        _joinedData = data;
+        ++_dataGeneration;
+        _currentPage = page;
+        _selectedCodes.clear();
+    }
+    _isLoading = false;
+    _redraw();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+
+void JoinedConnectionsPage::_toggleSelectAll(bool value)
+{
+    if (value) {
+        if (_joinedData)
+            for (const JoinedConnectionItem &item : _joinedData->list)
+                if (!_selectedCodes.contains(item.connectionCode))
+                    _selectedCodes.append(item.connectionCode);
+    } else {
+        _selectedCodes.clear();
+    }
+    _redrawBatchBar();
+    _redrawSelection();
+}
+
+void JoinedConnectionsPage::_toggleSelection(const QString &code, bool value)
+{
+    if (value) {
+        if (!_selectedCodes.contains(code))
+            _selectedCodes.append(code);
+    } else {
+        _selectedCodes.removeAll(code);
+    }
+    _redrawBatchBar();
+    _redrawSelection();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operations
+
+QCoro::Task<> JoinedConnectionsPage::_singleOperation(JoinedConnectionItem row, QString action)
+{
+    const QString word = wordFor(action);
+    if (word.isEmpty())
+        co_return;
+    QPointer<JoinedConnectionsPage> self(this);
+    const QString title = word + QStringLiteral("对接");
+    const QString message =
+        QStringLiteral("确定要") + word + QStringLiteral("对接码 \"") + row.connectionCode + QStringLiteral("\" 吗？");
+    const QString detail = QStringLiteral("项目：") + row.projectName;
+    const QString confirm = QStringLiteral("确定") + word;
+    const ButtonTone tone = toneFor(action);
+    const bool confirmed = co_await OperationConfirmDialog::ask(this, title, message, detail, confirm, tone);
+    if (self && confirmed)
+        co_await self->_performSingleOperation(action, row.connectionCode);
+}
+
+QCoro::Task<> JoinedConnectionsPage::_performSingleOperation(QString action, QString code)
+{
+    if (!UserManager::currentToken) {
+        _showMessage(kNotSignedIn, true);
+        co_return;
+    }
+    QPointer<JoinedConnectionsPage> self(this);
+    const QString token = *UserManager::currentToken;
+    try {
+        QString word;
+        if (action == kExit) {
+            word = QStringLiteral("退出");
+            AppLogger::info(QStringLiteral("开始退出对接: ") + code, kSingleTag);
+        } else {
+            word = action == kStart ? QStringLiteral("开启") : QStringLiteral("暂停");
+            AppLogger::info(QStringLiteral("开始") + word + QStringLiteral("对接: ") + code, kSingleTag);
+        }
+        QStringList codes;
+        codes.append(code);
+        const ApiOutcome result = co_await ConnectionOperations::send(action, codes, token);
+        if (result.success) {
+            if (self)
+                self->_showMessage(word + QStringLiteral("成功"));
+            AppLogger::success(word + QStringLiteral("对接成功: ") + code, kSingleTag);
+            if (self)
+                co_await self->_loadJoinedConnections(self->_currentPage);
+        } else {
+            if (self)
+                self->_showMessage(word + QStringLiteral("失败: ") + result.message, true);
+            AppLogger::error(word + QStringLiteral("对接失败"), result.message, kSingleTag);
+        }
+    } catch (const std::exception &error) {
+        // The action code itself, e.g. "exit操作失败: ...".
+        if (self)
+            self->_showMessage(action + QStringLiteral("操作失败: ") + errorText(error), true);
+        AppLogger::error(QStringLiteral("单个操作异常"), errorText(error), kSingleTag);
+    }
+}
+
+QCoro::Task<> JoinedConnectionsPage::_batchOperation(QString action)
+{
+    // The codes as selected now: changes while the dialog is open do not reach the request.
+    const QStringList codes = _selectedCodes;
+    if (codes.isEmpty())
+        co_return;
+    const QString word = wordFor(action);
+    if (word.isEmpty())
+        co_return;
+    QPointer<JoinedConnectionsPage> self(this);
+    const QString title = QStringLiteral("批量") + word;
+    const QString message = QStringLiteral("确定要") + word + QStringLiteral("选中的 %1 个对接吗？").arg(codes.size());
+    const QString confirm = QStringLiteral("确定") + word;
+    const ButtonTone tone = toneFor(action);
+    const bool confirmed = co_await OperationConfirmDialog::ask(this, title, message, QString(), confirm, tone);
+    if (self && confirmed)
+        co_await self->_performBatchOperation(action, codes);
+}
+
+QCoro::Task<> JoinedConnectionsPage::_performBatchOperation(QString action, QStringList codes)
+{
+    if (!UserManager::currentToken) {
+        _showMessage(kNotSignedIn, true);
+        co_return;
+    }
+    QPointer<JoinedConnectionsPage> self(this);
+    const QString token = *UserManager::currentToken;
+    const QString count = QString::number(codes.size());
+    try {
+        QString word;
+        if (action == kExit) {
+            word = QStringLiteral("退出");
+            AppLogger::info(QStringLiteral("开始批量退出对接: ") + count + QStringLiteral("个"), kBatchTag);
+        } else {
+            word = action == kStart ? QStringLiteral("开启") : QStringLiteral("暂停");
+            AppLogger::info(QStringLiteral("开始批量") + word + QStringLiteral("对接: ") + count + QStringLiteral("个"),
+                            kBatchTag);
+        }
+        const ApiOutcome result = co_await ConnectionOperations::send(action, codes, token);
+        if (result.success) {
+            if (self)
+                self->_showMessage(QStringLiteral("批量") + word + QStringLiteral("成功"));
+            AppLogger::success(QStringLiteral("批量") + word + QStringLiteral("对接成功: ") + count + QStringLiteral("个"),
+                               kBatchTag);
+            // The reload empties the selection.
+            if (self)
+                co_await self->_loadJoinedConnections(self->_currentPage);
+        } else {
+            // The selection stays as it is.
+            if (self)
+                self->_showMessage(QStringLiteral("批量") + word + QStringLiteral("失败: ") + result.message, true);
+            AppLogger::error(QStringLiteral("批量") + word + QStringLiteral("对接失败"), result.message, kBatchTag);
+        }
+    } catch (const std::exception &error) {
+        if (self)
+            self->_showMessage(QStringLiteral("批量") + action + QStringLiteral("操作失败: ") + errorText(error), true);
+        AppLogger::error(QStringLiteral("批量操作异常"), errorText(error), kBatchTag);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copy, messages, dates, back
+
+void JoinedConnectionsPage::_copyConnectionCode(const QString &code)
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    std::optional<QString> failure;
+    if (!clipboard) {
+        failure = QStringLiteral("剪贴板不可用");
+    } else {
+        clipboard->setText(code);
+        // The clipboard reports nothing: reading the text back tells whether it took it.
+        if (clipboard->text() != code)
+            failure = QStringLiteral("剪贴板未接受文本");
+    }
+    if (failure) {
+        AppLogger::error(QStringLiteral("复制对接码失败"), *failure, kCopyTag);
+        MessageStrip::showMessage(this, QStringLiteral("复制失败，请重试"), MessageStrip::Kind::Error,
+                                  Theme::joinedCopyStripDuration);
+        return;
+    }
+    MessageStrip::showMessage(this, QStringLiteral("对接码 \"") + code + QStringLiteral("\" 已复制到剪切板"),
+                              MessageStrip::Kind::Success, Theme::joinedCopyStripDuration);
+    AppLogger::info(QStringLiteral("对接码复制成功: ") + code, kCopyTag);
+}
+
+void JoinedConnectionsPage::_showMessage(const QString &text, bool isError)
+{
+    MessageStrip::showMessage(this, text, isError ? MessageStrip::Kind::Error : MessageStrip::Kind::Success,
+                              Theme::joinedStripDuration);
+}
+
+QString JoinedConnectionsPage::_formatDateTime(const QString &text)
+{
+    return ExclusiveServicePage::_formatDateTime(text);
+}
+
+void JoinedConnectionsPage::_goBack()
+{
+    if (Navigator *navigator = Navigator::of(this); navigator && navigator->currentScreen() == this)
+        navigator->pop();
+}
