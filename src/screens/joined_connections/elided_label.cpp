@@ -1,7 +1,6 @@
 #include "screens/joined_connections/elided_label.h"
 
 #include <QPainter>
-#include <QStyle>
 
 ElidedLabel::ElidedLabel(const QString &text, QWidget *parent)
     : QLabel(parent)
@@ -9,6 +8,9 @@ ElidedLabel::ElidedLabel(const QString &text, QWidget *parent)
     // Texts come from the server: never read as rich text.
     setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Inside a button the inherited role would be the button's text colour (white on the brand
+    // fill), not the colour this label is given.
+    setForegroundRole(QPalette::WindowText);
     setText(text);
 }
 
@@ -31,9 +33,11 @@ QSize ElidedLabel::minimumSizeHint() const
 
 void ElidedLabel::paintEvent(QPaintEvent *)
 {
+    // Drawn with the label's own text colour: the style's item text may take another one.
     QPainter painter(this);
-    style()->drawItemText(&painter, contentsRect(), int(alignment()) | Qt::TextSingleLine, palette(), isEnabled(),
-                          shownText(), foregroundRole());
+    painter.setFont(font());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent *event)
