@@ -244,6 +244,9 @@ void TestInfoReceptionScreen::init()
 
 void TestInfoReceptionScreen::cleanup()
 {
+    // Flows still awaiting a dialog that went away with its window finish on the event loop.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     UserManager::currentToken.reset();
     Clock::setInstance(nullptr);
     _clock.reset();
