@@ -114,7 +114,11 @@ InfoReceptionScreen::InfoReceptionScreen(QWidget *parent)
     // The countdowns of the cards move on once a second.
     _refreshTimer = new ClockTimer(this);
     _refreshTimer->setInterval(Theme::receptionRefreshInterval);
-    connect(_refreshTimer, &ClockTimer::timeout, this, &InfoReceptionScreen::_redraw);
+    // Only the cards change with time; an idle page with no numbers does no work.
+    connect(_refreshTimer, &ClockTimer::timeout, this, [this] {
+        if (!_phoneSessions.empty())
+            _redrawNumberPanel();
+    });
     _refreshTimer->start();
 
     _redraw();
