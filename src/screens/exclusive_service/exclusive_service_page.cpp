@@ -11,6 +11,7 @@
 #include "utils/navigation_helper.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
+#include "widgets/common/text_label.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icons.h"
@@ -40,15 +41,7 @@ const QString kCopyTag = QStringLiteral("COPY");
 
 QLabel *textLabel(const QString &text, int pixelSize, const QColor &colour, QWidget *parent, bool bold = false)
 {
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    if (bold)
-        font.setWeight(QFont::Bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    auto *label = TextLabel::create(text, pixelSize, colour, parent, bold ? QFont::Bold : QFont::Normal);
     return label;
 }
 

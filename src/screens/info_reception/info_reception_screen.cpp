@@ -15,6 +15,7 @@
 #include "utils/logger.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
+#include "widgets/common/text_label.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/confirm_dialog.h"
 #include "widgets/common/custom_button.h"
@@ -59,15 +60,7 @@ QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int size, QWidget *par
 
 QLabel *textLabel(const QString &text, int pixelSize, const QColor &colour, QWidget *parent, bool bold = false)
 {
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    if (bold)
-        font.setWeight(QFont::DemiBold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    auto *label = TextLabel::create(text, pixelSize, colour, parent, bold ? QFont::DemiBold : QFont::Normal);
     return label;
 }
 

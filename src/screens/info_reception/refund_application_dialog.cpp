@@ -12,6 +12,7 @@
 #include "utils/logger.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
+#include "widgets/common/text_label.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
@@ -39,15 +40,7 @@ const QString kFileSelectTag = QStringLiteral("FileSelect");
 
 QLabel *textLabel(const QString &text, int pixels, bool bold, const QColor &colour, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    if (bold)
-        font.setWeight(QFont::Bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    auto *label = TextLabel::create(text, pixels, colour, parent, bold ? QFont::Bold : QFont::Normal);
     label->setWordWrap(true);
     return label;
 }

@@ -2,6 +2,7 @@
 
 #include "utils/colors.h"
 #include "utils/theme.h"
+#include "widgets/common/text_label.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
@@ -18,15 +19,7 @@ namespace {
 
 QLabel *textLabel(const QString &text, int pixels, bool bold, const QColor &colour, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    if (bold)
-        font.setWeight(QFont::Bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    auto *label = TextLabel::create(text, pixels, colour, parent, bold ? QFont::Bold : QFont::Normal);
     label->setWordWrap(true);
     return label;
 }

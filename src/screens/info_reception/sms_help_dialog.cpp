@@ -1,6 +1,7 @@
 #include "screens/info_reception/sms_help_dialog.h"
 
 #include "utils/theme.h"
+#include "widgets/common/text_label.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icons.h"
 
@@ -12,15 +13,7 @@ namespace {
 
 QLabel *textLabel(const QString &text, int pixels, bool bold, const QColor &colour, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    if (bold)
-        font.setWeight(QFont::Bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
+    auto *label = TextLabel::create(text, pixels, colour, parent, bold ? QFont::Bold : QFont::Normal);
     label->setWordWrap(true);
     return label;
 }

@@ -13,6 +13,7 @@
 #include "utils/logger.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
+#include "widgets/common/text_label.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icons.h"
@@ -73,16 +74,8 @@ QString errorText(const std::exception &error)
 
 QLabel *textLabel(const QString &text, int pixelSize, const QColor &colour, QWidget *parent, bool bold = false)
 {
-    auto *label = new QLabel(text, parent);
+    auto *label = TextLabel::create(text, pixelSize, colour, parent, bold ? QFont::Bold : QFont::Normal);
     label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    if (bold)
-        font.setWeight(QFont::Bold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
     return label;
 }
 
