@@ -687,3 +687,124 @@ inline constexpr int joinedDialogDetailPx = 13; // the grey "项目：" line
 inline constexpr auto joinedStripDuration = 3000ms;     // results of operations
 inline constexpr auto joinedCopyStripDuration = 2000ms; // the copied code
 } // namespace Theme
+
+// Recharge page ("账户充值")
+namespace Theme {
+inline constexpr int rechargeMargin = 24;        // around the page
+inline constexpr int rechargePanelSpacing = 24;  // between the recharge and the records panel
+inline constexpr int rechargePanelShare = 1;     // widths: the recharge panel takes one share,
+inline constexpr int rechargeRecordsShare = 2;   // the records panel two
+inline constexpr int rechargePanelRadius = radiusLarge;
+inline const QColor &rechargePanelBorder = border;
+inline constexpr int rechargePanelPadding = 24;
+inline constexpr int rechargeSectionSpacing = 20; // between the parts of the recharge panel
+inline constexpr int rechargeLabelSpacing = 10;   // a label and the control under it
+inline constexpr int rechargeHeaderSpacing = 10;  // icon and title
+inline constexpr int rechargeTitleIconPx = 24;
+inline constexpr int rechargeTitlePx = 20;
+inline constexpr int rechargeLabelPx = 14;
+inline const QColor &rechargeTitle = text;
+inline const QColor &rechargeTitleIcon = brand;
+inline const QColor &rechargeLabelText = textBody;
+// Quick amounts
+inline constexpr int rechargeQuickHeight = 50;
+inline constexpr int rechargeQuickSpacing = 12;
+inline constexpr int rechargeQuickPx = 16;
+inline constexpr int rechargeQuickRadius = radiusMedium;
+inline constexpr double rechargeQuickSelectedTint = 0.10; // brand over white behind a selected amount
+inline const QColor &rechargeQuickBorder = border;
+inline const QColor &rechargeQuickHoverBorder = borderStrong;
+inline const QColor &rechargeQuickText = textBody;
+inline const QColor &rechargeQuickSelectedBorder = brand;
+inline const QColor &rechargeQuickSelectedText = brandStrong; // readable on the tint
+// Custom amount field
+inline constexpr int rechargeFieldHeight = 48;
+inline constexpr int rechargeFieldPx = 16;
+inline constexpr int rechargeFieldRadius = radiusLarge;
+inline constexpr int rechargeFieldPadding = 14; // left of the prefix, right of the text
+inline constexpr int rechargeNotePx = 12;
+inline const QColor &rechargeFieldBorder = border;
+inline const QColor &rechargeFieldFocus = brand;
+inline const QColor &rechargePrefixText = textBody;
+inline const QColor &rechargeNoteText = textSecondary;
+// Pay button
+inline constexpr int rechargePayHeight = 50;
+// Records panel
+inline constexpr int rechargeRecordsHeaderPadding = 20; // left and right
+inline constexpr int rechargeRecordsHeaderVertical = 14;
+inline constexpr int rechargeIconButtonSize = 36;
+inline constexpr int rechargeIconButtonIconPx = 20;
+inline constexpr int rechargeIconButtonRadius = radiusSmall;
+inline const QColor &rechargeIconButtonIcon = icon;
+inline const QColor &rechargeIconButtonHover = surfaceSubtle;
+inline const QColor &rechargeDivider = border;
+// Record rows
+inline constexpr int rechargeRowPadding = 20;  // left and right of a row's content
+inline constexpr int rechargeRowVertical = 14; // above and below it
+inline constexpr int rechargeRowSpacing = 14;  // badge, middle and time
+inline constexpr int rechargeRowLineSpacing = 4;
+inline constexpr int rechargeBadgeSize = 40;
+inline constexpr int rechargeBadgeIconPx = 20;
+inline constexpr double rechargeBadgeTint = 0.12; // the status colour over white behind the icon
+inline constexpr int rechargeAmountPx = 18;
+inline constexpr int rechargeChipPx = 12;
+inline constexpr int rechargeChipRadius = 10;
+inline constexpr int rechargeChipPaddingH = 8;
+inline constexpr int rechargeChipPaddingV = 2;
+inline constexpr double rechargeChipTint = 0.12;
+inline constexpr int rechargeSourcePx = 13;
+inline constexpr int rechargeOrderPx = 12;
+inline constexpr int rechargeTimePx = 13;
+inline const QColor &rechargeAmountText = text;
+inline const QColor &rechargeSourceText = textBody;
+inline const QColor &rechargeOrderText = textSecondary;
+inline const QColor &rechargeTimeText = textSecondary;
+// Record status: the colour of icon and tints, and the colour of the status text on its tint
+inline const QColor &rechargePendingColour = notice;  // orange
+inline const QColor &rechargePendingText = noticeText;
+inline const QColor &rechargeDoneColour = success;    // green
+inline const QColor rechargeDoneText{0x04, 0x78, 0x57}; // #047857, green readable on its tint
+inline const QColor &rechargeFailedColour = error;    // red
+inline const QColor &rechargeFailedText = errorStrong;
+inline const QColor &rechargeGreyColour = textSecondary; // timed out and unknown
+inline const QColor &rechargeGreyText = textSecondary;
+// States of the records content
+inline constexpr int rechargeStateIconPx = 48;
+inline constexpr int rechargeStatePx = 14;
+inline constexpr int rechargeStateSpacing = 12;
+inline const QColor &rechargeErrorIcon = error;
+inline const QColor &rechargeErrorText = errorText;
+inline const QColor &rechargeEmptyIcon = textMuted;
+inline const QColor &rechargeEmptyText = textSecondary;
+// Paging bar
+inline constexpr int rechargePagerSpacing = 12;
+inline constexpr int rechargePagerPx = 14;
+inline constexpr int rechargePagerVertical = 10;
+// Dialogs: the payment reminder and the address to copy
+inline constexpr int rechargeWarningDialogWidth = 400;
+inline constexpr int rechargeCopyDialogWidth = 480;
+inline constexpr int rechargeDialogPadding = 24;
+inline constexpr int rechargeDialogSpacing = 16;
+inline constexpr int rechargeDialogTitleSpacing = 10;
+inline constexpr int rechargeDialogTitleIconPx = 24;
+inline constexpr int rechargeDialogTitlePx = 18;
+inline constexpr int rechargeDialogTextPx = 14;
+inline constexpr int rechargeDialogLineSpacing = 6;
+inline constexpr int rechargeDialogButtonSpacing = 12;
+inline constexpr int rechargeDialogBoxPadding = 14;
+inline constexpr int rechargeDialogBoxRadius = radiusSmall;
+inline constexpr int rechargeDialogAmountIconPx = 20;
+inline constexpr int rechargeUrlPx = 13;
+inline const QColor &rechargeDialogTitle = text;
+inline const QColor &rechargeDialogText = textBody;
+inline const QColor &rechargeWarningIcon = warning;
+inline const QColor rechargeWarningBox{0xFF, 0xFB, 0xEB};       // #FFFBEB, amber tint
+inline const QColor rechargeWarningBoxBorder{0xFD, 0xE6, 0x8A}; // #FDE68A
+inline const QColor &rechargeWarningAmountIcon = warningText;
+inline const QColor &rechargeWarningRed = errorStrong; // the line about mismatched amounts
+inline const QColor &rechargeUrlBox = surfaceSubtle;
+inline const QColor &rechargeUrlBoxBorder = border;
+inline const QColor &rechargeUrlText = text;
+// Strips
+inline constexpr auto rechargeStripDuration = 3000ms;
+} // namespace Theme

@@ -1,7 +1,600 @@
 #include "screens/recharge/recharge_page.h"
 
+#include "platform/url_launcher.h"
+#include "screens/recharge/amount_input.h"
+#include "screens/recharge/payment_url_copy_dialog.h"
+#include "screens/recharge/payment_warning_dialog.h"
+#include "screens/recharge/quick_amount_button.h"
+#include "screens/recharge/recharge_pager_bar.h"
+#include "screens/recharge/recharge_record_row.h"
+#include "services/recharge_api.h"
+#include "utils/lazy_loader.h"
+#include "utils/logger.h"
+#include "utils/theme.h"
+#include "utils/user_manager.h"
+#include "widgets/common/busy_spinner.h"
+#include "widgets/common/custom_button.h"
+#include "widgets/common/icons.h"
+#include "widgets/common/message_strip.h"
+#include "widgets/common/surface_panel.h"
+#include "widgets/common/text_label.h"
+
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <typeinfo>
+
+namespace {
+
+const QString kNotSignedIn = QStringLiteral("用户未登录，请重新登录");
+const QString kOrderTag = QStringLiteral("PAYMENT_ORDER");
+const QString kPaymentTag = QStringLiteral("PAYMENT");
+const QString kRecordsTag = QStringLiteral("RECHARGE_RECORDS");
+
+QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int size, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setPixmap(Icons::icon(kind, colour).pixmap(QSize(size, size), parent->devicePixelRatioF()));
+    label->setFixedSize(size, size);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+// A white panel with a thin border holding one part of the page.
+QFrame *panelFrame(const QString &name, QWidget *parent)
+{
+    auto *panel = new QFrame(parent);
+    panel->setObjectName(name);
+    panel->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
+                             .arg(name, Theme::surface.name(), Theme::rechargePanelBorder.name())
+                             .arg(Theme::rechargePanelRadius));
+    return panel;
+}
+
+// A view of one centred column: stretch, the widgets, stretch.
+QWidget *centredColumn(std::initializer_list<QWidget *> widgets, QWidget *parent)
+{
+    auto *view = new QWidget(parent);
+    auto *layout = new QVBoxLayout(view);
+    layout->setContentsMargins(24, 0, 24, 0);
+    layout->setSpacing(Theme::rechargeStateSpacing);
+    layout->addStretch(1);
+    for (QWidget *widget : widgets) {
+        widget->setParent(view);
+        auto *label = qobject_cast<QLabel *>(widget);
+        layout->addWidget(widget, 0, label && label->wordWrap() ? Qt::Alignment() : Qt::AlignHCenter);
+    }
+    layout->addStretch(1);
+    return view;
+}
+
+} // namespace
+
 RechargePage::RechargePage(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("RechargePage"));
+    setAccessibleName(QStringLiteral("账户充值"));
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(Theme::rechargeMargin, Theme::rechargeMargin, Theme::rechargeMargin,
+                               Theme::rechargeMargin);
+    layout->setSpacing(Theme::rechargePanelSpacing);
+    // The recharge panel keeps its own height at the top; the records fill the height.
+    auto *rechargeColumn = new QWidget(this);
+    auto *column = new QVBoxLayout(rechargeColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_buildRechargeSection());
+    column->addStretch(1);
+    rechargeColumn->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    layout->addWidget(rechargeColumn, Theme::rechargePanelShare);
+    QWidget *records = _buildRecordsSection();
+    records->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    layout->addWidget(records, Theme::rechargeRecordsShare);
+
+    _redrawRecharge();
+    _redrawRecords();
+    LazyLoader::delayedLoad([self = QPointer<RechargePage>(this)] { return _loadRechargeRecordsIfOpen(self); });
+}
+
+RechargePage::~RechargePage() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Building: the recharge panel
+
+QWidget *RechargePage::_buildRechargeSection()
+{
+    QFrame *panel = panelFrame(QStringLiteral("rechargePanel"), this);
+    panel->setAccessibleName(QStringLiteral("充值"));
+    auto *column = new QVBoxLayout(panel);
+    const int padding = Theme::rechargePanelPadding;
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(Theme::rechargeSectionSpacing);
+    column->addWidget(_buildRechargeHeader());
+    column->addWidget(_buildQuickAmountButtons());
+    column->addWidget(_buildCustomAmountInput());
+    column->addWidget(_buildPaymentButton());
+
+    // The keyboard goes the way the eye does: the amounts row by row, the field, the button.
+    QWidget *previous = nullptr;
+    for (QuickAmountButton *button : _quickAmountButtons) {
+        if (previous)
+            QWidget::setTabOrder(previous, button);
+        previous = button;
+    }
+    QWidget::setTabOrder(previous, _customAmountController);
+    QWidget::setTabOrder(_customAmountController, _paymentButton);
+    return panel;
+}
+
+QWidget *RechargePage::_buildRechargeHeader()
+{
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(Theme::rechargeHeaderSpacing);
+    QLabel *icon = iconLabel(Icons::Kind::Wallet, Theme::rechargeTitleIcon, Theme::rechargeTitleIconPx, header);
+    icon->setAccessibleName(QString());
+    row->addWidget(icon);
+    row->addWidget(TextLabel::create(QStringLiteral("账户充值"), Theme::rechargeTitlePx, Theme::rechargeTitle, header,
+                                     QFont::Bold));
+    row->addStretch(1);
+    return header;
+}
+
+QWidget *RechargePage::_buildQuickAmountButtons()
+{
+    auto *section = new QWidget(this);
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Theme::rechargeLabelSpacing);
+    QLabel *label = TextLabel::create(QStringLiteral("快速选择金额"), Theme::rechargeLabelPx, Theme::rechargeLabelText,
+                                      section, QFont::DemiBold);
+    column->addWidget(label);
+
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(Theme::rechargeQuickSpacing);
+    grid->setVerticalSpacing(Theme::rechargeQuickSpacing);
+    const int perRow = 3;
+    for (std::size_t index = 0; index < _quickAmounts.size(); ++index) {
+        const double amount = _quickAmounts[index];
+        auto *button = new QuickAmountButton(amount, section);
+        button->setAccessibleDescription(QStringLiteral("快速选择金额"));
+        connect(button, &QAbstractButton::clicked, this, [this, amount] { _selectAmount(amount); });
+        grid->addWidget(button, int(index) / perRow, int(index) % perRow);
+        _quickAmountButtons.push_back(button);
+    }
+    for (int gridColumn = 0; gridColumn < perRow; ++gridColumn)
+        grid->setColumnStretch(gridColumn, 1);
+    column->addLayout(grid);
+    return section;
+}
+
+QWidget *RechargePage::_buildCustomAmountInput()
+{
+    auto *section = new QWidget(this);
+    auto *column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(Theme::rechargeLabelSpacing);
+    QLabel *label = TextLabel::create(QStringLiteral("自定义金额"), Theme::rechargeLabelPx, Theme::rechargeLabelText,
+                                      section, QFont::DemiBold);
+    column->addWidget(label);
+
+    _customAmountController = new AmountInput(section);
+    _customAmountController->setObjectName(QStringLiteral("customAmountField"));
+    _customAmountController->setPlaceholderText(QStringLiteral("请输入充值金额（10-10000）"));
+    _customAmountController->setAccessibleName(QStringLiteral("自定义金额"));
+    const QString note = QStringLiteral("最低充值：¥10，最高充值：¥10000");
+    _customAmountController->setAccessibleDescription(note);
+    label->setBuddy(_customAmountController);
+    // Only the user's edits choose an amount; emptying the field from a quick amount does not.
+    connect(_customAmountController, &QLineEdit::textEdited, this, &RechargePage::_onCustomAmountChanged);
+    column->addWidget(_customAmountController);
+    column->addWidget(TextLabel::create(note, Theme::rechargeNotePx, Theme::rechargeNoteText, section));
+    return section;
+}
+
+CustomButton *RechargePage::_buildPaymentButton()
+{
+    _paymentButton = new CustomButton(QStringLiteral("立即支付"), ButtonType::primary, this);
+    _paymentButton->setObjectName(QStringLiteral("paymentButton"));
+    _paymentButton->setIconKind(Icons::Kind::CreditCard);
+    _paymentButton->setLoadingText(QStringLiteral("正在创建订单..."));
+    _paymentButton->setFullWidth(true);
+    _paymentButton->setFixedHeight(Theme::rechargePayHeight);
+    connect(_paymentButton, &QAbstractButton::clicked, this, [this] { _createPaymentOrder(); });
+    return _paymentButton;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Building: the records panel
+
+QWidget *RechargePage::_buildRecordsSection()
+{
+    QFrame *panel = panelFrame(QStringLiteral("rechargeRecordsPanel"), this);
+    panel->setAccessibleName(QStringLiteral("充值记录"));
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+    column->addWidget(_buildRecordsHeader());
+    column->addWidget(SurfacePanel::divider(Theme::rechargeDivider, panel));
+    column->addWidget(_buildRecordsContent(), 1);
+    return panel;
+}
+
+QWidget *RechargePage::_buildRecordsHeader()
+{
+    auto *header = new QWidget(this);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(Theme::rechargeRecordsHeaderPadding, Theme::rechargeRecordsHeaderVertical,
+                            Theme::rechargeRecordsHeaderPadding - 8, Theme::rechargeRecordsHeaderVertical);
+    row->setSpacing(Theme::rechargeHeaderSpacing);
+    QLabel *icon = iconLabel(Icons::Kind::History, Theme::rechargeTitleIcon, Theme::rechargeTitleIconPx, header);
+    icon->setAccessibleName(QString());
+    row->addWidget(icon);
+    row->addWidget(TextLabel::create(QStringLiteral("充值记录"), Theme::rechargeTitlePx - 2, Theme::rechargeTitle,
+                                     header, QFont::Bold));
+    row->addStretch(1);
+    QToolButton *refresh = rechargeIconButton(Icons::Kind::Refresh, QStringLiteral("刷新"), header);
+    connect(refresh, &QAbstractButton::clicked, this, [this] { _loadRechargeRecords(_currentPage); });
+    row->addWidget(refresh);
+    return header;
+}
+
+QWidget *RechargePage::_buildRecordsContent()
+{
+    _recordsContent = new QStackedWidget(this);
+    _recordsContent->setObjectName(QStringLiteral("rechargeRecordsContent"));
+    const int iconPx = Theme::rechargeStateIconPx;
+
+    auto *spinner = new BusySpinner(Theme::spinnerSize, Theme::brand);
+    spinner->setAccessibleName(QStringLiteral("正在加载充值记录"));
+    _loadingView = centredColumn({spinner}, _recordsContent);
+
+    QLabel *errorIcon = iconLabel(Icons::Kind::Error, Theme::rechargeErrorIcon, iconPx, _recordsContent);
+    errorIcon->setAccessibleName(QStringLiteral("错误"));
+    _errorText = TextLabel::create(QString(), Theme::rechargeStatePx, Theme::rechargeErrorText, nullptr);
+    _errorText->setObjectName(QStringLiteral("rechargeErrorText"));
+    _errorText->setWordWrap(true);
+    _errorText->setAlignment(Qt::AlignCenter);
+    _errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto *retry = new CustomButton(QStringLiteral("重试"), ButtonType::primary);
+    retry->setButtonSize(ButtonSize::medium);
+    retry->setIconKind(Icons::Kind::Refresh);
+    connect(retry, &QAbstractButton::clicked, this, [this] { _loadRechargeRecords(1); });
+    _errorView = centredColumn({errorIcon, _errorText, retry}, _recordsContent);
+
+    QLabel *emptyIcon = iconLabel(Icons::Kind::Receipt, Theme::rechargeEmptyIcon, iconPx, _recordsContent);
+    emptyIcon->setAccessibleName(QString());
+    _emptyView = centredColumn({emptyIcon, TextLabel::create(QStringLiteral("暂无充值记录"), Theme::rechargeStatePx,
+                                                             Theme::rechargeEmptyText, nullptr)},
+                               _recordsContent);
+
+    _listView = new QWidget(_recordsContent);
+    auto *listLayout = new QVBoxLayout(_listView);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    listLayout->setSpacing(0);
+    listLayout->addWidget(_buildRecordsList(), 1);
+    listLayout->addWidget(_buildPagination());
+
+    for (QWidget *view : {_loadingView, _errorView, _emptyView, _listView})
+        _recordsContent->addWidget(view);
+    return _recordsContent;
+}
+
+QWidget *RechargePage::_buildRecordsList()
+{
+    _rowScroll = new QScrollArea(this);
+    _rowScroll->setObjectName(QStringLiteral("rechargeRecordsList"));
+    _rowScroll->setAccessibleName(QStringLiteral("充值记录列表"));
+    _rowScroll->setWidgetResizable(true);
+    _rowScroll->setFrameShape(QFrame::NoFrame);
+    _rowScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _rowScroll->viewport()->setAutoFillBackground(false);
+    _rowScroll->verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 2px; }"
+                       "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 32px; }"
+                       "QScrollBar::handle:vertical:hover { background: %4; }"
+                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; border: none; }"
+                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
+            .arg(Theme::scrollBarWidth)
+            .arg(Theme::borderStrong.name(), QString::number((Theme::scrollBarWidth - 4) / 2),
+                 Theme::textMuted.name()));
+    auto *rows = new QWidget(_rowScroll);
+    _rowLayout = new QVBoxLayout(rows);
+    _rowLayout->setContentsMargins(0, 0, 0, 0);
+    _rowLayout->setSpacing(0);
+    _rowLayout->addStretch(1);
+    _rowScroll->setWidget(rows);
+    // setWidget() fills the content's background; the rows sit on the panel's white.
+    rows->setAutoFillBackground(false);
+    return _rowScroll;
+}
+
+RechargePagerBar *RechargePage::_buildPagination()
+{
+    _pagination = new RechargePagerBar(this);
+    connect(_pagination, &RechargePagerBar::previousRequested, this,
+            [this] { _loadRechargeRecords(_currentPage - 1); });
+    connect(_pagination, &RechargePagerBar::nextRequested, this, [this] { _loadRechargeRecords(_currentPage + 1); });
+    return _pagination;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Redrawing
+
+void RechargePage::_redrawRecharge()
+{
+    for (QuickAmountButton *button : _quickAmountButtons)
+        button->setSelected(_selectedAmount && *_selectedAmount == button->amount());
+    if (_isCreatingOrder) {
+        _paymentButton->setLoading(true);
+        return;
+    }
+    _paymentButton->setLoading(false);
+    _paymentButton->setText(_selectedAmount ? QStringLiteral("立即支付 ¥") + QString::number(*_selectedAmount, 'f', 2)
+                                            : QStringLiteral("立即支付"));
+    _paymentButton->setEnabled(_selectedAmount && _inRange(*_selectedAmount));
+}
+
+void RechargePage::_redrawRecords()
+{
+    if (_isLoading) {
+        _recordsContent->setCurrentWidget(_loadingView);
+    } else if (_errorMessage) {
+        _errorText->setText(*_errorMessage);
+        _recordsContent->setCurrentWidget(_errorView);
+    } else if (!_rechargeRecords || _rechargeRecords->list.empty()) {
+        _recordsContent->setCurrentWidget(_emptyView);
+    } else {
+        _redrawRecordRows();
+        const int pageSize = RechargeApi::pageSize;
+        const std::int64_t count = _rechargeRecords->count;
+        _pagination->setVisible(count > pageSize);
+        _pagination->setPage(_currentPage, int((count + pageSize - 1) / pageSize));
+        _recordsContent->setCurrentWidget(_listView);
+    }
+}
+
+void RechargePage::_redrawRecordRows()
+{
+    if (_shownGeneration == _recordsGeneration)
+        return;
+    _shownGeneration = _recordsGeneration;
+    // Everything but the closing stretch goes.
+    while (_rowLayout->count() > 1) {
+        QLayoutItem *item = _rowLayout->takeAt(0);
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    QWidget *rows = _rowScroll->widget();
+    bool first = true;
+    for (const RechargeRecordItem &record : _rechargeRecords->list) {
+        if (!first)
+            _rowLayout->insertWidget(_rowLayout->count() - 1, SurfacePanel::divider(Theme::rechargeDivider, rows));
+        _rowLayout->insertWidget(_rowLayout->count() - 1, new RechargeRecordRow(record, rows));
+        first = false;
+    }
+    _rowScroll->verticalScrollBar()->setValue(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Choosing the amount
+
+void RechargePage::_selectAmount(double amount)
+{
+    _selectedAmount = amount;
+    // clear() is no edit of the user's: the amount just chosen stays.
+    _customAmountController->clear();
+    _redrawRecharge();
+}
+
+void RechargePage::_onCustomAmountChanged(const QString &text)
+{
+    _selectedAmount.reset();
+    if (!text.isEmpty()) {
+        bool ok = false;
+        const double value = text.toDouble(&ok);
+        if (ok && _inRange(value))
+            _selectedAmount = value;
+    }
+    _redrawRecharge();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The payment order
+
+QCoro::Task<bool> RechargePage::_showPaymentWarningDialog()
+{
+    const double amount = _selectedAmount.value_or(0.0);
+    const bool confirmed = co_await PaymentWarningDialog::ask(this, amount);
+    co_return confirmed;
+}
+
+QCoro::Task<> RechargePage::_createPaymentOrder()
+{
+    QPointer<RechargePage> self(this);
+    if (_isCreatingOrder)
+        co_return;
+    if (!_selectedAmount || !_inRange(*_selectedAmount)) {
+        _showMessage(QStringLiteral("请输入有效的充值金额（¥10-¥10000）"), true);
+        co_return;
+    }
+    const double amount = *_selectedAmount;
+    const bool confirmed = co_await _showPaymentWarningDialog();
+    if (!self || !confirmed)
+        co_return;
+
+    _isCreatingOrder = true;
+    _redrawRecharge();
+    // Every way out of here clears the flag again (nothing is left to clear once the page has gone).
+    const auto finish = [&self] {
+        if (!self)
+            return;
+        self->_isCreatingOrder = false;
+        self->_redrawRecharge();
+    };
+
+    if (!UserManager::currentToken) {
+        _showMessage(kNotSignedIn, true);
+        finish();
+        co_return;
+    }
+    const QString token = *UserManager::currentToken;
+    AppLogger::info(QStringLiteral("开始创建支付订单: ¥") + RechargeApi::amountText(amount), kOrderTag);
+    const ApiResult<PaymentOrderData> result = co_await RechargeApi::createPaymentOrder(token, amount);
+    if (!self)
+        co_return;
+
+    if (result.readError) {
+        _showMessage(QStringLiteral("创建支付订单异常: ") + *result.readError, true);
+        AppLogger::error(QStringLiteral("创建支付订单异常"), *result.readError, kOrderTag);
+        finish();
+        co_return;
+    }
+    if (!result.success || !result.record) {
+        _showMessage(QStringLiteral("创建支付订单失败: ") + result.message, true);
+        AppLogger::error(QStringLiteral("创建支付订单失败"), result.message, kOrderTag);
+        finish();
+        co_return;
+    }
+    const PaymentOrderData order = *result.record;
+    AppLogger::success(QStringLiteral("支付订单创建成功: ") + order.orderId, kOrderTag);
+    _showMessage(QStringLiteral("支付订单创建成功，即将打开支付页面"));
+    _openPaymentUrl(order.payUrl);
+    co_await _loadRechargeRecords(_currentPage);
+    finish();
+}
+
+bool RechargePage::_isValidUrl(const QString &url)
+{
+    const QUrl parsed(url, QUrl::StrictMode);
+    if (!parsed.isValid())
+        return false;
+    const QString scheme = parsed.scheme();
+    if (scheme.isEmpty() || parsed.host().isEmpty())
+        return false;
+    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
+           scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+void RechargePage::_openPaymentUrl(const QString &url)
+{
+    AppLogger::info(QStringLiteral("准备打开支付链接: ") + url, kPaymentTag);
+    if (!_isValidUrl(url)) {
+        AppLogger::error(QStringLiteral("无效的支付链接格式"), url, kPaymentTag);
+        _showPaymentUrlCopyDialog(url);
+        return;
+    }
+    try {
+        const QUrl uri(url, QUrl::StrictMode);
+        AppLogger::info(QStringLiteral("解析URI成功: ") + uri.toString(), kPaymentTag);
+        AppLogger::info(QStringLiteral("URI方案: ") + uri.scheme() + QStringLiteral(", 主机: ") + uri.host(),
+                        kPaymentTag);
+        const std::optional<QString> external = UrlLauncher::launch(uri, UrlLauncher::Mode::externalApplication);
+        if (!external) {
+            AppLogger::info(QStringLiteral("已使用 externalApplication 模式打开支付页面"), kPaymentTag);
+            _showMessage(QStringLiteral("支付页面已在浏览器中打开"));
+            return;
+        }
+        AppLogger::warning(QStringLiteral("externalApplication 模式失败，尝试 platformDefault"), kPaymentTag);
+        const std::optional<QString> platform = UrlLauncher::launch(uri, UrlLauncher::Mode::platformDefault);
+        if (!platform) {
+            AppLogger::info(QStringLiteral("platformDefault 模式启动成功"), kPaymentTag);
+            _showMessage(QStringLiteral("支付页面已在默认浏览器中打开"));
+            return;
+        }
+        AppLogger::error(QStringLiteral("所有启动模式都失败"), *platform, kPaymentTag);
+        _showPaymentUrlCopyDialog(url);
+    } catch (const std::exception &error) {
+        const QString text = QString::fromUtf8(error.what());
+        AppLogger::error(QStringLiteral("打开支付页面异常"), text, kPaymentTag);
+        AppLogger::error(QStringLiteral("异常类型: ") + QString::fromLatin1(typeid(error).name()), text, kPaymentTag);
+        _showPaymentUrlCopyDialog(url);
+    }
+}
+
+void RechargePage::_showPaymentUrlCopyDialog(const QString &url)
+{
+    auto *dialog = new PaymentUrlCopyDialog(this, url);
+    connect(dialog, &OverlayDialog::closed, this, [this](int result) {
+        if (result == PaymentUrlCopyDialog::Copied)
+            _showMessage(QStringLiteral("链接已复制到剪贴板"));
+    });
+    connect(dialog, &PaymentUrlCopyDialog::copyFailed, this, [this](const QString &reason) {
+        AppLogger::error(QStringLiteral("复制支付链接失败"), reason, kPaymentTag);
+        _showMessage(QStringLiteral("复制失败，请重试"), true);
+    });
+    dialog->open();
+}
+
+void RechargePage::_showMessage(const QString &text, bool isError)
+{
+    MessageStrip::showMessage(this, text, isError ? MessageStrip::Kind::Error : MessageStrip::Kind::Success,
+                              Theme::rechargeStripDuration);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The records
+
+QCoro::Task<> RechargePage::_loadRechargeRecordsIfOpen(QPointer<RechargePage> self)
+{
+    if (self)
+        co_await self->_loadRechargeRecords(1);
+}
+
+QCoro::Task<> RechargePage::_loadRechargeRecords(int page)
+{
+    QPointer<RechargePage> self(this);
+    _isLoading = true;
+    _errorMessage.reset();
+    _redrawRecords();
+
+    if (!UserManager::currentToken) {
+        _errorMessage = kNotSignedIn;
+        _isLoading = false;
+        _redrawRecords();
+        co_return;
+    }
+    const QString token = *UserManager::currentToken;
+    AppLogger::info(QStringLiteral("开始获取充值记录列表: page=%1").arg(page), kRecordsTag);
+    const ApiResult<RechargeRecordData> result = co_await RechargeApi::getRechargeRecords(page, token);
+    // A page that has closed meanwhile takes nothing in.
+    if (!self)
+        co_return;
+
+    if (result.readError) {
+        _errorMessage = QStringLiteral("加载失败: ") + *result.readError;
+        _isLoading = false;
+        _redrawRecords();
+        AppLogger::error(QStringLiteral("加载充值记录列表异常"), *result.readError, kRecordsTag);
+        co_return;
+    }
+    if (!result.success || !result.record) {
+        // The records loaded before stay, hidden behind the error until a load succeeds.
+        _errorMessage = result.message;
+        _isLoading = false;
+        _redrawRecords();
+        AppLogger::error(QStringLiteral("获取充值记录列表失败"), result.message, kRecordsTag);
+        co_return;
+    }
+    _rechargeRecords = *result.record;
+    ++_recordsGeneration;
+    _currentPage = page;
+    _isLoading = false;
+    _redrawRecords();
+    AppLogger::success(QStringLiteral("充值记录列表加载成功: %1条").arg(_rechargeRecords->list.size()), kRecordsTag);
 }

@@ -1,12 +1,103 @@
 #pragma once
 
+#include "models/recharge_record_model.h"
+
+#include <QPointer>
+#include <QString>
 #include <QWidget>
 
-// The "账户充值" page: top-ups and the recharge records.
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+#include <vector>
+
+class AmountInput;
+class CustomButton;
+class QLabel;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+class QuickAmountButton;
+class RechargePagerBar;
+
+// The "账户充值" page: at the left the recharge panel (quick amounts, a custom amount, the pay
+// button that creates a payment order and opens its payment page in the browser), at the right
+// the user's recharge records, twenty to a page. The home screen creates the page anew on every
+// visit. The first page of records loads after the page's first frame; later loads are the
+// refresh (current page), the retry (page 1), the page arrows and the reload after an order.
+// Loads are not serialised: the answer that comes last decides what is shown.
 class RechargePage : public QWidget
 {
     Q_OBJECT
 
 public:
     explicit RechargePage(QWidget *parent = nullptr);
+    ~RechargePage() override;
+
+    // The valid amounts, both ends included.
+    static constexpr double minimumAmount = 10;
+    static constexpr double maximumAmount = 10000;
+
+    // An absolute http or https address (scheme compared without regard to case) with a host.
+    static bool _isValidUrl(const QString &url);
+
+private:
+    static QCoro::Task<> _loadRechargeRecordsIfOpen(QPointer<RechargePage> self);
+
+    // Recharge
+    void _selectAmount(double amount);
+    void _onCustomAmountChanged(const QString &text);
+    QCoro::Task<> _createPaymentOrder();
+    QCoro::Task<bool> _showPaymentWarningDialog();
+    void _openPaymentUrl(const QString &url);
+    void _showPaymentUrlCopyDialog(const QString &url);
+    void _showMessage(const QString &text, bool isError = false);
+
+    // Records
+    QCoro::Task<> _loadRechargeRecords(int page = 1);
+
+    // Building
+    QWidget *_buildRechargeSection();
+    QWidget *_buildRechargeHeader();
+    QWidget *_buildQuickAmountButtons();
+    QWidget *_buildCustomAmountInput();
+    CustomButton *_buildPaymentButton();
+    QWidget *_buildRecordsSection();
+    QWidget *_buildRecordsHeader();
+    QWidget *_buildRecordsContent();
+    QWidget *_buildRecordsList();
+    RechargePagerBar *_buildPagination();
+
+    // Brings the recharge panel, and the records content, in line with the state.
+    void _redrawRecharge();
+    void _redrawRecords();
+    void _redrawRecordRows();
+
+    static bool _inRange(double amount) { return amount >= minimumAmount && amount <= maximumAmount; }
+
+    // State
+    std::optional<double> _selectedAmount;
+    bool _isCreatingOrder = false;
+    const std::vector<double> _quickAmounts{10, 50, 100, 500, 1000, 5000};
+    bool _isLoading = true;
+    std::optional<QString> _errorMessage;
+    std::optional<RechargeRecordData> _rechargeRecords;
+    int _currentPage = 1;
+    // Rows are rebuilt only when a page has arrived since they were built.
+    int _recordsGeneration = 0;
+    int _shownGeneration = -1;
+
+    // Widgets
+    QPointer<AmountInput> _customAmountController;
+    std::vector<QuickAmountButton *> _quickAmountButtons;
+    CustomButton *_paymentButton = nullptr;
+    QStackedWidget *_recordsContent = nullptr;
+    QWidget *_loadingView = nullptr;
+    QWidget *_errorView = nullptr;
+    QLabel *_errorText = nullptr;
+    QWidget *_emptyView = nullptr;
+    QWidget *_listView = nullptr;
+    QScrollArea *_rowScroll = nullptr;
+    QVBoxLayout *_rowLayout = nullptr;
+    RechargePagerBar *_pagination = nullptr;
 };

@@ -1,0 +1,136 @@
+#include "models/recharge_record_model.h"
+
+#include "models/json_reader.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+
+#include <string>
+
+namespace {
+
+std::string std8(const QString &text)
+{
+    return text.toStdString();
+}
+
+Json textOrNull(const std::optional<QString> &text)
+{
+    return text ? Json(std8(*text)) : Json(nullptr);
+}
+
+} // namespace
+
+RechargeRecordItem RechargeRecordItem::fromJson(const Json &json)
+{
+    const Json &object = JsonReader::object(json, "RechargeRecordItem");
+    RechargeRecordItem item;
+    item.id = JsonReader::integer(object, "id");
+    item.orderId = JsonReader::text(object, "orderId");
+    item.userId = JsonReader::integer(object, "userId");
+    item.amount = JsonReader::number(object, "amount");
+    item.type = JsonReader::integer(object, "type");
+    item.source = JsonReader::text(object, "source");
+    item.content = JsonReader::text(object, "content");
+    item.status = JsonReader::integer(object, "status");
+    item.deductionTime = JsonReader::optionalText(object, "deductionTime");
+    item.projectCode = JsonReader::text(object, "projectCode");
+    item.phoneNumber = JsonReader::text(object, "phoneNumber");
+    item.lockTime = JsonReader::optionalText(object, "lockTime");
+    item.endType = JsonReader::integer(object, "endType");
+    item.sessionStatus = JsonReader::integer(object, "sessionStatus");
+    item.sessionContent = JsonReader::text(object, "sessionContent");
+    item.code = JsonReader::text(object, "code");
+    return item;
+}
+
+Json RechargeRecordItem::toJson() const
+{
+    Json json = Json::object();
+    json["id"] = id;
+    json["orderId"] = std8(orderId);
+    json["userId"] = userId;
+    json["amount"] = amount;
+    json["type"] = type;
+    json["source"] = std8(source);
+    json["content"] = std8(content);
+    json["status"] = status;
+    json["deductionTime"] = textOrNull(deductionTime);
+    json["projectCode"] = std8(projectCode);
+    json["phoneNumber"] = std8(phoneNumber);
+    json["lockTime"] = textOrNull(lockTime);
+    json["endType"] = endType;
+    json["sessionStatus"] = sessionStatus;
+    json["sessionContent"] = std8(sessionContent);
+    json["code"] = std8(code);
+    return json;
+}
+
+QString RechargeRecordItem::formattedAmount() const
+{
+    return QStringLiteral("¥") + QString::number(amount, 'f', 2);
+}
+
+QString RechargeRecordItem::formattedDeductionTime() const
+{
+    return formatTime(deductionTime.value_or(QString()));
+}
+
+QString RechargeRecordItem::formatTime(const QString &text)
+{
+    if (text.isEmpty())
+        return QStringLiteral("-");
+    // A date; optionally "T" or a blank, hour and minute, seconds with an optional fraction, and a
+    // zone: "Z" or an offset of hours and optional minutes.
+    static const QRegularExpression pattern(QStringLiteral(
+        "^([0-9]{4})-([0-9]{2})-([0-9]{2})"
+        "(?:[Tt ]([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:[.,][0-9]+)?)?"
+        "(?:([Zz])|([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return text;
+    const auto number = [&match](int group) { return match.captured(group).toInt(); };
+    const QDate date(number(1), number(2), number(3));
+    const int hour = number(4);     // 0 for a date alone
+    const int minute = number(5);
+    const int second = number(6);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return text;
+
+    QDateTime dateTime(date, QTime(hour, minute), Qt::UTC);
+    if (match.hasCaptured(8)) {
+        const int offsetHours = number(9);
+        const int offsetMinutes = number(10);
+        if (offsetHours > 23 || offsetMinutes > 59)
+            return text;
+        const int sign = match.captured(8) == QLatin1String("-") ? -1 : 1;
+        // The written time minus the zone's offset is UTC.
+        dateTime = dateTime.addSecs(-sign * (offsetHours * 3600 + offsetMinutes * 60));
+    }
+    const QDate shownDate = dateTime.date();
+    const QTime shownTime = dateTime.time();
+    return QStringLiteral("%1-%2-%3 %4:%5")
+        .arg(shownDate.year())
+        .arg(shownDate.month(), 2, 10, QLatin1Char('0'))
+        .arg(shownDate.day(), 2, 10, QLatin1Char('0'))
+        .arg(shownTime.hour(), 2, 10, QLatin1Char('0'))
+        .arg(shownTime.minute(), 2, 10, QLatin1Char('0'));
+}
+
+RechargeRecordData RechargeRecordData::fromJson(const Json &json)
+{
+    const Json &object = JsonReader::object(json, "RechargeRecordData");
+    RechargeRecordData page;
+    page.count = JsonReader::integer(object, "count");
+    if (const Json *list = JsonReader::optionalArray(object, "list")) {
+        page.list.reserve(list->size());
+        for (std::size_t i = 0; i < list->size(); ++i) {
+            const std::string what = "list[" + std::to_string(i) + "]";
+            page.list.push_back(RechargeRecordItem::fromJson(JsonReader::object((*list)[i], what.c_str())));
+        }
+    }
+    // Checked, not kept.
+    JsonReader::integer(object, "pageIndex", 1);
+    JsonReader::integer(object, "pageSize", 20);
+    return page;
+}

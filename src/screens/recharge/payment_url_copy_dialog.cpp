@@ -1,0 +1,129 @@
+#include "screens/recharge/payment_url_copy_dialog.h"
+
+#include "utils/theme.h"
+#include "widgets/common/custom_button.h"
+#include "widgets/common/text_label.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+PaymentUrlCopyDialog::PaymentUrlCopyDialog(QWidget *host, const QString &url)
+    : OverlayDialog(host, Options{.closeOnEscape = true, .closeOnOutsideClick = true})
+    , _url(url)
+{
+    setObjectName(QStringLiteral("paymentUrlCopyDialog"));
+    const QString title = tr("无法自动打开支付页面");
+    const QString instruction = tr("请手动复制以下链接到浏览器中打开：");
+    setAccessibleName(title);
+    setAccessibleDescription(instruction + QLatin1Char(' ') + url);
+
+    auto *column = new QVBoxLayout(panel());
+    const int padding = Theme::rechargeDialogPadding;
+    column->setContentsMargins(padding, padding, padding, padding);
+    column->setSpacing(Theme::rechargeDialogSpacing);
+    QLabel *titleLabel =
+        TextLabel::create(title, Theme::rechargeDialogTitlePx, Theme::rechargeDialogTitle, panel(), QFont::Bold);
+    titleLabel->setWordWrap(true);
+    column->addWidget(titleLabel);
+    QLabel *instructionLabel =
+        TextLabel::create(instruction, Theme::rechargeDialogTextPx, Theme::rechargeDialogText, panel());
+    instructionLabel->setWordWrap(true);
+    column->addWidget(instructionLabel);
+
+    // A long address has no blanks to wrap at: it wraps anywhere and the box grows to hold it.
+    _address = new QTextEdit(panel());
+    _address->setObjectName(QStringLiteral("paymentUrlText"));
+    _address->setAccessibleName(tr("支付链接"));
+    _address->setPlainText(url);
+    _address->setReadOnly(true);
+    _address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    _address->setTabChangesFocus(true);
+    _address->setLineWrapMode(QTextEdit::WidgetWidth);
+    _address->setWordWrapMode(QTextOption::WrapAnywhere);
+    _address->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _address->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    // The system's fixed font first, then the usual monospaced families where that one is missing.
+    mono.setFamilies({mono.family(), QStringLiteral("Consolas"), QStringLiteral("DejaVu Sans Mono"),
+                      QStringLiteral("Noto Mono"), QStringLiteral("monospace")});
+    mono.setStyleHint(QFont::Monospace);
+    mono.setFixedPitch(true);
+    mono.setPixelSize(Theme::rechargeUrlPx);
+    _address->setFont(mono);
+    _address->document()->setDocumentMargin(Theme::rechargeDialogBoxPadding - 4);
+    _address->setStyleSheet(QStringLiteral("QTextEdit { background: %1; color: %2; border: 1px solid %3;"
+                                           " border-radius: %4px; }"
+                                           "QTextEdit:focus { border: 2px solid %5; }")
+                                .arg(Theme::rechargeUrlBox.name(), Theme::rechargeUrlText.name(),
+                                     Theme::rechargeUrlBoxBorder.name())
+                                .arg(Theme::rechargeDialogBoxRadius)
+                                .arg(Theme::focusRing.name()));
+    connect(_address->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] { fitAddressHeight(); });
+    column->addWidget(_address);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(Theme::rechargeDialogButtonSpacing);
+    buttons->addStretch(1);
+    _closeButton = new CustomButton(tr("关闭"), ButtonType::outline, panel());
+    _closeButton->setButtonSize(ButtonSize::medium);
+    _copyButton = new CustomButton(tr("复制链接"), ButtonType::primary, panel());
+    _copyButton->setButtonSize(ButtonSize::medium);
+    _copyButton->setIconKind(Icons::Kind::Copy);
+    buttons->addWidget(_closeButton);
+    buttons->addWidget(_copyButton);
+    column->addLayout(buttons);
+
+    connect(_closeButton, &QAbstractButton::clicked, this, [this] { done(Dismissed); });
+    connect(_copyButton, &QAbstractButton::clicked, this, &PaymentUrlCopyDialog::copy);
+    fitAddressHeight();
+}
+
+void PaymentUrlCopyDialog::fitAddressHeight()
+{
+    const int frame = 2 * _address->frameWidth();
+    const int height = int(std::ceil(_address->document()->size().height())) + frame;
+    if (height == _address->height() && _address->minimumHeight() == height)
+        return;
+    _address->setFixedHeight(height);
+    updatePanelGeometry();
+}
+
+void PaymentUrlCopyDialog::copy()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard) {
+        emit copyFailed(tr("剪贴板不可用"));
+        return;
+    }
+    clipboard->setText(_url);
+    // The clipboard reports nothing: reading the text back tells whether it took it.
+    if (clipboard->text() != _url) {
+        emit copyFailed(tr("剪贴板未接受文本"));
+        return;
+    }
+    done(Copied);
+}
+
+QSize PaymentUrlCopyDialog::panelSizeFor(const QSize &windowSize) const
+{
+    const int margin = Theme::overlayWindowMargin;
+    const int width = qMin(Theme::rechargeCopyDialogWidth, qMax(0, windowSize.width() - 2 * margin));
+    QLayout *layout = panel()->layout();
+    const int height =
+        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    return QSize(width, qMin(height, qMax(0, windowSize.height() - 2 * margin)));
+}
+
+QWidget *PaymentUrlCopyDialog::initialFocusWidget() const
+{
+    return _copyButton;
+}
