@@ -808,3 +808,35 @@ inline const QColor &rechargeUrlText = text;
 // Strips
 inline constexpr auto rechargeStripDuration = 3000ms;
 } // namespace Theme
+
+// Update flow: the forced-update dialog, the update progress dialog and their waits
+namespace Theme {
+inline constexpr int updateDialogWidth = 420;
+inline constexpr int updatePadding = 24;
+inline constexpr int updateSectionSpacing = 16; // title, body and buttons
+inline constexpr int updateLineSpacing = 8;     // between the body's lines
+inline constexpr int updateNoticeGap = 12;      // before the notice after the two version lines
+inline constexpr int updateTitleSpacing = 10;   // icon to title
+inline constexpr int updateTitleIconPx = 24;
+inline constexpr int updateTitlePx = 18;
+inline constexpr int updateTextPx = 14;
+inline constexpr int updateSmallPx = 12;
+inline constexpr int updateButtonSpacing = 12;
+inline const QColor &updateTitleText = text;
+inline const QColor &updateBodyText = textBody;
+inline const QColor &updateForcedIcon = noticeText;     // the update icon of "强制更新"
+inline const QColor &updateDownloadIcon = brand;        // the download icon of "正在更新"
+inline const QColor &updateRestartNotice = noticeText;  // small orange "注意：..." line
+inline const QColor &updateRefuseNotice = errorText;    // small bold red "⚠️ ..." line
+inline const QColor updateStartedText{0x04, 0x78, 0x57}; // #047857, green readable on white
+inline const QColor &updatePercentText = textSecondary;
+inline constexpr int updateProgressHeight = 8;
+inline const QColor &updateProgressTrack = surfaceSubtle;
+inline const QColor &updateProgressFill = brand;
+// Waits of the flow
+inline constexpr auto updateDialogDelay = 3000ms;       // a positive check to the dialog
+inline constexpr auto updateRefusalExitDelay = 2000ms;  // the refusal strip, then the exit
+inline constexpr auto updateErrorExitDelay = 3000ms;    // the failure strip, then the exit
+inline constexpr auto updaterStartedDelay = 2000ms;     // the updater's start to "更新器已启动..."
+inline constexpr auto updateExitAfterStartDelay = 3000ms; // and from there to the exit
+} // namespace Theme

@@ -1,3 +1,4 @@
+#include "package_builder.h"
 #include "sandbox_server.h"
 
 #include <csignal>
@@ -20,9 +21,14 @@ void usage()
 {
     std::printf("usage: velmora-sandbox [--host ADDR] [--port N] [--public-url URL] [--account NAME]\n"
                 "                       [--password PW] [--vip-account NAME] [--vip-password PW]\n"
-                "                       [--sms-delay SECONDS] [--latest-version X.Y.Z] [--quiet]\n"
-                "  --public-url  scheme, host and port that payment and download addresses name\n"
-                "                (default: the listening address)\n");
+                "                       [--sms-delay SECONDS] [--latest-version X.Y.Z] [--update-package PATH]\n"
+                "                       [--quiet]\n"
+                "  --public-url      scheme, host and port that payment and download addresses name\n"
+                "                    (default: the listening address)\n"
+                "  --update-package  a file or directory, packed into a ZIP at start (directory contents\n"
+                "                    at the top level, permissions kept) and served as the latest\n"
+                "                    version's package with its SHA-256; once it has been downloaded\n"
+                "                    whole, version checks answer up to date\n");
 }
 
 } // namespace
@@ -32,6 +38,7 @@ int main(int argc, char *argv[])
     sandbox::ServerOptions options;
     options.port = 8787;
     options.logRequests = true;
+    std::string updatePackagePath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto next = [&]() -> std::string {
@@ -59,12 +66,26 @@ int main(int argc, char *argv[])
             options.seed.smsDelay = std::chrono::milliseconds(static_cast<long long>(std::atof(next().c_str()) * 1000));
         else if (arg == "--latest-version")
             options.seed.latestVersion = next();
+        else if (arg == "--update-package")
+            updatePackagePath = next();
         else if (arg == "--quiet")
             options.logRequests = false;
         else {
             usage();
             return arg == "--help" || arg == "-h" ? 0 : 2;
         }
+    }
+
+    if (!updatePackagePath.empty()) {
+        QString error;
+        const std::optional<QByteArray> archive =
+            PackageBuilder::packageOf(QString::fromLocal8Bit(updatePackagePath.c_str()), &error);
+        if (!archive) {
+            std::fprintf(stderr, "velmora-sandbox: cannot pack the update package %s: %s\n", updatePackagePath.c_str(),
+                         qPrintable(error));
+            return 1;
+        }
+        options.seed.updatePackage = sandbox::UpdatePackage::fromArchive(archive->toStdString());
     }
 
     sandbox::SandboxServer server(options);
@@ -85,6 +106,12 @@ int main(int argc, char *argv[])
     std::printf("The captcha answer is drawn in the image (digits).\n");
     std::printf("SMS codes arrive %.1f s after the first code query; latest client version %s.\n",
                 static_cast<double>(options.seed.smsDelay.count()) / 1000.0, options.seed.latestVersion.c_str());
+    if (const auto &package = options.seed.updatePackage) {
+        std::printf("Update package of %s: %s/download/velmora-client-%s.zip, %zu bytes, sha256 %s;\n"
+                    "offered to older clients until it has been downloaded whole.\n",
+                    updatePackagePath.c_str(), server.publicUrl().c_str(), options.seed.latestVersion.c_str(),
+                    package->archive.size(), package->sha256.c_str());
+    }
     std::fflush(stdout);
     const bool served = server.serve();
     gServer = nullptr;

@@ -1,5 +1,8 @@
 #include "routes.h"
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
 #include <sstream>
 
 namespace sandbox {
@@ -35,6 +38,28 @@ int compareVersions(const std::string &a, const std::string &b)
     return 0;
 }
 
+std::string packageName(const SandboxState &state)
+{
+    return "velmora-client-" + state.latestVersion + ".zip";
+}
+
+// Sends the package with its length; served is set once the last piece has gone out. (Not when
+// httplib reports the response done: it reports a response cut short by a shutdown as sent.)
+void sendPackage(httplib::Response &res, std::shared_ptr<const UpdatePackage> package,
+                 std::shared_ptr<std::atomic<bool>> served)
+{
+    res.set_content_provider(package->archive.size(), "application/zip",
+                             [package, served](size_t offset, size_t length, httplib::DataSink &sink) {
+                                 constexpr size_t kPiece = 64 * 1024;
+                                 const size_t piece = std::min(length, kPiece);
+                                 if (!sink.write(package->archive.data() + offset, piece))
+                                     return false;
+                                 if (piece == length)
+                                     served->store(true);
+                                 return true;
+                             });
+}
+
 // "code" of the version answer.
 enum class VersionVerdict : int { UpToDate = 1, UpdateAvailable = 2 };
 
@@ -50,14 +75,18 @@ void checkVersion(Call &call)
         sendEnvelope(call.res, 400, "参数错误：version 不能为空");
         return;
     }
-    const bool newer = compareVersions(state.latestVersion, version) > 0;
+    const UpdatePackage *package = state.seed.updatePackage.get();
+    const bool installed = package && state.updatePackageServed->load();
+    const bool newer = !installed && compareVersions(state.latestVersion, version) > 0;
     Json data = Json::object();
     data["code"] = valueOf(newer ? VersionVerdict::UpdateAvailable : VersionVerdict::UpToDate);
     data["version"] = state.latestVersion;
-    data["download"] = !newer ? std::string()
-                       : !state.downloadUrl.empty()
-                           ? state.downloadUrl
-                           : state.publicUrl + "/download/velmora-client-" + state.latestVersion + ".zip";
+    data["download"] = !newer                       ? std::string()
+                       : !state.downloadUrl.empty() ? state.downloadUrl
+                                                    : state.publicUrl + "/download/" + packageName(state);
+    // The checksum names the sandbox's own package only.
+    if (newer && package && state.downloadUrl.empty())
+        data["sha256"] = package->sha256;
     sendOk(call.res, data, newer ? "发现新版本" : "当前已是最新版本");
 }
 
@@ -68,8 +97,12 @@ void registerVersionRoutes(Routes &routes)
     // No token: the client asks before anybody has signed in.
     routes.get("/api/v1/client/version", {}, checkVersion);
 
-    // A placeholder update package: an empty ZIP archive.
+    // The latest version's package when one was given, else a placeholder: an empty ZIP archive.
     routes.get(R"(/download/([A-Za-z0-9._-]+\.zip))", {}, [](Call &call) {
+        if (call.state.seed.updatePackage && call.req.matches[1] == packageName(call.state)) {
+            sendPackage(call.res, call.state.seed.updatePackage, call.state.updatePackageServed);
+            return;
+        }
         std::string archive("PK\x05\x06", 4);
         archive.append(18, '\0');
         call.res.set_content(archive, "application/zip");

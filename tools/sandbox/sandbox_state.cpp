@@ -1,6 +1,20 @@
 #include "sandbox_state.h"
 
+#include <QByteArray>
+#include <QCryptographicHash>
+
 namespace sandbox {
+
+std::shared_ptr<const UpdatePackage> UpdatePackage::fromArchive(std::string archive)
+{
+    auto package = std::make_shared<UpdatePackage>();
+    package->sha256 =
+        QCryptographicHash::hash(QByteArrayView(archive.data(), qsizetype(archive.size())), QCryptographicHash::Sha256)
+            .toHex()
+            .toStdString();
+    package->archive = std::move(archive);
+    return package;
+}
 
 Json SandboxUser::profileJson() const
 {

@@ -4,9 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <random>
 #include <set>
@@ -18,6 +20,15 @@ namespace sandbox {
 
 using Json = nlohmann::ordered_json;
 
+// An update package the sandbox serves in place of its placeholder: the archive and its SHA-256.
+struct UpdatePackage
+{
+    std::string archive;
+    std::string sha256; // 64 lowercase hex digits
+
+    static std::shared_ptr<const UpdatePackage> fromArchive(std::string archive);
+};
+
 struct SeedOptions
 {
     std::string demoAccount = "demo";
@@ -26,6 +37,8 @@ struct SeedOptions
     std::string vipPassword = "vip12345";
     std::chrono::milliseconds smsDelay{5000};
     std::string latestVersion = "1.0.3";
+    // Served as the latest version's package, and announced with its "sha256"; none: the placeholder.
+    std::shared_ptr<const UpdatePackage> updatePackage;
 };
 
 struct SandboxUser
@@ -87,8 +100,12 @@ struct SandboxState
 
     // The newest client version; the check announces an update to any older one.
     std::string latestVersion = "1.0.3";
-    // Where the update package lies; empty means the placeholder package on the sandbox itself.
+    // Where the update package lies; empty means the package on the sandbox itself.
     std::string downloadUrl;
+    // Set by the server's sending thread once seed.updatePackage has gone out whole. The package
+    // holds the very build that asked for it, so from then on the sandbox answers as for a client
+    // that has installed it: up to date.
+    std::shared_ptr<std::atomic<bool>> updatePackageServed = std::make_shared<std::atomic<bool>>(false);
 
     int64_t nextSmsId = 880101;
     int64_t nextCostId = 50001;

@@ -4,6 +4,7 @@
 #include "screens/auth/login_brand_panel.h"
 #include "screens/auth/login_transition.h"
 #include "services/user_api.h"
+#include "utils/auto_updater.h"
 #include "utils/colors.h"
 #include "utils/logger.h"
 #include "utils/storage_helper.h"
@@ -117,6 +118,8 @@ LoginScreen::LoginScreen(QWidget *parent)
 
     applyLayout();
     _loadSavedLoginInfo();
+    // Runs on its own; the form stays usable meanwhile.
+    AutoUpdater::checkUpdateOnStartup(this);
 }
 
 QWidget *LoginScreen::buildForm()

@@ -1,0 +1,523 @@
+#include "installer.h"
+#include "package_builder.h"
+#include "safe_extractor.h"
+#include "update_log.h"
+#include "updater.h"
+#include "updater_arguments.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+
+// The updater: what it refuses to unpack, how it installs a package over the client's directory
+// and puts everything back when that fails, and the program as the client starts it.
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr quint32 kFile = 0100644;
+constexpr quint32 kExecutable = 0100755;
+constexpr quint32 kSymlink = 0120777;
+
+struct Entry
+{
+    QString name;
+    QByteArray content;
+    quint32 mode = kFile;
+};
+
+QByteArray packageOf(const QList<Entry> &entries)
+{
+    PackageBuilder builder;
+    for (const Entry &entry : entries)
+        builder.addEntry(entry.name, entry.content, entry.mode);
+    const std::optional<QByteArray> archive = builder.finish();
+    return archive.value_or(QByteArray());
+}
+
+// A client stand-in: a shell script that, when VELMORA_TEST_MARKER names a file, appends its
+// version, its argument count, its working directory and what it got in VELMORA_CLIENT_PID.
+QByteArray clientScript(const char *version)
+{
+    return QByteArray("#!/bin/sh\n[ -z \"$VELMORA_TEST_MARKER\" ] || echo \"") + version +
+           " $# $(pwd) ${VELMORA_CLIENT_PID:-none}\" >> \"$VELMORA_TEST_MARKER\"\n";
+}
+
+// The package of version 1.0.4: a new client, a replaced file, a new file in a new directory and
+// a helper that must stay executable.
+// A client mode of 0 stands for a package without any permissions (as written on Windows).
+QList<Entry> newVersion(const QString &prefix = {}, quint32 clientMode = kExecutable)
+{
+    const quint32 file = clientMode == 0 ? 0 : kFile;
+    const quint32 executable = clientMode == 0 ? 0 : kExecutable;
+    return {{prefix + QStringLiteral("velmora"), clientScript("new"), clientMode},
+            {prefix + QStringLiteral("config.ini"), "version=1.0.4\n", file},
+            {prefix + QStringLiteral("plugins/platforms/libqnew.so"), "new plugin", file},
+            {prefix + QStringLiteral("tools/helper.sh"), "#!/bin/sh\n", executable}};
+}
+
+QString updaterProgram()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/../tools/updater/velmora-updater"));
+}
+
+// The layout the client hands the updater: <root>/app/install holds the client, <root>/update is
+// the private update directory with the package, the extract directory, the backup and the log.
+class UpdateSetup
+{
+public:
+    UpdateSetup()
+    {
+        // Every client the updater starts reports here.
+        qputenv("VELMORA_TEST_MARKER", markerPath().toLocal8Bit());
+        QDir().mkpath(installDir());
+        QDir().mkpath(updateDir());
+        write(clientPath(), clientScript("old"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        write(installDir() + QStringLiteral("/config.ini"), "version=1.0.3\n");
+        write(installDir() + QStringLiteral("/user-notes.txt"), "kept\n");
+        write(installDir() + QStringLiteral("/plugins/old.so"), "old plugin");
+    }
+
+    QString root() const { return _root.path(); }
+    QString installDir() const { return root() + QStringLiteral("/app/install"); }
+    QString clientPath() const { return installDir() + QStringLiteral("/velmora"); }
+    QString updateDir() const { return root() + QStringLiteral("/update"); }
+    QString extractDir() const { return updateDir() + QStringLiteral("/update_extract"); }
+    QString backupDir() const { return updateDir() + QStringLiteral("/update_backup"); }
+    QString packagePath() const { return updateDir() + QStringLiteral("/velmora-client-1.0.4.zip"); }
+    QString logPath() const { return updateDir() + QStringLiteral("/updater.log"); }
+    QString markerPath() const { return root() + QStringLiteral("/started.txt"); }
+
+    static void write(const QString &path, const QByteArray &content,
+                      QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        file.close();
+        QVERIFY(file.setPermissions(permissions));
+    }
+
+    void writePackage(const QList<Entry> &entries) const { write(packagePath(), packageOf(entries)); }
+
+    QStringList arguments() const { return {packagePath(), clientPath(), extractDir(), installDir()}; }
+
+    // Runs the updater's logic in this process, without waiting for a client.
+    int runUpdater() const
+    {
+        const std::optional<UpdaterArguments> parsed = UpdaterArguments::parse(arguments(), nullptr);
+        if (!parsed)
+            return -1;
+        UpdateLog log(logPath(), false);
+        Updater updater(*parsed, log, UpdaterTiming{.clientExit = 60s, .grace = 0ms});
+        return updater.run(std::nullopt);
+    }
+
+    // Every entry under dir: its path, then "dir" or its permissions and content.
+    static QStringList snapshot(const QString &dir)
+    {
+        QStringList lines;
+        const QDir base(dir);
+        QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QFileInfo info(it.next());
+            QString line = base.relativeFilePath(info.filePath()) + QLatin1Char(' ');
+            if (info.isDir()) {
+                line += QStringLiteral("dir");
+            } else {
+                QFile file(info.filePath());
+                line += QString::number(int(info.permissions()), 16);
+                if (file.open(QIODevice::ReadOnly))
+                    line += QLatin1Char(' ') + QString::fromUtf8(file.readAll());
+            }
+            lines << line;
+        }
+        lines.sort();
+        return lines;
+    }
+
+    static QString read(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    QString log() const { return read(logPath()); }
+
+    // The version of the client the updater started ("old" or "new"), once it has reported, or ""
+    // when the updater started none.
+    QString restartedClient() const
+    {
+        if (!log().contains(QStringLiteral("客户端已重新启动")))
+            return {};
+        if (!QTest::qWaitFor([this] { return read(markerPath()).endsWith(QLatin1Char('\n')); }, 10000))
+            return QStringLiteral("<the client did not report>");
+        return read(markerPath()).section(QLatin1Char(' '), 0, 0);
+    }
+
+private:
+    QTemporaryDir _root;
+};
+
+QStringList texts(std::initializer_list<const char *> items)
+{
+    QStringList list;
+    for (const char *item : items)
+        list << QString::fromUtf8(item);
+    return list;
+}
+
+bool isExecutable(const QString &path)
+{
+    return QFileInfo(path).permissions().testFlag(QFile::ExeOwner);
+}
+
+} // namespace
+
+class TestUpdater : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void acceptsExactlyFourFullPaths_data();
+    void acceptsExactlyFourFullPaths();
+
+    void refusesPackagesThatReachOutside_data();
+    void refusesPackagesThatReachOutside();
+    void refusesDirectoriesItWouldEmpty_data();
+    void refusesDirectoriesItWouldEmpty();
+
+    void installsThePackageOverTheInstallation_data();
+    void installsThePackageOverTheInstallation();
+    void restoresTheInstallationWhenAFileCannotBeInstalled_data();
+    void restoresTheInstallationWhenAFileCannotBeInstalled();
+    void leavesEverythingWhileTheClientRuns();
+
+    void packageOfADirectoryKeepsItsLayoutAndPermissions();
+
+    void clientCarriesTheBuiltUpdater();
+    void programWaitsForTheClientThenUpdatesAndRestartsIt_data();
+    void programWaitsForTheClientThenUpdatesAndRestartsIt();
+    void programRefusesAWrongCommandLine();
+};
+
+void TestUpdater::acceptsExactlyFourFullPaths_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("four full paths") << texts({"/t/p.zip", "/i/velmora", "/u/update_extract", "/i"}) << true;
+    QTest::newRow("three") << texts({"/t/p.zip", "/i/velmora", "/u/update_extract"}) << false;
+    QTest::newRow("five") << texts({"/t/p.zip", "/i/velmora", "/u/update_extract", "/i", "/x"}) << false;
+    QTest::newRow("relative path") << texts({"p.zip", "/i/velmora", "/u/update_extract", "/i"}) << false;
+    QTest::newRow("empty path") << texts({"/t/p.zip", "", "/u/update_extract", "/i"}) << false;
+}
+
+void TestUpdater::acceptsExactlyFourFullPaths()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, accepted);
+    QString error;
+    const std::optional<UpdaterArguments> parsed = UpdaterArguments::parse(arguments, &error);
+    QCOMPARE(parsed.has_value(), accepted);
+    QCOMPARE(error.isEmpty(), accepted);
+    if (parsed) {
+        QCOMPARE(parsed->logPath(), QStringLiteral("/u/updater.log"));
+        QCOMPARE(parsed->backupDir(), QStringLiteral("/u/update_backup"));
+    }
+}
+
+void TestUpdater::refusesPackagesThatReachOutside_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<quint32>("mode");
+    QTest::newRow("parent directory") << QStringLiteral("../x") << kFile;
+    QTest::newRow("absolute path") << QStringLiteral("/abs") << kFile;
+    QTest::newRow("absolute with backslash") << QStringLiteral("\\abs") << kFile;
+    QTest::newRow("drive letter") << QStringLiteral("C:/Windows/x.dll") << kFile;
+    QTest::newRow("backslashes") << QStringLiteral("a\\..\\..\\b") << kFile;
+    QTest::newRow("nested directory escaping") << QStringLiteral("sub/inner/../../../escaped.txt") << kFile;
+    QTest::newRow("symbolic link") << QStringLiteral("link") << kSymlink;
+}
+
+void TestUpdater::refusesPackagesThatReachOutside()
+{
+    QFETCH(QString, name);
+    QFETCH(quint32, mode);
+    QVERIFY(!SafeExtractor::refusalOf(name).isEmpty() || mode == kSymlink);
+
+    UpdateSetup setup;
+    // A harmless entry first: nothing may be unpacked before the bad one is found.
+    QList<Entry> entries = newVersion();
+    entries.append({name, QByteArray("/etc/passwd"), mode});
+    setup.writePackage(entries);
+    const QStringList before = UpdateSetup::snapshot(setup.root() + QStringLiteral("/app"));
+
+    QCOMPARE(setup.runUpdater(), int(Updater::Failed));
+    QCOMPARE(UpdateSetup::snapshot(setup.root() + QStringLiteral("/app")), before);
+    QCOMPARE(UpdateSetup::snapshot(setup.extractDir()), QStringList());
+    QVERIFY(!QFileInfo::exists(setup.root() + QStringLiteral("/escaped.txt")));
+    QVERIFY(!QFileInfo::exists(setup.updateDir() + QStringLiteral("/escaped.txt")));
+    QVERIFY2(setup.log().contains(QStringLiteral("解压失败")), qPrintable(setup.log()));
+    QCOMPARE(setup.restartedClient(), QStringLiteral("old"));
+}
+
+void TestUpdater::refusesDirectoriesItWouldEmpty_data()
+{
+    QTest::addColumn<QString>("extractDir");
+    QTest::addColumn<QString>("package");
+    // Relative to the set-up's root.
+    QTest::newRow("extract directory is the installation")
+        << QStringLiteral("app/install") << QStringLiteral("update/p.zip");
+    QTest::newRow("extract directory holds the installation")
+        << QStringLiteral("app") << QStringLiteral("update/p.zip");
+    QTest::newRow("extract directory holds the package")
+        << QStringLiteral("update/update_extract") << QStringLiteral("update/update_extract/p.zip");
+}
+
+void TestUpdater::refusesDirectoriesItWouldEmpty()
+{
+    QFETCH(QString, extractDir);
+    QFETCH(QString, package);
+    UpdateSetup setup;
+    const QString packagePath = setup.root() + QLatin1Char('/') + package;
+    UpdateSetup::write(packagePath, packageOf(newVersion()));
+    const QStringList before = UpdateSetup::snapshot(setup.root());
+
+    const std::optional<UpdaterArguments> parsed = UpdaterArguments::parse(
+        {packagePath, setup.clientPath(), setup.root() + QLatin1Char('/') + extractDir, setup.installDir()}, nullptr);
+    QVERIFY(parsed);
+    UpdateLog log(parsed->logPath(), false);
+    QCOMPARE(Updater(*parsed, log, UpdaterTiming{.clientExit = 60s, .grace = 0ms}).run(std::nullopt),
+             int(Updater::Failed));
+    QStringList after = UpdateSetup::snapshot(setup.root());
+    after.removeIf([](const QString &line) {
+        return line.section(QLatin1Char(' '), 0, 0).endsWith(QStringLiteral("updater.log"));
+    });
+    QCOMPARE(after, before);
+    QTRY_COMPARE(UpdateSetup::read(setup.markerPath()).section(QLatin1Char(' '), 0, 0), QStringLiteral("old"));
+}
+
+void TestUpdater::installsThePackageOverTheInstallation_data()
+{
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<quint32>("clientMode");
+    QTest::newRow("files at the top level") << QString() << kExecutable;
+    QTest::newRow("one top-level directory") << QStringLiteral("velmora-1.0.4/") << kExecutable;
+    QTest::newRow("client without its execute bit") << QString() << kFile;
+    QTest::newRow("package without permissions") << QString() << quint32(0);
+}
+
+void TestUpdater::installsThePackageOverTheInstallation()
+{
+    QFETCH(QString, prefix);
+    QFETCH(quint32, clientMode);
+    UpdateSetup setup;
+    setup.writePackage(newVersion(prefix, clientMode));
+
+    QCOMPARE(setup.runUpdater(), int(Updater::Updated));
+
+    const QString install = setup.installDir();
+    QCOMPARE(UpdateSetup::read(setup.clientPath()), QString::fromUtf8(clientScript("new")));
+    QVERIFY(isExecutable(setup.clientPath()));
+    QCOMPARE(UpdateSetup::read(install + QStringLiteral("/config.ini")), QStringLiteral("version=1.0.4\n"));
+    QCOMPARE(UpdateSetup::read(install + QStringLiteral("/plugins/platforms/libqnew.so")),
+             QStringLiteral("new plugin"));
+    QCOMPARE(UpdateSetup::read(install + QStringLiteral("/plugins/old.so")), QStringLiteral("old plugin"));
+    QCOMPARE(UpdateSetup::read(install + QStringLiteral("/user-notes.txt")), QStringLiteral("kept\n"));
+    QVERIFY(!QFileInfo::exists(install + QStringLiteral("/velmora-1.0.4")));
+    // Permissions stored in the package are kept.
+    QCOMPARE(isExecutable(install + QStringLiteral("/tools/helper.sh")), clientMode != 0);
+    QVERIFY(!isExecutable(install + QStringLiteral("/config.ini")));
+
+    // The replaced files wait in the backup; files only added have none.
+    QCOMPARE(UpdateSetup::read(setup.backupDir() + QStringLiteral("/velmora")), QString::fromUtf8(clientScript("old")));
+    QCOMPARE(UpdateSetup::read(setup.backupDir() + QStringLiteral("/config.ini")), QStringLiteral("version=1.0.3\n"));
+    QVERIFY(!QFileInfo::exists(setup.backupDir() + QStringLiteral("/plugins")));
+
+    const QString log = setup.log();
+    QVERIFY2(log.contains(QStringLiteral("已替换: config.ini")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("已新增: plugins/platforms/libqnew.so")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("客户端已重新启动: ") + setup.clientPath()), qPrintable(log));
+    QCOMPARE(setup.restartedClient(), QStringLiteral("new"));
+}
+
+void TestUpdater::restoresTheInstallationWhenAFileCannotBeInstalled_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("packaged");
+    // The obstacle's name sorts after every other file of the package, so that the failure comes
+    // after files were replaced and added in new directories.
+    QTest::newRow("a directory where the package has a file")
+        << QStringLiteral("zz-data/keep.txt") << QStringLiteral("zz-data");
+    QTest::newRow("a file where the package has a directory")
+        << QStringLiteral("zz-plugins") << QStringLiteral("zz-plugins/extra/x.so");
+}
+
+void TestUpdater::restoresTheInstallationWhenAFileCannotBeInstalled()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(QString, packaged);
+    UpdateSetup setup;
+    UpdateSetup::write(setup.installDir() + QLatin1Char('/') + obstacle, "in the way");
+    QList<Entry> entries = newVersion();
+    entries.append({packaged, "new"});
+    setup.writePackage(entries);
+    const QStringList before = UpdateSetup::snapshot(setup.installDir());
+
+    QCOMPARE(setup.runUpdater(), int(Updater::Failed));
+
+    QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
+    const QString log = setup.log();
+    QVERIFY2(log.contains(QStringLiteral("已替换: velmora")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("已恢复安装目录")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("更新失败")), qPrintable(log));
+    QCOMPARE(setup.restartedClient(), QStringLiteral("old"));
+}
+
+void TestUpdater::leavesEverythingWhileTheClientRuns()
+{
+    UpdateSetup setup;
+    setup.writePackage(newVersion());
+    const QStringList before = UpdateSetup::snapshot(setup.installDir());
+    QProcess client;
+    client.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(client.waitForStarted());
+
+    const std::optional<UpdaterArguments> parsed = UpdaterArguments::parse(setup.arguments(), nullptr);
+    QVERIFY(parsed);
+    UpdateLog log(setup.logPath(), false);
+    Updater updater(*parsed, log, UpdaterTiming{.clientExit = 200ms, .grace = 0ms});
+    QCOMPARE(updater.run(client.processId()), int(Updater::ClientStillRunning));
+
+    QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
+    QVERIFY(!QFileInfo::exists(setup.extractDir()));
+    QCOMPARE(setup.restartedClient(), QString());
+    client.kill();
+    QVERIFY(client.waitForFinished());
+}
+
+void TestUpdater::packageOfADirectoryKeepsItsLayoutAndPermissions()
+{
+    UpdateSetup setup;
+    const QString source = setup.root() + QStringLiteral("/build");
+    UpdateSetup::write(source + QStringLiteral("/velmora"), "binary",
+                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    UpdateSetup::write(source + QStringLiteral("/lib/libthing.so"), "library");
+    QString error;
+    const std::optional<QByteArray> archive = PackageBuilder::packageOf(source, &error);
+    QVERIFY2(archive, qPrintable(error));
+    UpdateSetup::write(setup.packagePath(), *archive);
+
+    SafeExtractor extractor;
+    QVERIFY2(extractor.extract(setup.packagePath(), setup.extractDir()), qPrintable(extractor.errorText()));
+    QCOMPARE(extractor.fileCount(), 2);
+    QCOMPARE(extractor.payloadDir(), setup.extractDir());
+    QCOMPARE(UpdateSetup::snapshot(setup.extractDir()), UpdateSetup::snapshot(source));
+
+    // A single file is the archive's only entry.
+    const std::optional<QByteArray> single = PackageBuilder::packageOf(source + QStringLiteral("/velmora"), &error);
+    QVERIFY2(single, qPrintable(error));
+    UpdateSetup::write(setup.packagePath(), *single);
+    QVERIFY2(extractor.extract(setup.packagePath(), setup.extractDir()), qPrintable(extractor.errorText()));
+    QCOMPARE(UpdateSetup::snapshot(setup.extractDir()).size(), 1);
+    QVERIFY(isExecutable(setup.extractDir() + QStringLiteral("/velmora")));
+
+    QVERIFY(!PackageBuilder::packageOf(setup.root() + QStringLiteral("/missing"), &error));
+    QVERIFY(!error.isEmpty());
+}
+
+void TestUpdater::clientCarriesTheBuiltUpdater()
+{
+    QFile embedded(QStringLiteral(":/assets/updater.exe"));
+    QVERIFY(embedded.open(QIODevice::ReadOnly));
+    QFile built(updaterProgram());
+    QVERIFY2(built.open(QIODevice::ReadOnly), qPrintable(updaterProgram()));
+    QVERIFY(embedded.readAll() == built.readAll());
+}
+
+void TestUpdater::programWaitsForTheClientThenUpdatesAndRestartsIt_data()
+{
+    QTest::addColumn<bool>("goodPackage");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("restarted");
+    QTest::newRow("package installed") << true << 0 << QStringLiteral("new");
+    QTest::newRow("package refused: the old client comes back") << false << 1 << QStringLiteral("old");
+}
+
+void TestUpdater::programWaitsForTheClientThenUpdatesAndRestartsIt()
+{
+    QFETCH(bool, goodPackage);
+    QFETCH(int, exitCode);
+    QFETCH(QString, restarted);
+    UpdateSetup setup;
+    QList<Entry> entries = newVersion();
+    if (!goodPackage)
+        entries.append({QStringLiteral("../outside"), "x"});
+    setup.writePackage(entries);
+    const QStringList before = UpdateSetup::snapshot(setup.installDir());
+
+    // The client that is about to exit.
+    QProcess client;
+    client.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(client.waitForStarted());
+
+    QProcess updater;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VELMORA_CLIENT_PID"), QString::number(client.processId()));
+    environment.insert(QStringLiteral("VELMORA_TEST_MARKER"), setup.markerPath());
+    updater.setProcessEnvironment(environment);
+    updater.start(updaterProgram(), setup.arguments());
+    QVERIFY(updater.waitForStarted());
+
+    // While the client runs the updater waits and touches nothing.
+    QTRY_VERIFY2(setup.log().contains(QStringLiteral("等待客户端退出 (PID %1)").arg(client.processId())),
+                 qPrintable(setup.log()));
+    QCOMPARE(updater.state(), QProcess::Running);
+    QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
+
+    client.kill();
+    QVERIFY(client.waitForFinished());
+    QTRY_COMPARE_WITH_TIMEOUT(updater.state(), QProcess::NotRunning, 30000);
+    QCOMPARE(updater.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(updater.exitCode(), exitCode);
+
+    // The client starts again from the installation, without arguments and without the variable.
+    const QString expected = restarted + QStringLiteral(" 0 ") + QFileInfo(setup.installDir()).canonicalFilePath() +
+                             QStringLiteral(" none\n");
+    QTRY_COMPARE(UpdateSetup::read(setup.markerPath()), expected);
+    if (!goodPackage)
+        QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
+
+    const QStringList lines = setup.log().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(lines.size() >= 5);
+    static const QRegularExpression stamped(QStringLiteral(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \S)"));
+    for (const QString &line : lines)
+        QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
+    QVERIFY(lines.first().contains(QStringLiteral("更新器已启动")));
+    QVERIFY(lines.last().contains(goodPackage ? QStringLiteral("更新完成") : QStringLiteral("客户端已重新启动")));
+}
+
+void TestUpdater::programRefusesAWrongCommandLine()
+{
+    UpdateSetup setup;
+    QProcess updater;
+    updater.start(updaterProgram(), setup.arguments().mid(0, 3));
+    QVERIFY(updater.waitForFinished());
+    QCOMPARE(updater.exitCode(), int(Updater::BadArguments));
+    QVERIFY(updater.readAllStandardError().contains("usage: velmora-updater"));
+    QVERIFY(!QFileInfo::exists(setup.logPath()));
+}
+
+QTEST_GUILESS_MAIN(TestUpdater)
+#include "tst_updater.moc"
