@@ -27,6 +27,7 @@ QLabel *line(const QString &text, int pixels, const QColor &colour, QWidget *par
 ForcedUpdateDialog::ForcedUpdateDialog(QWidget *host, const UpdateInfo &info)
     : OverlayDialog(host, Options{.closeOnEscape = false, .closeOnOutsideClick = false})
 {
+    setPanelWidth(Theme::updateDialogWidth);
     setObjectName(QStringLiteral("forcedUpdateDialog"));
     const QString title = tr("强制更新");
     const QString current = tr("当前版本: ") + QString::fromUtf8(BuildConfig::clientVersion);
@@ -84,12 +85,4 @@ ForcedUpdateDialog::ForcedUpdateDialog(QWidget *host, const UpdateInfo &info)
 QWidget *ForcedUpdateDialog::initialFocusWidget() const
 {
     return _updateButton;
-}
-
-QSize ForcedUpdateDialog::panelSizeFor(const QSize &windowSize) const
-{
-    const int width = qMin(Theme::updateDialogWidth, qMax(0, windowSize.width() - 2 * Theme::overlayWindowMargin));
-    const int height = panel()->layout()->hasHeightForWidth() ? panel()->layout()->totalHeightForWidth(width)
-                                                              : panel()->sizeHint().height();
-    return QSize(width, qMin(height, qMax(0, windowSize.height() - 2 * Theme::overlayWindowMargin)));
 }

@@ -19,7 +19,6 @@ public:
     CustomButton *updateButton() const { return _updateButton; }
 
 protected:
-    QSize panelSizeFor(const QSize &windowSize) const override;
     QWidget *initialFocusWidget() const override;
 
 private:

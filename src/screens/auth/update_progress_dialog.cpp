@@ -112,6 +112,7 @@ UpdateProgressDialog::UpdateProgressDialog(QWidget *host, QString download, std:
     , _sha256(std::move(sha256))
     , _statusText(tr("准备下载..."))
 {
+    setPanelWidth(Theme::updateDialogWidth);
     setObjectName(QStringLiteral("updateProgressDialog"));
     const QString title = tr("正在更新");
     setAccessibleName(title);
@@ -369,12 +370,4 @@ void UpdateProgressDialog::_refresh()
         updatePanelGeometry();
     if (closeAppears && isVisible())
         _closeButton->setFocus(Qt::OtherFocusReason);
-}
-
-QSize UpdateProgressDialog::panelSizeFor(const QSize &windowSize) const
-{
-    const int width = qMin(Theme::updateDialogWidth, qMax(0, windowSize.width() - 2 * Theme::overlayWindowMargin));
-    const int height = panel()->layout()->hasHeightForWidth() ? panel()->layout()->totalHeightForWidth(width)
-                                                              : panel()->sizeHint().height();
-    return QSize(width, qMin(height, qMax(0, windowSize.height() - 2 * Theme::overlayWindowMargin)));
 }

@@ -44,7 +44,6 @@ signals:
     void statusChanged(const QString &status, double progress);
 
 protected:
-    QSize panelSizeFor(const QSize &windowSize) const override;
 
 private:
     void _setStatus(const QString &text, std::optional<double> progress = std::nullopt);

@@ -29,6 +29,7 @@ QLabel *textLabel(const QString &text, int pixels, QFont::Weight weight, const Q
 JoinConnectionDialog::JoinConnectionDialog(QWidget *host, const ConnectionCode &connection)
     : OverlayDialog(host, Options{.closeOnEscape = true, .closeOnOutsideClick = true})
 {
+    setPanelWidth(Theme::exclusiveJoinDialogWidth);
     setObjectName(QStringLiteral("joinConnectionDialog"));
     const QString title = tr("加入对接");
     const QString question = tr("确定要加入对接码 \"") + connection.code + tr("\" 吗？");
@@ -63,16 +64,6 @@ JoinConnectionDialog::JoinConnectionDialog(QWidget *host, const ConnectionCode &
 
     connect(_cancelButton, &QAbstractButton::clicked, this, &OverlayDialog::reject);
     connect(_confirmButton, &QAbstractButton::clicked, this, &OverlayDialog::accept);
-}
-
-QSize JoinConnectionDialog::panelSizeFor(const QSize &windowSize) const
-{
-    const int margin = Theme::overlayWindowMargin;
-    const int width = qMin(Theme::exclusiveJoinDialogWidth, qMax(0, windowSize.width() - 2 * margin));
-    QLayout *layout = panel()->layout();
-    const int height =
-        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
-    return QSize(width, qMin(height, qMax(0, windowSize.height() - 2 * margin)));
 }
 
 QWidget *JoinConnectionDialog::initialFocusWidget() const

@@ -30,6 +30,7 @@ RefundResultDialog::RefundResultDialog(QWidget *host, QString voucher)
     : OverlayDialog(host, Options{.closeOnEscape = false, .closeOnOutsideClick = false})
     , _voucher(std::move(voucher))
 {
+    setPanelWidth(Theme::refundResultDialogWidth);
     setObjectName(QStringLiteral("refundResultDialog"));
     const QString title = tr("申请成功");
     setAccessibleName(title);
@@ -114,16 +115,6 @@ void RefundResultDialog::_copyVoucher()
 {
     QGuiApplication::clipboard()->setText(_voucher);
     MessageStrip::showMessage(this, tr("已复制到剪贴板"), MessageStrip::Kind::Success, Theme::refundStripDuration);
-}
-
-QSize RefundResultDialog::panelSizeFor(const QSize &windowSize) const
-{
-    const int margin = Theme::overlayWindowMargin;
-    const int width = qMin(Theme::refundResultDialogWidth, qMax(0, windowSize.width() - 2 * margin));
-    QLayout *layout = panel()->layout();
-    const int height =
-        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
-    return QSize(width, qMin(height, qMax(0, windowSize.height() - 2 * margin)));
 }
 
 QCoro::Task<bool> RefundResultDialog::present(QWidget *host, QString voucher)

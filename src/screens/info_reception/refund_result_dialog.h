@@ -28,7 +28,6 @@ public:
     QString voucher() const { return _voucher; }
 
 protected:
-    QSize panelSizeFor(const QSize &windowSize) const override;
     // The voucher: read out first, and ready to be selected with the keyboard.
     QWidget *initialFocusWidget() const override;
 

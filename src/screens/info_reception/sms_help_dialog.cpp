@@ -23,6 +23,7 @@ QLabel *textLabel(const QString &text, int pixels, bool bold, const QColor &colo
 SmsHelpDialog::SmsHelpDialog(QWidget *host)
     : OverlayDialog(host, Options{.closeOnEscape = true, .closeOnOutsideClick = true})
 {
+    setPanelWidth(Theme::refundHelpDialogWidth);
     setObjectName(QStringLiteral("smsHelpDialog"));
     const QString title = tr("收到的验证码有问题？");
     setAccessibleName(title);
@@ -66,16 +67,6 @@ SmsHelpDialog::SmsHelpDialog(QWidget *host)
 
     connect(_dismissButton, &QAbstractButton::clicked, this, [this] { done(Dismissed); });
     connect(_contactButton, &QAbstractButton::clicked, this, [this] { done(ContactSupport); });
-}
-
-QSize SmsHelpDialog::panelSizeFor(const QSize &windowSize) const
-{
-    const int margin = Theme::overlayWindowMargin;
-    const int width = qMin(Theme::refundHelpDialogWidth, qMax(0, windowSize.width() - 2 * margin));
-    QLayout *layout = panel()->layout();
-    const int height =
-        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
-    return QSize(width, qMin(height, qMax(0, windowSize.height() - 2 * margin)));
 }
 
 QCoro::Task<bool> SmsHelpDialog::ask(QWidget *host)

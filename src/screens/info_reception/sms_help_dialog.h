@@ -23,7 +23,6 @@ public:
     static QCoro::Task<bool> ask(QWidget *host);
 
 protected:
-    QSize panelSizeFor(const QSize &windowSize) const override;
 
 private:
     CustomButton *_dismissButton = nullptr;

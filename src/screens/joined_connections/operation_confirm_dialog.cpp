@@ -31,6 +31,7 @@ OperationConfirmDialog::OperationConfirmDialog(QWidget *host, const QString &tit
                                                ButtonTone confirmTone)
     : OverlayDialog(host, Options{})
 {
+    setPanelWidth(Theme::confirmDialogWidth);
     setObjectName(QStringLiteral("operationConfirmDialog"));
     setAccessibleName(title);
     setAccessibleDescription(detail.isEmpty() ? message : message + QLatin1Char('\n') + detail);
@@ -61,14 +62,6 @@ OperationConfirmDialog::OperationConfirmDialog(QWidget *host, const QString &tit
 
     connect(_cancelButton, &QAbstractButton::clicked, this, &OverlayDialog::reject);
     connect(_confirmButton, &QAbstractButton::clicked, this, &OverlayDialog::accept);
-}
-
-QSize OperationConfirmDialog::panelSizeFor(const QSize &windowSize) const
-{
-    const int width = qMin(Theme::confirmDialogWidth, qMax(0, windowSize.width() - 2 * Theme::overlayWindowMargin));
-    const int height = panel()->layout()->hasHeightForWidth() ? panel()->layout()->totalHeightForWidth(width)
-                                                              : panel()->sizeHint().height();
-    return QSize(width, qMin(height, qMax(0, windowSize.height() - 2 * Theme::overlayWindowMargin)));
 }
 
 QCoro::Task<bool> OperationConfirmDialog::ask(QWidget *host, QString title, QString message, QString detail,

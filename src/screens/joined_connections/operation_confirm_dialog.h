@@ -22,7 +22,6 @@ public:
     CustomButton *cancelButton() const { return _cancelButton; }
 
 protected:
-    QSize panelSizeFor(const QSize &windowSize) const override;
     QWidget *initialFocusWidget() const override { return _cancelButton; }
 
 private:

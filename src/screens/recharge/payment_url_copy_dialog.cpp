@@ -19,6 +19,7 @@ PaymentUrlCopyDialog::PaymentUrlCopyDialog(QWidget *host, const QString &url)
     : OverlayDialog(host, Options{.closeOnEscape = true, .closeOnOutsideClick = true})
     , _url(url)
 {
+    setPanelWidth(Theme::rechargeCopyDialogWidth);
     setObjectName(QStringLiteral("paymentUrlCopyDialog"));
     const QString title = tr("无法自动打开支付页面");
     const QString instruction = tr("请手动复制以下链接到浏览器中打开：");
@@ -111,16 +112,6 @@ void PaymentUrlCopyDialog::copy()
         return;
     }
     done(Copied);
-}
-
-QSize PaymentUrlCopyDialog::panelSizeFor(const QSize &windowSize) const
-{
-    const int margin = Theme::overlayWindowMargin;
-    const int width = qMin(Theme::rechargeCopyDialogWidth, qMax(0, windowSize.width() - 2 * margin));
-    QLayout *layout = panel()->layout();
-    const int height =
-        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
-    return QSize(width, qMin(height, qMax(0, windowSize.height() - 2 * margin)));
 }
 
 QWidget *PaymentUrlCopyDialog::initialFocusWidget() const

@@ -26,7 +26,6 @@ signals:
     void copyFailed(const QString &reason);
 
 protected:
-    QSize panelSizeFor(const QSize &windowSize) const override;
     QWidget *initialFocusWidget() const override;
 
 private:

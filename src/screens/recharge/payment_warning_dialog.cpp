@@ -32,6 +32,7 @@ QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int size, QWidget *par
 PaymentWarningDialog::PaymentWarningDialog(QWidget *host, double amount)
     : OverlayDialog(host, Options{.closeOnEscape = false, .closeOnOutsideClick = false})
 {
+    setPanelWidth(Theme::rechargeWarningDialogWidth);
     setObjectName(QStringLiteral("paymentWarningDialog"));
     const QString title = tr("支付提醒");
     const QString amountText = tr("充值金额：¥") + QString::number(amount, 'f', 2);
@@ -101,16 +102,6 @@ PaymentWarningDialog::PaymentWarningDialog(QWidget *host, double amount)
 
     connect(_cancelButton, &QAbstractButton::clicked, this, &OverlayDialog::reject);
     connect(_confirmButton, &QAbstractButton::clicked, this, &OverlayDialog::accept);
-}
-
-QSize PaymentWarningDialog::panelSizeFor(const QSize &windowSize) const
-{
-    const int margin = Theme::overlayWindowMargin;
-    const int width = qMin(Theme::rechargeWarningDialogWidth, qMax(0, windowSize.width() - 2 * margin));
-    QLayout *layout = panel()->layout();
-    const int height =
-        layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
-    return QSize(width, qMin(height, qMax(0, windowSize.height() - 2 * margin)));
 }
 
 QWidget *PaymentWarningDialog::initialFocusWidget() const

@@ -24,7 +24,6 @@ public:
     CustomButton *confirmButton() const { return _confirmButton; }
 
 protected:
-    QSize panelSizeFor(const QSize &windowSize) const override;
     QWidget *initialFocusWidget() const override;
 
 private:

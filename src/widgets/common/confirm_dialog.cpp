@@ -29,6 +29,7 @@ ConfirmDialog::ConfirmDialog(QWidget *host, QString title, QString message, QStr
                              ButtonTone confirmTone, Options options)
     : OverlayDialog(host, options)
 {
+    setPanelWidth(Theme::confirmDialogWidth);
     setObjectName(QStringLiteral("confirmDialog"));
     setAccessibleName(title);
     setAccessibleDescription(message);
@@ -58,14 +59,6 @@ ConfirmDialog::ConfirmDialog(QWidget *host, QString title, QString message, QStr
 
     connect(_cancelButton, &QAbstractButton::clicked, this, &OverlayDialog::reject);
     connect(_confirmButton, &QAbstractButton::clicked, this, &OverlayDialog::accept);
-}
-
-QSize ConfirmDialog::panelSizeFor(const QSize &windowSize) const
-{
-    const int width = qMin(Theme::confirmDialogWidth, qMax(0, windowSize.width() - 2 * Theme::overlayWindowMargin));
-    const int height = panel()->layout()->hasHeightForWidth() ? panel()->layout()->totalHeightForWidth(width)
-                                                              : panel()->sizeHint().height();
-    return QSize(width, qMin(height, qMax(0, windowSize.height() - 2 * Theme::overlayWindowMargin)));
 }
 
 QCoro::Task<bool> ConfirmDialog::ask(QWidget *host, QString title, QString message, QString confirmText,

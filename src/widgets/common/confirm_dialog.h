@@ -31,7 +31,6 @@ public:
     CustomButton *cancelButton() const { return _cancelButton; }
 
 protected:
-    QSize panelSizeFor(const QSize &windowSize) const override;
     QWidget *initialFocusWidget() const override { return _cancelButton; }
 
 private:

@@ -196,6 +196,14 @@ QSize OverlayDialog::panelSizeFor(const QSize &windowSize) const
 {
     const int margin = Theme::overlayWindowMargin;
     const QSize room(qMax(0, windowSize.width() - 2 * margin), qMax(0, windowSize.height() - 2 * margin));
+    if (_panelWidth > 0) {
+        const int width = qMin(_panelWidth, room.width());
+        const QLayout *layout = _panel->layout();
+        const int height = !layout                        ? _panel->sizeHint().height()
+                           : layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                         : layout->totalSizeHint().height();
+        return QSize(width, qMin(height, room.height()));
+    }
     QSize size = _panel->sizeHint().boundedTo(room);
     if (_panel->hasHeightForWidth())
         size.setHeight(qMin(room.height(), _panel->heightForWidth(size.width())));

@@ -88,8 +88,11 @@ signals:
 
 protected:
     void setEntrance(const Entrance &entrance) { _entrance = entrance; }
-    // The panel's size in a window of windowSize. By default the panel's preferred size, kept
-    // inside the window with a margin.
+    // Gives the panel a fixed width (narrower only in a window too small for it); its height then
+    // follows its content at that width.
+    void setPanelWidth(int width) { _panelWidth = width; }
+    // The panel's size in a window of windowSize, kept inside the window with a margin: the fixed
+    // width when one is set, otherwise the panel's preferred size.
     virtual QSize panelSizeFor(const QSize &windowSize) const;
     // The widget that takes the focus when the dialog opens; by default the panel's first
     // focusable widget.
@@ -115,6 +118,7 @@ private:
 
     Options _options;
     Entrance _entrance;
+    int _panelWidth = 0; // 0: the panel's preferred width
     std::shared_ptr<ResultState> _state;
     QPointer<QWidget> _host;
     QPointer<QWidget> _returnFocus;
