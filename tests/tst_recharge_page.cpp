@@ -4,7 +4,6 @@
 #include "screens/recharge/payment_warning_dialog.h"
 #include "screens/recharge/quick_amount_button.h"
 #include "screens/recharge/recharge_page.h"
-#include "screens/recharge/recharge_pager_bar.h"
 #include "screens/recharge/recharge_record_row.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
@@ -13,6 +12,7 @@
 #include "utils/user_manager.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/message_strip.h"
+#include "widgets/common/pager_bar.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -110,7 +110,7 @@ struct Page
     // The paging text, "" while the bar is hidden.
     QString pageText() const
     {
-        auto *bar = page->findChild<RechargePagerBar *>();
+        auto *bar = page->findChild<PagerBar *>(QStringLiteral("rechargePagination"));
         return bar && bar->isVisibleTo(&window) ? bar->pageText() : QString();
     }
 

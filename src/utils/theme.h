@@ -541,9 +541,6 @@ inline constexpr int exclusiveTitlePx = 22;
 inline const QColor &exclusiveTitle = text;
 inline const QColor &exclusiveTitleIcon = brand;
 inline constexpr int exclusiveIconButtonSize = 40; // refresh and the page arrows
-inline constexpr int exclusiveIconButtonIconPx = 20;
-inline constexpr int exclusiveIconButtonRadius = radiusSmall;
-inline const QColor &exclusiveIconButtonIcon = icon;
 inline const QColor &exclusiveIconButtonHover = surfaceSubtle;
 inline const QColor &exclusiveIconButtonDisabled = borderStrong;
 // Table
@@ -605,8 +602,6 @@ inline constexpr int joinedSectionSpacing = 16; // title bar, batch bar, list an
 inline constexpr int joinedHeaderSpacing = 8;   // between the title bar's items
 inline constexpr int joinedTitlePx = 20;
 inline constexpr int joinedIconButtonSize = 36; // back, refresh and the page arrows
-inline constexpr int joinedIconButtonIconPx = 20;
-inline const QColor &joinedIconButtonIcon = icon;
 inline const QColor &joinedIconButtonHover = border; // visible on the grey page and on white
 // Panels: the batch bar and the list
 inline constexpr int joinedPanelRadius = radiusLarge;
@@ -733,9 +728,6 @@ inline constexpr int rechargePayHeight = 50;
 inline constexpr int rechargeRecordsHeaderPadding = 20; // left and right
 inline constexpr int rechargeRecordsHeaderVertical = 14;
 inline constexpr int rechargeIconButtonSize = 36;
-inline constexpr int rechargeIconButtonIconPx = 20;
-inline constexpr int rechargeIconButtonRadius = radiusSmall;
-inline const QColor &rechargeIconButtonIcon = icon;
 inline const QColor &rechargeIconButtonHover = surfaceSubtle;
 inline const QColor &rechargeDivider = border;
 // Record rows
@@ -839,4 +831,19 @@ inline constexpr auto updateRefusalExitDelay = 2000ms;  // the refusal strip, th
 inline constexpr auto updateErrorExitDelay = 3000ms;    // the failure strip, then the exit
 inline constexpr auto updaterStartedDelay = 2000ms;     // the updater's start to "更新器已启动..."
 inline constexpr auto updateExitAfterStartDelay = 3000ms; // and from there to the exit
+} // namespace Theme
+
+// Square icon tool buttons (IconToolButton) and the paging bar under paged lists (PagerBar).
+namespace Theme {
+inline constexpr int iconToolButtonSize = 36;
+inline constexpr int iconToolButtonIconPx = 20;
+inline constexpr int iconToolButtonRadius = radiusSmall;
+inline const QColor &iconToolButtonIcon = icon;
+inline const QColor &iconToolButtonHover = surfaceSubtle;
+inline const QColor &iconToolButtonPressed = border;
+inline const QColor &iconToolButtonFocus = focusRing;
+inline constexpr int pagerSpacing = 12; // arrow, text, arrow
+inline constexpr int pagerTextPx = 14;
+inline const QColor &pagerText = textBody;
+inline const QColor &pagerDivider = border;
 } // namespace Theme

@@ -14,8 +14,10 @@
 #include "widgets/common/text_label.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/custom_button.h"
+#include "widgets/common/icon_tool_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
+#include "widgets/common/pager_bar.h"
 #include "widgets/common/surface_panel.h"
 
 #include <QClipboard>
@@ -76,26 +78,10 @@ QPixmap brokenLinkPixmap(const QColor &colour, int size, qreal ratio)
     return pixmap;
 }
 
-// A square icon button: refresh and the page arrows.
-QToolButton *iconButton(Icons::Kind kind, const QString &name, QWidget *parent)
+// The icon buttons of the page: refresh and the page arrows.
+IconToolButton::Style iconButtonStyle()
 {
-    auto *button = new QToolButton(parent);
-    button->setIcon(Icons::icon(kind, Theme::exclusiveIconButtonIcon));
-    const int iconPx = Theme::exclusiveIconButtonIconPx;
-    button->setIconSize(QSize(iconPx, iconPx));
-    button->setFixedSize(Theme::exclusiveIconButtonSize, Theme::exclusiveIconButtonSize);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(name);
-    button->setAccessibleName(name);
-    button->setAutoRaise(true);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; }"
-                                         "QToolButton:hover:enabled { background: %2; }"
-                                         "QToolButton:pressed { background: %3; }"
-                                         "QToolButton:focus { border: 2px solid %4; }")
-                              .arg(Theme::exclusiveIconButtonRadius)
-                              .arg(Theme::exclusiveIconButtonHover.name(), Theme::border.name(),
-                                   Theme::focusRing.name()));
-    return button;
+    return {.size = Theme::exclusiveIconButtonSize, .hover = Theme::exclusiveIconButtonHover};
 }
 
 // A view of one centred column: stretch, the widgets, stretch.
@@ -168,7 +154,8 @@ QWidget *ExclusiveServicePage::_buildHeader()
     connect(joined, &QAbstractButton::clicked, this, &ExclusiveServicePage::_showJoinedConnections);
     row->addWidget(joined);
 
-    QToolButton *refresh = iconButton(Icons::Kind::Refresh, QStringLiteral("刷新"), header);
+    QToolButton *refresh =
+        IconToolButton::create(Icons::Kind::Refresh, QStringLiteral("刷新"), header, iconButtonStyle());
     connect(refresh, &QAbstractButton::clicked, this, [this] { _loadConnectionList(_currentPage); });
     row->addWidget(refresh);
     return header;
@@ -299,21 +286,13 @@ ConnectionOfferRow *ExclusiveServicePage::_buildConnectionItem(const ConnectionC
 
 QWidget *ExclusiveServicePage::_buildPagination()
 {
-    _pagination = new QWidget(this);
-    _pagination->setObjectName(QStringLiteral("connectionPagination"));
-    auto *row = new QHBoxLayout(_pagination);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Theme::exclusivePaginationSpacing);
-    row->addStretch(1);
-    _previousButton = iconButton(Icons::Kind::ChevronLeft, QStringLiteral("上一页"), _pagination);
-    connect(_previousButton, &QAbstractButton::clicked, this, [this] { _loadConnectionList(_currentPage - 1); });
-    _pageText = textLabel(QString(), Theme::exclusivePaginationPx, Theme::textBody, _pagination);
-    _nextButton = iconButton(Icons::Kind::ChevronRight, QStringLiteral("下一页"), _pagination);
-    connect(_nextButton, &QAbstractButton::clicked, this, [this] { _loadConnectionList(_currentPage + 1); });
-    row->addWidget(_previousButton);
-    row->addWidget(_pageText);
-    row->addWidget(_nextButton);
-    row->addStretch(1);
+    _pagination = new PagerBar({.objectName = QStringLiteral("connectionPagination"),
+                                .spacing = Theme::exclusivePaginationSpacing,
+                                .textPx = Theme::exclusivePaginationPx,
+                                .buttonStyle = iconButtonStyle()},
+                               this);
+    connect(_pagination, &PagerBar::previousRequested, this, [this] { _loadConnectionList(_currentPage - 1); });
+    connect(_pagination, &PagerBar::nextRequested, this, [this] { _loadConnectionList(_currentPage + 1); });
     return _pagination;
 }
 
@@ -366,9 +345,7 @@ void ExclusiveServicePage::_redrawPagination()
     const std::int64_t count = _connectionData->count;
     _pagination->setVisible(count > _pageSize);
     const std::int64_t totalPages = (count + _pageSize - 1) / _pageSize;
-    _pageText->setText(QStringLiteral("第 %1 页，共 %2 页").arg(_currentPage).arg(totalPages));
-    _previousButton->setEnabled(_currentPage > 1);
-    _nextButton->setEnabled(_currentPage < totalPages);
+    _pagination->setPage(_currentPage, int(totalPages));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,10 +12,10 @@
 
 class ConnectionOfferRow;
 class JoinProgressStrip;
+class PagerBar;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
-class QToolButton;
 class QVBoxLayout;
 
 // The "专属对接" page: the platform's exclusive connection codes, ten to a page, each of which can
@@ -77,9 +77,6 @@ private:
     QWidget *_listView = nullptr;
     QScrollArea *_rowScroll = nullptr;
     QVBoxLayout *_rowLayout = nullptr;
-    QWidget *_pagination = nullptr;
-    QToolButton *_previousButton = nullptr;
-    QToolButton *_nextButton = nullptr;
-    QLabel *_pageText = nullptr;
+    PagerBar *_pagination = nullptr;
     QPointer<JoinProgressStrip> _joinProgress;
 };

@@ -16,9 +16,11 @@
 #include "widgets/common/text_label.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/custom_button.h"
+#include "widgets/common/icon_tool_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/pager_bar.h"
 #include "widgets/common/surface_panel.h"
 
 #include <QClipboard>
@@ -88,24 +90,10 @@ QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int size, QWidget *par
     return label;
 }
 
-QToolButton *iconButton(Icons::Kind kind, const QString &name, QWidget *parent)
+// The icon buttons of the page: back, refresh and the page arrows.
+IconToolButton::Style iconButtonStyle()
 {
-    auto *button = new QToolButton(parent);
-    button->setIcon(Icons::icon(kind, Theme::joinedIconButtonIcon));
-    button->setIconSize(QSize(Theme::joinedIconButtonIconPx, Theme::joinedIconButtonIconPx));
-    button->setFixedSize(Theme::joinedIconButtonSize, Theme::joinedIconButtonSize);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setToolTip(name);
-    button->setAccessibleName(name);
-    button->setAutoRaise(true);
-    button->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; }"
-                                         "QToolButton:hover:enabled { background: %2; }"
-                                         "QToolButton:pressed { background: %3; }"
-                                         "QToolButton:focus { border: 2px solid %4; }")
-                              .arg(Theme::radiusSmall)
-                              .arg(Colors::css(Theme::joinedIconButtonHover), Colors::css(Theme::border),
-                                   Colors::css(Theme::focusRing)));
-    return button;
+    return {.size = Theme::joinedIconButtonSize, .hover = Theme::joinedIconButtonHover};
 }
 
 // A white panel with a thin border.
@@ -169,14 +157,14 @@ QWidget *JoinedConnectionsPage::_buildTitleBar()
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Theme::joinedHeaderSpacing);
-    auto *back = iconButton(Icons::Kind::Back, tr("返回"), bar);
+    auto *back = IconToolButton::create(Icons::Kind::Back, tr("返回"), bar, iconButtonStyle());
     connect(back, &QAbstractButton::clicked, this, &JoinedConnectionsPage::_goBack);
     row->addWidget(back);
     auto *title = textLabel(tr("已加入的对接"), Theme::joinedTitlePx, Theme::text, bar, true);
     title->setAccessibleName(title->text());
     row->addWidget(title);
     row->addStretch(1);
-    auto *refresh = iconButton(Icons::Kind::Refresh, tr("刷新"), bar);
+    auto *refresh = IconToolButton::create(Icons::Kind::Refresh, tr("刷新"), bar, iconButtonStyle());
     connect(refresh, &QAbstractButton::clicked, this, [this] { _loadJoinedConnections(_currentPage); });
     row->addWidget(refresh);
     return bar;
@@ -294,21 +282,13 @@ QWidget *JoinedConnectionsPage::_buildListHeader()
 
 QWidget *JoinedConnectionsPage::_buildPagination()
 {
-    _pagination = new QWidget(this);
-    _pagination->setObjectName(QStringLiteral("joinedPagination"));
-    auto *row = new QHBoxLayout(_pagination);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(Theme::joinedPaginationSpacing);
-    row->addStretch(1);
-    _previousButton = iconButton(Icons::Kind::ChevronLeft, tr("上一页"), _pagination);
-    connect(_previousButton, &QAbstractButton::clicked, this, [this] { _loadJoinedConnections(_currentPage - 1); });
-    _pageText = textLabel(QString(), Theme::joinedPaginationPx, Theme::textBody, _pagination);
-    _nextButton = iconButton(Icons::Kind::ChevronRight, tr("下一页"), _pagination);
-    connect(_nextButton, &QAbstractButton::clicked, this, [this] { _loadJoinedConnections(_currentPage + 1); });
-    row->addWidget(_previousButton);
-    row->addWidget(_pageText);
-    row->addWidget(_nextButton);
-    row->addStretch(1);
+    _pagination = new PagerBar({.objectName = QStringLiteral("joinedPagination"),
+                                .spacing = Theme::joinedPaginationSpacing,
+                                .textPx = Theme::joinedPaginationPx,
+                                .buttonStyle = iconButtonStyle()},
+                               this);
+    connect(_pagination, &PagerBar::previousRequested, this, [this] { _loadJoinedConnections(_currentPage - 1); });
+    connect(_pagination, &PagerBar::nextRequested, this, [this] { _loadJoinedConnections(_currentPage + 1); });
     return _pagination;
 }
 
@@ -369,9 +349,7 @@ void JoinedConnectionsPage::_redrawPagination()
     if (!shown)
         return;
     const std::int64_t total = (count + _pageSize - 1) / _pageSize;
-    _pageText->setText(tr("第 %1 页，共 %2 页").arg(_currentPage).arg(total));
-    _previousButton->setEnabled(_currentPage > 1);
-    _nextButton->setEnabled(_currentPage < total);
+    _pagination->setPage(_currentPage, int(total));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,9 +13,9 @@
 
 class ConnectionActionButton;
 class JoinedConnectionListView;
+class PagerBar;
 class QLabel;
 class QStackedWidget;
-class QToolButton;
 class SelectionCheckBox;
 
 // The joined connections, pushed on top of the "专属对接" page: ten to a page with their state,
@@ -88,8 +88,5 @@ private:
     QWidget *_listView = nullptr;
     SelectionCheckBox *_selectAll = nullptr;
     JoinedConnectionListView *_rows = nullptr;
-    QWidget *_pagination = nullptr;
-    QToolButton *_previousButton = nullptr;
-    QToolButton *_nextButton = nullptr;
-    QLabel *_pageText = nullptr;
+    PagerBar *_pagination = nullptr;
 };

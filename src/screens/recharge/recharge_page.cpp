@@ -5,7 +5,6 @@
 #include "screens/recharge/payment_url_copy_dialog.h"
 #include "screens/recharge/payment_warning_dialog.h"
 #include "screens/recharge/quick_amount_button.h"
-#include "screens/recharge/recharge_pager_bar.h"
 #include "screens/recharge/recharge_record_row.h"
 #include "services/recharge_api.h"
 #include "utils/lazy_loader.h"
@@ -14,8 +13,10 @@
 #include "utils/user_manager.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/custom_button.h"
+#include "widgets/common/icon_tool_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
+#include "widgets/common/pager_bar.h"
 #include "widgets/common/surface_panel.h"
 #include "widgets/common/text_label.h"
 
@@ -47,6 +48,15 @@ QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int size, QWidget *par
     label->setFixedSize(size, size);
     label->setAlignment(Qt::AlignCenter);
     return label;
+}
+
+// The icon buttons of the records panel: refresh and the page arrows. They take the focus on a
+// click too.
+IconToolButton::Style recordsIconButtonStyle()
+{
+    return {.size = Theme::rechargeIconButtonSize,
+            .hover = Theme::rechargeIconButtonHover,
+            .focusPolicy = Qt::StrongFocus};
 }
 
 // A white panel with a thin border holding one part of the page.
@@ -245,7 +255,8 @@ QWidget *RechargePage::_buildRecordsHeader()
     row->addWidget(TextLabel::create(QStringLiteral("充值记录"), Theme::rechargeTitlePx - 2, Theme::rechargeTitle,
                                      header, QFont::Bold));
     row->addStretch(1);
-    QToolButton *refresh = rechargeIconButton(Icons::Kind::Refresh, QStringLiteral("刷新"), header);
+    QToolButton *refresh =
+        IconToolButton::create(Icons::Kind::Refresh, QStringLiteral("刷新"), header, recordsIconButtonStyle());
     connect(refresh, &QAbstractButton::clicked, this, [this] { _loadRechargeRecords(_currentPage); });
     row->addWidget(refresh);
     return header;
@@ -321,12 +332,18 @@ QWidget *RechargePage::_buildRecordsList()
     return _rowScroll;
 }
 
-RechargePagerBar *RechargePage::_buildPagination()
+PagerBar *RechargePage::_buildPagination()
 {
-    _pagination = new RechargePagerBar(this);
-    connect(_pagination, &RechargePagerBar::previousRequested, this,
-            [this] { _loadRechargeRecords(_currentPage - 1); });
-    connect(_pagination, &RechargePagerBar::nextRequested, this, [this] { _loadRechargeRecords(_currentPage + 1); });
+    _pagination = new PagerBar({.objectName = QStringLiteral("rechargePagination"),
+                                .textObjectName = QStringLiteral("rechargePageText"),
+                                .dividerAbove = true,
+                                .rowMargins = QMargins(0, Theme::rechargePagerVertical, 0, Theme::rechargePagerVertical),
+                                .spacing = Theme::rechargePagerSpacing,
+                                .textPx = Theme::rechargePagerPx,
+                                .buttonStyle = recordsIconButtonStyle()},
+                               this);
+    connect(_pagination, &PagerBar::previousRequested, this, [this] { _loadRechargeRecords(_currentPage - 1); });
+    connect(_pagination, &PagerBar::nextRequested, this, [this] { _loadRechargeRecords(_currentPage + 1); });
     return _pagination;
 }
 

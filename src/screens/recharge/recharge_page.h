@@ -13,12 +13,12 @@
 
 class AmountInput;
 class CustomButton;
+class PagerBar;
 class QLabel;
 class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 class QuickAmountButton;
-class RechargePagerBar;
 
 // The "账户充值" page: at the left the recharge panel (quick amounts, a custom amount, the pay
 // button that creates a payment order and opens its payment page in the browser), at the right
@@ -66,7 +66,7 @@ private:
     QWidget *_buildRecordsHeader();
     QWidget *_buildRecordsContent();
     QWidget *_buildRecordsList();
-    RechargePagerBar *_buildPagination();
+    PagerBar *_buildPagination();
 
     // Brings the recharge panel, and the records content, in line with the state.
     void _redrawRecharge();
@@ -99,5 +99,5 @@ private:
     QWidget *_listView = nullptr;
     QScrollArea *_rowScroll = nullptr;
     QVBoxLayout *_rowLayout = nullptr;
-    RechargePagerBar *_pagination = nullptr;
+    PagerBar *_pagination = nullptr;
 };
