@@ -300,12 +300,14 @@ void TestUpdater::refusesDirectoriesItWouldEmpty()
     UpdateLog log(parsed->logPath(), false);
     QCOMPARE(Updater(*parsed, log, UpdaterTiming{.clientExit = 60s, .grace = 0ms}).run(std::nullopt),
              int(Updater::Failed));
+    // The old client is started again; its marker may appear at any moment, so wait for it first.
+    QTRY_COMPARE(UpdateSetup::read(setup.markerPath()).section(QLatin1Char(' '), 0, 0), QStringLiteral("old"));
     QStringList after = UpdateSetup::snapshot(setup.root());
     after.removeIf([](const QString &line) {
-        return line.section(QLatin1Char(' '), 0, 0).endsWith(QStringLiteral("updater.log"));
+        const QString name = line.section(QLatin1Char(' '), 0, 0);
+        return name.endsWith(QStringLiteral("updater.log")) || name == QStringLiteral("started.txt");
     });
     QCOMPARE(after, before);
-    QTRY_COMPARE(UpdateSetup::read(setup.markerPath()).section(QLatin1Char(' '), 0, 0), QStringLiteral("old"));
 }
 
 void TestUpdater::installsThePackageOverTheInstallation_data()
