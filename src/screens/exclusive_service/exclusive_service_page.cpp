@@ -11,14 +11,15 @@
 #include "utils/navigation_helper.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
-#include "widgets/common/text_label.h"
 #include "widgets/common/busy_spinner.h"
+#include "widgets/common/centred_column.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icon_tool_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/pager_bar.h"
 #include "widgets/common/surface_panel.h"
+#include "widgets/common/text_label.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -84,21 +85,10 @@ IconToolButton::Style iconButtonStyle()
     return {.size = Theme::exclusiveIconButtonSize, .hover = Theme::exclusiveIconButtonHover};
 }
 
-// A view of one centred column: stretch, the widgets, stretch.
+// A view of one centred column in this page's spacing.
 QWidget *centredColumn(std::initializer_list<QWidget *> widgets, QWidget *parent)
 {
-    auto *view = new QWidget(parent);
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(24, 0, 24, 0);
-    layout->setSpacing(12);
-    layout->addStretch(1);
-    for (QWidget *widget : widgets) {
-        widget->setParent(view);
-        auto *label = qobject_cast<QLabel *>(widget);
-        layout->addWidget(widget, 0, label && label->wordWrap() ? Qt::Alignment() : Qt::AlignHCenter);
-    }
-    layout->addStretch(1);
-    return view;
+    return CentredColumn::create(widgets, parent, 12, QMargins(24, 0, 24, 0));
 }
 
 } // namespace

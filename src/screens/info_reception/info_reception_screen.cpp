@@ -15,13 +15,14 @@
 #include "utils/logger.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
-#include "widgets/common/text_label.h"
 #include "widgets/common/busy_spinner.h"
+#include "widgets/common/centred_column.h"
 #include "widgets/common/confirm_dialog.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/surface_panel.h"
+#include "widgets/common/text_label.h"
 
 #include <QAbstractAnimation>
 #include <QHBoxLayout>
@@ -64,22 +65,10 @@ QLabel *textLabel(const QString &text, int pixelSize, const QColor &colour, QWid
     return label;
 }
 
-// A view of one centred column: stretch, the widgets, stretch.
+// A view of one centred column in this page's spacing.
 QWidget *centredColumn(std::initializer_list<QWidget *> widgets, QWidget *parent)
 {
-    auto *view = new QWidget(parent);
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(Theme::receptionPanelPadding, 0, Theme::receptionPanelPadding, 0);
-    layout->setSpacing(12);
-    layout->addStretch(1);
-    for (QWidget *widget : widgets) {
-        widget->setParent(view);
-        // Wrapping texts take the whole width and centre their lines; the rest sit in the middle.
-        auto *label = qobject_cast<QLabel *>(widget);
-        layout->addWidget(widget, 0, label && label->wordWrap() ? Qt::Alignment() : Qt::AlignHCenter);
-    }
-    layout->addStretch(1);
-    return view;
+    return CentredColumn::create(widgets, parent, 12, QMargins(Theme::receptionPanelPadding, 0, Theme::receptionPanelPadding, 0));
 }
 
 } // namespace

@@ -13,8 +13,8 @@
 #include "utils/logger.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
-#include "widgets/common/text_label.h"
 #include "widgets/common/busy_spinner.h"
+#include "widgets/common/centred_column.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icon_tool_button.h"
 #include "widgets/common/icons.h"
@@ -22,6 +22,7 @@
 #include "widgets/common/navigator.h"
 #include "widgets/common/pager_bar.h"
 #include "widgets/common/surface_panel.h"
+#include "widgets/common/text_label.h"
 
 #include <QClipboard>
 #include <QFrame>
@@ -107,20 +108,10 @@ QFrame *borderedPanel(const QString &name, QWidget *parent)
     return panel;
 }
 
-// A view of one centred column: stretch, the widgets, stretch.
+// A view of one centred column in this page's spacing.
 QWidget *centredColumn(std::initializer_list<QWidget *> widgets, QWidget *parent)
 {
-    auto *view = new QWidget(parent);
-    auto *layout = new QVBoxLayout(view);
-    layout->setSpacing(Theme::joinedStateSpacing);
-    layout->addStretch(1);
-    for (QWidget *widget : widgets) {
-        widget->setParent(view);
-        auto *label = qobject_cast<QLabel *>(widget);
-        layout->addWidget(widget, 0, label && label->wordWrap() ? Qt::Alignment() : Qt::AlignHCenter);
-    }
-    layout->addStretch(1);
-    return view;
+    return CentredColumn::create(widgets, parent, Theme::joinedStateSpacing);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "utils/theme.h"
 #include "utils/user_manager.h"
 #include "widgets/common/busy_spinner.h"
+#include "widgets/common/centred_column.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icon_tool_button.h"
 #include "widgets/common/icons.h"
@@ -70,21 +71,10 @@ QFrame *panelFrame(const QString &name, QWidget *parent)
     return panel;
 }
 
-// A view of one centred column: stretch, the widgets, stretch.
+// A view of one centred column in this page's spacing.
 QWidget *centredColumn(std::initializer_list<QWidget *> widgets, QWidget *parent)
 {
-    auto *view = new QWidget(parent);
-    auto *layout = new QVBoxLayout(view);
-    layout->setContentsMargins(24, 0, 24, 0);
-    layout->setSpacing(Theme::rechargeStateSpacing);
-    layout->addStretch(1);
-    for (QWidget *widget : widgets) {
-        widget->setParent(view);
-        auto *label = qobject_cast<QLabel *>(widget);
-        layout->addWidget(widget, 0, label && label->wordWrap() ? Qt::Alignment() : Qt::AlignHCenter);
-    }
-    layout->addStretch(1);
-    return view;
+    return CentredColumn::create(widgets, parent, Theme::rechargeStateSpacing, QMargins(24, 0, 24, 0));
 }
 
 } // namespace
