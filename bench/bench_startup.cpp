@@ -215,7 +215,6 @@ bool runClient(const QString &program, QProcessEnvironment environment, sandbox:
                Figures &figures)
 {
     server.withState([](sandbox::SandboxState &state) { state.nextCaptchaAnswer = kCaptchaAnswer; });
-    environment.insert(QStringLiteral("VELMORA_API_BASE_URL"), QString::fromStdString(server.baseUrl()));
     environment.insert(QStringLiteral("VELMORA_BENCH_ACCOUNT"), QStringLiteral("demo"));
     environment.insert(QStringLiteral("VELMORA_BENCH_PASSWORD"), QStringLiteral("demo123"));
     environment.insert(QStringLiteral("VELMORA_BENCH_CAPTCHA"), QString::fromStdString(kCaptchaAnswer));
@@ -300,6 +299,8 @@ int main(int argc, char *argv[])
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VELMORA_BENCH_REPORT"), QStringLiteral("1"));
+    // Every launch of the client talks to the sandbox, never to the platform's real address.
+    environment.insert(QStringLiteral("VELMORA_API_BASE_URL"), QString::fromStdString(server.baseUrl()));
 
     Figures clientFigures;
     Figures minimalFigures;

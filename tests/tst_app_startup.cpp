@@ -1,5 +1,6 @@
 #include "app_startup.h"
 #include "my_app.h"
+#include "platform/first_frame_watcher.h"
 #include "screens/auth/login_screen.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
@@ -50,6 +51,7 @@ private slots:
     void initTestCase();
     void windowStartsNormalCentredAndFrameless_data();
     void windowStartsNormalCentredAndFrameless();
+    void networkStartsAfterTheFirstFrame();
 };
 
 void TestAppStartup::initTestCase()
@@ -86,7 +88,10 @@ void TestAppStartup::windowStartsNormalCentredAndFrameless()
     QCOMPARE(window.minimumSize(), QSize(800, 550));
     QVERIFY(window.windowFlags().testFlag(Qt::FramelessWindowHint));
     QVERIFY(!window.windowFlags().testFlag(Qt::Tool)); // shown in the taskbar
-    QVERIFY(window.testAttribute(Qt::WA_TranslucentBackground));
+    // The screen paints the whole window; the window has no background of its own, and no alpha
+    // channel either.
+    QVERIFY(window.testAttribute(Qt::WA_NoSystemBackground));
+    QVERIFY(!window.testAttribute(Qt::WA_TranslucentBackground));
     QCOMPARE(window.windowTitle(), QStringLiteral("Velmora 客户端"));
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(qAbs(window.geometry().center().x() - available.center().x()) <= 1);
@@ -109,6 +114,30 @@ void TestAppStartup::windowStartsNormalCentredAndFrameless()
         QVERIFY2(at > previous, qPrintable(line));
         previous = at;
     }
+}
+
+void TestAppStartup::networkStartsAfterTheFirstFrame()
+{
+    // The version check and the captcha go out once the window has shown the login screen: the
+    // first request loads the network libraries, which would hold up that first sight.
+    SandboxFixture sandbox;
+    TemporarySettings settings;
+    QWidget window;
+    MyApp app(&window);
+    auto *frames = new FirstFrameWatcher(&window);
+    std::optional<size_t> requestsAtFirstFrame;
+    connect(frames, &FirstFrameWatcher::firstFrameShown, this, [&] {
+        requestsAtFirstFrame =
+            sandbox.server().requestsTo("GET", "/api/v1/client/version").size() +
+            sandbox.server().requestsTo("GET", "/api/v1/captcha").size();
+    });
+
+    QCoro::waitFor(AppStartup::run(&window, &app));
+
+    QVERIFY(requestsAtFirstFrame.has_value());
+    QCOMPARE(*requestsAtFirstFrame, size_t(0));
+    QTRY_COMPARE(sandbox.server().requestsTo("GET", "/api/v1/client/version").size(), size_t(1));
+    QTRY_COMPARE(sandbox.server().requestsTo("GET", "/api/v1/captcha").size(), size_t(1));
 }
 
 QTEST_MAIN(TestAppStartup)

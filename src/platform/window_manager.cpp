@@ -79,7 +79,10 @@ bool WindowManager::waitUntilReadyToShow(const WindowOptions &options, std::func
     if (!options.showInTaskbar)
         flags |= Qt::Tool;
     w->setWindowFlags(flags);
-    w->setAttribute(Qt::WA_TranslucentBackground, options.transparentBackground);
+    // A transparent background: the window paints no colour of its own, its screen paints all of
+    // it. Not a surface with an alpha channel: no screen paints see-through pixels, and such a
+    // surface is slow to map and to repaint (composited by the X server, or a layered window).
+    w->setAttribute(Qt::WA_NoSystemBackground, options.transparentBackground);
     if (!options.minimumSize.isEmpty())
         w->setMinimumSize(options.minimumSize);
     if (!options.size.isEmpty())

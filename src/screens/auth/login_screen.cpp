@@ -6,6 +6,7 @@
 #include "services/user_api.h"
 #include "utils/auto_updater.h"
 #include "utils/colors.h"
+#include "utils/lazy_loader.h"
 #include "utils/logger.h"
 #include "utils/storage_helper.h"
 #include "utils/theme.h"
@@ -118,8 +119,16 @@ LoginScreen::LoginScreen(QWidget *parent)
 
     applyLayout();
     _loadSavedLoginInfo();
-    // Runs on its own; the form stays usable meanwhile.
-    AutoUpdater::checkUpdateOnStartup(this);
+    // Runs on its own; the form stays usable meanwhile. It starts once the window has painted
+    // its first frame: the first request loads the network and TLS libraries, which would
+    // otherwise hold up the first sight of the form.
+    LazyLoader::delayedLoad([self = QPointer<LoginScreen>(this)] { return checkForUpdateIfOpen(self); });
+}
+
+QCoro::Task<> LoginScreen::checkForUpdateIfOpen(QPointer<LoginScreen> self)
+{
+    if (self)
+        co_await AutoUpdater::checkUpdateOnStartup(self.get());
 }
 
 QWidget *LoginScreen::buildForm()

@@ -44,6 +44,7 @@ protected:
 
 private:
     QWidget *buildForm();
+    static QCoro::Task<> checkForUpdateIfOpen(QPointer<LoginScreen> self);
     QCoro::Task<> _loadSavedLoginInfo();
     // The login request and its token, then the role check and storing the login.
     QCoro::Task<> _signIn(QString account, QString password, QString captcha, QString captchaId, bool rememberMe);
