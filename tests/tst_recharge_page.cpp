@@ -950,6 +950,8 @@ void TestRechargePage::addressesThatAreNoWebPagesAreOfferedForCopying()
     PaymentUrlCopyDialog *dialog = page.dialog<PaymentUrlCopyDialog>();
     QCOMPARE(dialog->url(), payUrl);
     QCOMPARE(dialog->findChild<QTextEdit *>()->toPlainText(), payUrl);
+    // Enter copies at once.
+    QTRY_COMPARE(QApplication::focusWidget(), Ui::find<CustomButton>(dialog, QStringLiteral("复制链接")));
     QVERIFY(_launched.isEmpty());
     QVERIFY(log.contains(QStringLiteral("[PAYMENT] 准备打开支付链接: ") + payUrl));
     QVERIFY(log.contains(QStringLiteral("[PAYMENT] 无效的支付链接格式: ") + payUrl));
