@@ -57,7 +57,6 @@ inline constexpr double focusRingWidth = 2.0;
 // Alpha of tints: a colour laid faintly over a surface.
 inline constexpr double tintSubtle = 0.08; // hover
 inline constexpr double tintStrong = 0.14; // pressed
-inline constexpr double tintSoft = 0.12;   // a hovered close control on a white panel
 
 // Older names of roles, kept for their callers.
 inline const QColor &windowBackground = background;
@@ -183,13 +182,10 @@ inline constexpr int confirmButtonHeight = 40;
 inline constexpr int confirmButtonSpacing = 12;
 
 // DeveloperDialog
-inline constexpr double developerScrimOpacity = overlayScrimOpacity;
 inline constexpr double developerPanelWidthFactor = 0.85;
 inline constexpr double developerPanelHeightFactor = 0.75;
 inline constexpr QSize developerPanelMaximum{550, 650};
 inline constexpr int developerPanelPadding = 24;
-inline constexpr int developerPanelRadius = overlayPanelRadius;
-inline constexpr int developerShadowSize = 16;
 inline constexpr int developerHeaderIconSize = 48;
 inline constexpr int developerTabBarHeight = 50;
 inline constexpr int developerItemDotSize = 6;
