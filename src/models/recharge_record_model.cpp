@@ -1,9 +1,8 @@
 #include "models/recharge_record_model.h"
 
 #include "models/json_reader.h"
+#include "utils/date_time_text.h"
 
-#include <QDateTime>
-#include <QRegularExpression>
 
 #include <string>
 
@@ -80,41 +79,7 @@ QString RechargeRecordItem::formatTime(const QString &text)
 {
     if (text.isEmpty())
         return QStringLiteral("-");
-    // A date; optionally "T" or a blank, hour and minute, seconds with an optional fraction, and a
-    // zone: "Z" or an offset of hours and optional minutes.
-    static const QRegularExpression pattern(QStringLiteral(
-        "^([0-9]{4})-([0-9]{2})-([0-9]{2})"
-        "(?:[Tt ]([0-9]{2}):([0-9]{2})(?::([0-9]{2})(?:[.,][0-9]+)?)?"
-        "(?:([Zz])|([+-])([0-9]{2})(?::?([0-9]{2}))?)?)?$"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return text;
-    const auto number = [&match](int group) { return match.captured(group).toInt(); };
-    const QDate date(number(1), number(2), number(3));
-    const int hour = number(4);     // 0 for a date alone
-    const int minute = number(5);
-    const int second = number(6);
-    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
-        return text;
-
-    QDateTime dateTime(date, QTime(hour, minute), Qt::UTC);
-    if (match.hasCaptured(8)) {
-        const int offsetHours = number(9);
-        const int offsetMinutes = number(10);
-        if (offsetHours > 23 || offsetMinutes > 59)
-            return text;
-        const int sign = match.captured(8) == QLatin1String("-") ? -1 : 1;
-        // The written time minus the zone's offset is UTC.
-        dateTime = dateTime.addSecs(-sign * (offsetHours * 3600 + offsetMinutes * 60));
-    }
-    const QDate shownDate = dateTime.date();
-    const QTime shownTime = dateTime.time();
-    return QStringLiteral("%1-%2-%3 %4:%5")
-        .arg(shownDate.year())
-        .arg(shownDate.month(), 2, 10, QLatin1Char('0'))
-        .arg(shownDate.day(), 2, 10, QLatin1Char('0'))
-        .arg(shownTime.hour(), 2, 10, QLatin1Char('0'))
-        .arg(shownTime.minute(), 2, 10, QLatin1Char('0'));
+    return DateTimeText::utcMinutes(text, DateTimeText::TimePart::Optional).value_or(text);
 }
 
 RechargeRecordData RechargeRecordData::fromJson(const Json &json)
