@@ -49,6 +49,9 @@ private slots:
     void projectsPathEncodesTheName();
     void searchPathPutsTheOptionsInOrder_data();
     void searchPathPutsTheOptionsInOrder();
+    void searchPathEncodesEveryValue_data();
+    void searchPathEncodesEveryValue();
+    void anEncodedProjectCodeReachesThePlatformWhole();
     void projectPageWhoseDataIsNoObjectIsAReadError();
     void searchTakesTheFirstNumberOnly();
     void codeQueryAndReleaseSendTheirBodies();
@@ -199,6 +202,13 @@ void TestReceptionApi::codeAnswerIsReadStrictly_data()
     QTest::newRow("receiveTime a number") << R"({"data":[{"code":"1","receiveTime":5}]})" << true << false << "";
     QTest::newRow("receiveTime no date") << R"({"data":[{"code":"1","receiveTime":"soon"}]})" << true << false << "";
     QTest::newRow("id as text") << R"({"data":[{"code":"1","id":"9"}]})" << true << false << "";
+    // Until the SMS comes a platform may send an empty time with the empty record: no SMS yet.
+    QTest::newRow("empty record, empty time") << R"({"data":[{"content":"","code":"","receiveTime":""}]})" << false
+                                              << false << "";
+    QTest::newRow("empty record, time a number") << R"({"data":[{"content":null,"code":"","receiveTime":0}]})"
+                                                 << false << false << "";
+    QTest::newRow("code, empty time") << R"({"data":[{"code":"1","receiveTime":""}]})" << true << false << "";
+    QTest::newRow("empty record, code a number") << R"({"data":[{"content":"","code":5}]})" << true << false << "";
     QTest::newRow("answer an array") << R"([])" << true << false << "";
 }
 
@@ -274,6 +284,47 @@ void TestReceptionApi::searchPathPutsTheOptionsInOrder_data()
                               << "/api/v1/phone/search?projectCode=P1&connectionUsed=false";
     QTest::newRow("numbers only") << false << "138 001" << "" << ""
                                   << "/api/v1/phone/search?projectCode=P1&connectionUsed=false&numbers=138%20001";
+}
+
+void TestReceptionApi::searchPathEncodesEveryValue_data()
+{
+    QTest::addColumn<QString>("projectCode");
+    QTest::addColumn<QString>("operatorCode");
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("ampersand and hash") << "A&B#1" << "x=y" << "广东"
+                                        << "/api/v1/phone/search?projectCode=A%26B%231&origin=%E5%B9%BF%E4%B8%9C"
+                                           "&operator=x%3Dy&connectionUsed=false";
+    QTest::newRow("unreserved stay") << "a-b_c.d!e~f*g'h(i)" << "" << ""
+                                     << "/api/v1/phone/search?projectCode=a-b_c.d!e~f*g'h(i)&connectionUsed=false";
+    QTest::newRow("blank and plus") << "P 1+2" << "" << ""
+                                    << "/api/v1/phone/search?projectCode=P%201%2B2&connectionUsed=false";
+}
+
+void TestReceptionApi::searchPathEncodesEveryValue()
+{
+    QFETCH(QString, projectCode);
+    QFETCH(QString, operatorCode);
+    QFETCH(QString, origin);
+    QFETCH(QString, path);
+    QCOMPARE(PhoneApi::searchPath(false, std::nullopt, operatorCode, origin, projectCode), path);
+}
+
+void TestReceptionApi::anEncodedProjectCodeReachesThePlatformWhole()
+{
+    // The platform reads back exactly the code it was given, "&" and "#" included.
+    sandbox::Override refused;
+    refused.body = R"({"code":500,"msg":"项目不存在"})";
+    _sandbox->server().setOverride("GET", "/api/v1/phone/search", refused);
+    const auto result = QCoro::waitFor(PhoneApi::searchPhone(false, std::nullopt, QStringLiteral("1&x"),
+                                                             QStringLiteral("4#4"), QStringLiteral("A&B#C"), _token));
+    QVERIFY(!result.success);
+    const auto sent = _sandbox->server().requestsTo("GET", "/api/v1/phone/search");
+    QCOMPARE(sent.size(), 1u);
+    QCOMPARE(sent[0].query.at("projectCode"), std::string("A&B#C"));
+    QCOMPARE(sent[0].query.at("origin"), std::string("4#4"));
+    QCOMPARE(sent[0].query.at("operator"), std::string("1&x"));
+    QCOMPARE(sent[0].query.at("connectionUsed"), std::string("false"));
 }
 
 void TestReceptionApi::searchPathPutsTheOptionsInOrder()

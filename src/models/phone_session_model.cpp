@@ -29,6 +29,10 @@ PhoneCodeData PhoneCodeData::fromAnswer(const Json &body)
     sms.content = JsonReader::text(record, "content");
     sms.code = JsonReader::text(record, "code");
     sms.id = JsonReader::optionalInteger(record, "id");
+    // A record without text and code is "no SMS yet", whatever its time says (a platform may send
+    // "receiveTime": "" until the SMS comes).
+    if (!sms.hasArrived())
+        return answer;
     if (const auto received = JsonReader::optionalText(record, "receiveTime"); received && !isDateTime(*received))
         throw JsonReadError("receiveTime", "日期时间", record.at("receiveTime"));
     answer.first = std::move(sms);
@@ -71,7 +75,7 @@ void PhoneSession::stopTimer()
 {
     if (!codeTimer)
         return;
-    // The tick that stops its own timer is still running in it: stop now, delete afterwards.
+    // The tick that stops its own polling is still running in it: stop now, delete afterwards.
     codeTimer->stop();
     codeTimer->deleteLater();
     codeTimer = nullptr;

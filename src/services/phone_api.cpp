@@ -22,15 +22,16 @@ QString PhoneApi::searchPath(bool connectionUsed, const std::optional<QString> &
                              const std::optional<QString> &operatorCode, const std::optional<QString> &origin,
                              const QString &projectCode)
 {
-    // The codes go in as they are; only the typed numbers are encoded.
-    QString path = QStringLiteral("/api/v1/phone/search?projectCode=") + projectCode;
+    // Every value is a URI component: a code holding "&" or "#" must not end the query early.
+    using ApiGroups::encodeComponent;
+    QString path = QStringLiteral("/api/v1/phone/search?projectCode=") + encodeComponent(projectCode);
     if (origin && !origin->isEmpty())
-        path += QStringLiteral("&origin=") + *origin;
+        path += QStringLiteral("&origin=") + encodeComponent(*origin);
     if (operatorCode && !operatorCode->isEmpty())
-        path += QStringLiteral("&operator=") + *operatorCode;
+        path += QStringLiteral("&operator=") + encodeComponent(*operatorCode);
     path += QStringLiteral("&connectionUsed=") + (connectionUsed ? QStringLiteral("true") : QStringLiteral("false"));
     if (numbers && !numbers->isEmpty())
-        path += QStringLiteral("&numbers=") + ApiGroups::encodeComponent(*numbers);
+        path += QStringLiteral("&numbers=") + encodeComponent(*numbers);
     return path;
 }
 
