@@ -1,4 +1,6 @@
+#include "models/phone_session_model.h"
 #include "screens/info_reception/info_reception_screen.h"
+#include "screens/info_reception/number_sessions.h"
 #include "screens/info_reception/phone_session_card.h"
 #include "platform/file_picker.h"
 #include "platform/url_launcher.h"
@@ -15,6 +17,7 @@
 #include "widgets/common/confirm_dialog.h"
 #include "widgets/common/message_strip.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QImage>
@@ -43,6 +46,12 @@ std::string refusal(const std::string &msg)
     return R"({"code":500,"msg":")" + msg + R"("})";
 }
 
+// A code query's answer carrying the SMS with the code 246810.
+std::string codeAnswer()
+{
+    return envelope(R"([{"content":"【星聊】您的验证码是246810","code":"246810","id":77}])");
+}
+
 std::string projectPage(int count, const std::vector<std::string> &codes)
 {
     std::string list;
@@ -52,18 +61,19 @@ std::string projectPage(int count, const std::vector<std::string> &codes)
     return envelope(R"({"count":)" + std::to_string(count) + R"(,"list":[)" + list + "]}");
 }
 
-// The reception page alone in a window, as the home screen shows it.
+// The reception page alone in a window, as the home screen shows it: the numbers belong to their
+// owner, which outlives the page.
 struct Page
 {
     mutable QWidget window;
     QPointer<InfoReceptionScreen> screen;
 
-    Page()
+    explicit Page(NumberSessions *numbers, QSize size = QSize(1200, 740))
     {
-        window.resize(1200, 740);
+        window.resize(size);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        screen = new InfoReceptionScreen();
+        screen = new InfoReceptionScreen(numbers);
         layout->addWidget(screen);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -182,6 +192,7 @@ private slots:
     void searchSendsTheNameAsTyped_data();
     void searchSendsTheNameAsTyped();
     void aSearchWhileAPageLoadsReplacesIt();
+    void aListTallerThanItsRowsLoadsTheNextPageItself();
 
     // Numbers
     void aNumberBecomesACardAtTheTop();
@@ -190,6 +201,8 @@ private slots:
     void aFailedNumberRequestShowsOnlyInAnEmptyPanel();
     void onlyOneNumberRequestPerProjectAtATime();
     void cardsShowTheOriginLabels();
+    void aNumberAnsweredAfterThePageClosedIsShownWhenItOpens();
+    void aFailureShownBesideCardsDoesNotComeBackLater();
 
     // Polling
     void anArrivedCodeIsShownHighlightedAndReleasedOnce();
@@ -197,16 +210,24 @@ private slots:
     void aMalformedAnswerIsLoggedAndPollingGoesOn();
     void everyWaitingNumberIsAskedForOnceASecond();
     void aNumberWithoutCodeLeavesAfterTenMinutes();
-    void leavingThePageStopsThePolling();
+    void aQueryOutAtTenMinutesIsDecidedByItsAnswer_data();
+    void aQueryOutAtTenMinutesIsDecidedByItsAnswer();
+    void leavingThePageKeepsEveryNumberAndItsCode();
+    void closingTheOwnerEndsThePollingWithoutReleasing();
 
     // Release and blacklist
     void singleOperationsConfirmThenReport_data();
     void singleOperationsConfirmThenReport();
     void cancellingAConfirmationSendsNothing();
     void aCardThatExpiredDuringTheDialogIsStillReleased();
+    void aConfirmationAnsweredAfterTheCodeCameKeepsTheCode_data();
+    void aConfirmationAnsweredAfterTheCodeCameKeepsTheCode();
     void batchesSendOneRequestPerProjectInCardOrder_data();
     void batchesSendOneRequestPerProjectInCardOrder();
-    void searchRemovesTheCardsWithoutReleasing();
+    void aBatchKeepsCardsItDidNotRelease();
+    void removingTheHighlightedCardEndsItsHighlight();
+    void searchAndRetryKeepTheCards_data();
+    void searchAndRetryKeepTheCards();
     void withoutATokenNothingIsSent();
 
     // Help and refund
@@ -217,6 +238,12 @@ private slots:
 private:
     // Rents a number for projects[index] from the page and waits for its card.
     bool rentNumber(Page &page, int index);
+    // No number has a code query out (also while no page shows them).
+    bool numbersIdle() const
+    {
+        const auto &sessions = _numbers->sessions();
+        return std::none_of(sessions.begin(), sessions.end(), [](const auto &session) { return session->queryInFlight; });
+    }
     std::vector<sandbox::RecordedRequest> requests(const char *method, const char *path) const
     {
         return _sandbox->server().requestsTo(method, path);
@@ -224,6 +251,8 @@ private:
 
     std::unique_ptr<SandboxFixture> _sandbox;
     std::unique_ptr<ManualClock> _clock;
+    // The owner of the rented numbers, as the home screen holds it.
+    std::unique_ptr<NumberSessions> _numbers;
 };
 
 void TestInfoReceptionScreen::initTestCase()
@@ -240,6 +269,7 @@ void TestInfoReceptionScreen::init()
     _sandbox->server().clearRequests();
     _clock = std::make_unique<ManualClock>();
     Clock::setInstance(_clock.get());
+    _numbers = std::make_unique<NumberSessions>();
 }
 
 void TestInfoReceptionScreen::cleanup()
@@ -247,6 +277,7 @@ void TestInfoReceptionScreen::cleanup()
     // Flows still awaiting a dialog that went away with its window finish on the event loop.
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+    _numbers.reset();
     UserManager::currentToken.reset();
     Clock::setInstance(nullptr);
     _clock.reset();
@@ -267,7 +298,7 @@ bool TestInfoReceptionScreen::rentNumber(Page &page, int index)
 void TestInfoReceptionScreen::pagesLoadAsTheListNearsItsEnd()
 {
     // The sandbox has 30 projects: three pages of ten.
-    Page page;
+    Page page(_numbers.get());
     QTRY_VERIFY(page.listShown());
     QCOMPARE(requests("GET", "/api/v1/project").size(), 1u);
     QCOMPARE(requests("GET", "/api/v1/project")[0].target, std::string("/api/v1/project?pageIndex=1&pageSize=10"));
@@ -301,7 +332,7 @@ void TestInfoReceptionScreen::aCompleteFirstPageAsksForNothingMore()
 {
     QFETCH(int, count);
     _sandbox->answer("GET", "/api/v1/project", 200, projectPage(count, {"A", "B", "C"}));
-    Page page;
+    Page page(_numbers.get());
     QTRY_VERIFY(page.listShown());
     QTRY_VERIFY(page.list()->rowWidget(2));
     page.list()->verticalScrollBar()->setValue(page.list()->verticalScrollBar()->maximum());
@@ -328,7 +359,7 @@ void TestInfoReceptionScreen::failedLoadsShowTheErrorView()
     QFETCH(QString, shown);
     _sandbox->answer("GET", "/api/v1/project", status, body.toStdString());
     LogCapture log;
-    Page page;
+    Page page(_numbers.get());
     if (shown == QStringLiteral("没有找到项目")) {
         QTRY_VERIFY(page.shows(shown));
         QVERIFY(!page.shows(QStringLiteral("加载失败")));
@@ -345,7 +376,7 @@ void TestInfoReceptionScreen::failedLoadsShowTheErrorView()
 void TestInfoReceptionScreen::retryLoadsTheFirstPageAgain()
 {
     UserManager::currentToken.reset();
-    Page page;
+    Page page(_numbers.get());
     QTRY_VERIFY(page.shows(QStringLiteral("Exception: 用户未登录")));
     QCOMPARE(requests("GET", "/api/v1/project").size(), 0u);
 
@@ -369,7 +400,7 @@ void TestInfoReceptionScreen::searchSendsTheNameAsTyped()
 {
     QFETCH(QString, typed);
     QFETCH(QString, target);
-    Page page;
+    Page page(_numbers.get());
     QTRY_VERIFY(page.listShown());
     auto *field = Ui::find<QLineEdit>(page.screen, QStringLiteral("按项目名称搜索"));
     QVERIFY(field);
@@ -389,7 +420,7 @@ void TestInfoReceptionScreen::aSearchWhileAPageLoadsReplacesIt()
     slow.body = projectPage(30, {"OLD1", "OLD2"});
     slow.delay = 400ms;
     _sandbox->server().script("GET", "/api/v1/project", 1, slow);
-    Page page;
+    Page page(_numbers.get());
     QTRY_COMPARE(requests("GET", "/api/v1/project").size(), 1u);
     auto *field = Ui::find<QLineEdit>(page.screen, QStringLiteral("按项目名称搜索"));
     QTest::keyClicks(field, QStringLiteral("Nova"));
@@ -402,6 +433,27 @@ void TestInfoReceptionScreen::aSearchWhileAPageLoadsReplacesIt()
     QVERIFY(!page.shows(QStringLiteral("项目OLD1")));
 }
 
+void TestInfoReceptionScreen::aListTallerThanItsRowsLoadsTheNextPageItself()
+{
+    // Ten 66 px rows are shorter than the list of a tall window: without a scroll bar the user could
+    // never reach the next page, so the list asks for it until it can scroll.
+    Page page(_numbers.get(), QSize(1200, 1300));
+    QTRY_COMPARE(requests("GET", "/api/v1/project").size(), 2u);
+    QCOMPARE(requests("GET", "/api/v1/project")[1].query.at("pageIndex"), std::string("2"));
+    QTRY_VERIFY(!page.list()->isLoadingMore());
+    QTRY_VERIFY(page.list()->verticalScrollBar()->maximum() > 0);
+    QTest::qWait(100);
+    QCOMPARE(requests("GET", "/api/v1/project").size(), 2u);
+
+    // Made taller again, it takes the last page as well; then everything is loaded.
+    page.window.resize(1200, 2400);
+    QTRY_COMPARE(requests("GET", "/api/v1/project").size(), 3u);
+    QTRY_VERIFY(page.list()->rowWidget(29));
+    page.window.resize(1200, 3000);
+    QTest::qWait(100);
+    QCOMPARE(requests("GET", "/api/v1/project").size(), 3u);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Numbers
 
@@ -410,7 +462,7 @@ void TestInfoReceptionScreen::aNumberBecomesACardAtTheTop()
     _sandbox->answer("GET", "/api/v1/phone/search", 200,
                      envelope(R"([{"number":"13800000001","origin":"44","operator":"1"},)"
                               R"({"number":"13800000002","origin":"44","operator":"1"},{"number":"13800000003"}])"));
-    Page page;
+    Page page(_numbers.get());
     QVERIFY(page.placeholder() == QStringLiteral("暂无号码，请点击右上角获取"));
     auto *batchRelease = Ui::find<QAbstractButton>(page.screen, QStringLiteral("批量释放"));
     QVERIFY(batchRelease && !batchRelease->isEnabled());
@@ -434,7 +486,7 @@ void TestInfoReceptionScreen::theOptionsGoIntoTheNumberRequest()
     _sandbox->answer("GET", "/api/v1/dict-data/option-select", 200,
                      envelope(R"([{"label":"北京","value":"11"},{"label":"联通","value":2}])"));
     _sandbox->answer("GET", "/api/v1/phone/search", 200, envelope("[]", "暂无可用号码"));
-    Page page;
+    Page page(_numbers.get());
     QTRY_VERIFY(page.listShown());
     QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("高级选项")), Qt::LeftButton);
     QComboBox *province = nullptr;
@@ -481,7 +533,7 @@ void TestInfoReceptionScreen::aFailedNumberRequestShowsOnlyInAnEmptyPanel()
     QFETCH(int, status);
     QFETCH(QString, body);
     QFETCH(QString, shown);
-    Page page;
+    Page page(_numbers.get());
     _sandbox->script("GET", "/api/v1/phone/search", 1, {.status = status, .body = body.toStdString()});
     QTRY_VERIFY(page.getNumberButton(0));
     QTest::mouseClick(page.getNumberButton(0), Qt::LeftButton);
@@ -505,7 +557,7 @@ void TestInfoReceptionScreen::onlyOneNumberRequestPerProjectAtATime()
     slow.body = envelope(R"([{"number":"13800000001"}])");
     slow.delay = 300ms;
     _sandbox->server().setOverride("GET", "/api/v1/phone/search", slow);
-    Page page;
+    Page page(_numbers.get());
     QTRY_VERIFY(page.getNumberButton(1));
     QTest::mouseClick(page.getNumberButton(0), Qt::LeftButton);
     QCOMPARE(page.getNumberButton(0)->text(), QStringLiteral("获取中"));
@@ -525,10 +577,50 @@ void TestInfoReceptionScreen::cardsShowTheOriginLabels()
 {
     _sandbox->answer("GET", "/api/v1/phone/search", 200,
                      envelope(R"([{"number":"13800000001","origin":"44","operator":"9"}])"));
-    Page page;
+    Page page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     // The sandbox's dictionaries name province 44; operator 9 is in none and shows as its code.
     QTRY_VERIFY(Ui::visibleTexts(page.cards()[0]).contains(QStringLiteral("广东 / 9")));
+}
+
+void TestInfoReceptionScreen::aNumberAnsweredAfterThePageClosedIsShownWhenItOpens()
+{
+    sandbox::Override slow;
+    slow.body = envelope(R"([{"number":"13800000001"}])");
+    slow.delay = 300ms;
+    _sandbox->server().setOverride("GET", "/api/v1/phone/search", slow);
+    auto page = std::make_unique<Page>(_numbers.get());
+    QTRY_VERIFY(page->getNumberButton(0));
+    QTest::mouseClick(page->getNumberButton(0), Qt::LeftButton);
+    QTRY_COMPARE(requests("GET", "/api/v1/phone/search").size(), 1u);
+    page.reset(); // the user leaves before the number is there
+
+    // The number is rented and charged: it is polled, and the page shows it when it opens.
+    QTRY_COMPARE(_numbers->sessions().size(), 1u);
+    _clock->advance(1s);
+    QTRY_COMPARE(requests("POST", "/api/v1/phone/code").size(), 1u);
+    Page again(_numbers.get());
+    QCOMPARE(again.cards().size(), 1);
+    QCOMPARE(again.number(again.cards()[0]), QStringLiteral("13800000001"));
+    QVERIFY(again.cards()[0]->entryAnimation()->state() != QAbstractAnimation::Running);
+    QTRY_VERIFY(again.getNumberButton(0));
+    QCOMPARE(again.getNumberButton(0)->text(), QStringLiteral("获取号码"));
+}
+
+void TestInfoReceptionScreen::aFailureShownBesideCardsDoesNotComeBackLater()
+{
+    _sandbox->answer("POST", "/api/v1/phone/code", 200, envelope("[]"));
+    Page page(_numbers.get());
+    QVERIFY(rentNumber(page, 0));
+    _sandbox->script("GET", "/api/v1/phone/search", 1, {.body = refusal("余额不足，请先充值")});
+    QTest::mouseClick(page.getNumberButton(1), Qt::LeftButton);
+    QTRY_COMPARE(requests("GET", "/api/v1/phone/search").size(), 2u);
+    QTRY_VERIFY(page.getNumberButton(1)->isEnabled());
+
+    // Ten minutes later the last card goes: the panel is empty, and the old failure is not news.
+    _clock->advance(600s);
+    QTRY_COMPARE(page.cards().size(), 0);
+    QCOMPARE(page.placeholder(), QStringLiteral("暂无号码，请点击右上角获取"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -536,7 +628,7 @@ void TestInfoReceptionScreen::cardsShowTheOriginLabels()
 
 void TestInfoReceptionScreen::anArrivedCodeIsShownHighlightedAndReleasedOnce()
 {
-    Page page;
+    Page page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     PhoneSessionCard *card = page.cards()[0];
     const QString number = page.number(card);
@@ -569,15 +661,19 @@ void TestInfoReceptionScreen::anArrivedCodeIsShownHighlightedAndReleasedOnce()
 
 void TestInfoReceptionScreen::contentWithoutCodeStopsPollingButKeepsTheCard()
 {
-    Page page;
+    Page page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     PhoneSessionCard *card = page.cards()[0];
-    _sandbox->script("POST", "/api/v1/phone/code", 1, {.body = envelope(R"([{"content":"","code":""}])")});
+    // Until the SMS comes, the record is empty and so is its time: no SMS yet, and nothing to log.
+    _sandbox->script("POST", "/api/v1/phone/code", 1,
+                     {.body = envelope(R"([{"content":"","code":"","receiveTime":""}])")});
     _sandbox->script("POST", "/api/v1/phone/code", 2, {.body = envelope(R"([{"content":"只有短信内容","code":null}])")});
+    LogCapture log;
     _clock->advance(1s);
     QTRY_COMPARE(requests("POST", "/api/v1/phone/code").size(), 1u);
     QTRY_VERIFY(page.idle());
     QVERIFY(!Ui::visibleTexts(card).contains(QStringLiteral("只有短信内容")));
+    QCOMPARE(log.startingWith(QStringLiteral("[CodeCheck] 查询验证码失败")).size(), 0);
     _clock->advance(1s);
     QTRY_VERIFY(Ui::visibleTexts(card).contains(QStringLiteral("只有短信内容")));
     QVERIFY(card->isHighlighted());
@@ -592,7 +688,7 @@ void TestInfoReceptionScreen::contentWithoutCodeStopsPollingButKeepsTheCard()
 
 void TestInfoReceptionScreen::aMalformedAnswerIsLoggedAndPollingGoesOn()
 {
-    Page page;
+    Page page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     LogCapture log;
     _sandbox->script("POST", "/api/v1/phone/code", 1,
@@ -611,7 +707,7 @@ void TestInfoReceptionScreen::aMalformedAnswerIsLoggedAndPollingGoesOn()
 
 void TestInfoReceptionScreen::everyWaitingNumberIsAskedForOnceASecond()
 {
-    Page page;
+    Page page(_numbers.get());
     for (int index = 0; index < 3; ++index)
         QVERIFY(rentNumber(page, index));
     _sandbox->server().clearRequests();
@@ -632,7 +728,7 @@ void TestInfoReceptionScreen::aNumberWithoutCodeLeavesAfterTenMinutes()
     // The last sandbox project never sends an SMS.
     _sandbox->answer("GET", "/api/v1/phone/search", 200, envelope(R"([{"number":"13800000001"}])"));
     _sandbox->answer("POST", "/api/v1/phone/code", 200, envelope("[]"));
-    Page page;
+    Page page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     _clock->advance(599s);
     QTRY_COMPARE(page.cards().size(), 1);
@@ -643,20 +739,119 @@ void TestInfoReceptionScreen::aNumberWithoutCodeLeavesAfterTenMinutes()
     QCOMPARE(requests("POST", "/api/v1/phone/release").size(), 0u);
 }
 
-void TestInfoReceptionScreen::leavingThePageStopsThePolling()
+void TestInfoReceptionScreen::aQueryOutAtTenMinutesIsDecidedByItsAnswer_data()
 {
-    auto page = std::make_unique<Page>();
-    QVERIFY(rentNumber(*page, 0));
+    QTest::addColumn<bool>("withCode");
+    QTest::newRow("the answer brings the code") << true;
+    QTest::newRow("the answer brings nothing") << false;
+}
+
+void TestInfoReceptionScreen::aQueryOutAtTenMinutesIsDecidedByItsAnswer()
+{
+    QFETCH(bool, withCode);
+    _sandbox->answer("POST", "/api/v1/phone/code", 200, envelope("[]"));
+    Page page(_numbers.get());
+    QVERIFY(rentNumber(page, 0));
+    _clock->advance(598s);
+    QTRY_VERIFY(page.idle());
+
+    // The query of the last second is slow: the ten minutes run out while it is out.
+    sandbox::Override slow;
+    slow.body = withCode ? codeAnswer() : envelope("[]");
+    slow.delay = 400ms;
+    _sandbox->script("POST", "/api/v1/phone/code", 1, slow);
     _clock->advance(1s);
-    QTRY_COMPARE(requests("POST", "/api/v1/phone/code").size(), 1u);
+    QTRY_VERIFY(!page.idle());
+    _clock->advance(1s);
+    QCOMPARE(page.cards().size(), 1);
+    QTRY_VERIFY(page.idle());
+
+    if (!withCode) {
+        QTRY_COMPARE(page.cards().size(), 0);
+        QCOMPARE(requests("POST", "/api/v1/phone/release").size(), 0u);
+        return;
+    }
+    // The code is paid for: it is shown, highlighted, and the number handed back once.
+    PhoneSessionCard *card = page.cards()[0];
+    QTRY_VERIFY(Ui::visibleTexts(card).contains(QStringLiteral("246810")));
+    QVERIFY(card->isHighlighted());
+    QTRY_COMPARE(requests("POST", "/api/v1/phone/release").size(), 1u);
+    const auto queries = requests("POST", "/api/v1/phone/code").size();
+    _clock->advance(5s);
+    QTest::qWait(50);
+    QCOMPARE(page.cards().size(), 1);
+    QCOMPARE(requests("POST", "/api/v1/phone/code").size(), queries);
+    QCOMPARE(requests("POST", "/api/v1/phone/release").size(), 1u);
+}
+
+void TestInfoReceptionScreen::leavingThePageKeepsEveryNumberAndItsCode()
+{
+    auto page = std::make_unique<Page>(_numbers.get());
+    QVERIFY(rentNumber(*page, 0));
+    _clock->advance(1s); // the first number's first query: its SMS is due sixty seconds later
+    QTRY_VERIFY(page->idle());
+    QVERIFY(rentNumber(*page, 1));
+    const QString withCode = page->number(page->cards()[1]);
+    const QString waiting = page->number(page->cards()[0]);
+
+    // The user switches to another page; the numbers are asked for without it.
     page.reset();
+    _sandbox->advance(60s);
+    _sandbox->server().clearRequests();
+    _clock->advance(1s);
+    QTRY_COMPARE(requests("POST", "/api/v1/phone/release").size(), 1u);
+    QCOMPARE(requests("POST", "/api/v1/phone/release")[0].json()["numbers"][0].get<std::string>(),
+             withCode.toStdString());
+    for (int second = 1; second <= 5; ++second) {
+        QTRY_VERIFY(numbersIdle());
+        _clock->advance(1s);
+    }
+    QTRY_VERIFY(numbersIdle());
+    QSet<std::string> asked;
+    for (const auto &request : requests("POST", "/api/v1/phone/code"))
+        asked.insert(request.json()["Numbers"][0].get<std::string>());
+    QCOMPARE(requests("POST", "/api/v1/phone/code").size(), 2u + 5u); // both once, then the waiting one
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(requests("POST", "/api/v1/phone/release").size(), 1u);
+
+    // Back on the page: both cards in their order, the code shown and highlighted as if it had just
+    // come, the countdown where time has brought it; the catalogue starts over.
+    Page again(_numbers.get());
+    QCOMPARE(again.cards().size(), 2);
+    QCOMPARE(again.number(again.cards()[0]), waiting);
+    QCOMPARE(again.number(again.cards()[1]), withCode);
+    PhoneSessionCard *received = again.cards()[1];
+    QVERIFY(received->session()->hasReceivedCode());
+    QVERIFY(Ui::visibleTexts(received).contains(*received->session()->code));
+    QVERIFY(received->isHighlighted());
+    QVERIFY(!again.cards()[0]->isHighlighted());
+    QVERIFY(Ui::visibleTexts(again.cards()[0]).contains(QStringLiteral("09:54")));
+    for (PhoneSessionCard *card : again.cards())
+        QVERIFY(card->entryAnimation()->state() != QAbstractAnimation::Running);
+    QTRY_COMPARE(requests("GET", "/api/v1/project").size(), 1u);
+    QCOMPARE(requests("GET", "/api/v1/project")[0].query.at("pageIndex"), std::string("1"));
+    _clock->advance(3s);
+    QVERIFY(!received->isHighlighted());
+    QCOMPARE(requests("POST", "/api/v1/phone/release").size(), 1u);
+}
+
+void TestInfoReceptionScreen::closingTheOwnerEndsThePollingWithoutReleasing()
+{
+    {
+        Page page(_numbers.get());
+        QVERIFY(rentNumber(page, 0));
+        _clock->advance(1s);
+        QTRY_COMPARE(requests("POST", "/api/v1/phone/code").size(), 1u);
+        QTRY_VERIFY(page.idle());
+    }
+    // The home screen closes with the window.
+    _numbers.reset();
     _clock->advance(5s);
     QTest::qWait(100);
     QCOMPARE(requests("POST", "/api/v1/phone/code").size(), 1u);
     QCOMPARE(requests("POST", "/api/v1/phone/release").size(), 0u);
     QCOMPARE(_clock->pendingTimers(), 0);
 }
-
 // ---------------------------------------------------------------------------------------------
 // Release and blacklist
 
@@ -686,7 +881,7 @@ void TestInfoReceptionScreen::singleOperationsConfirmThenReport()
     QFETCH(bool, refused);
     QFETCH(QString, strip);
     QFETCH(int, kind);
-    Page page;
+    Page page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     PhoneSessionCard *card = page.cards()[0];
     const QString number = page.number(card);
@@ -719,7 +914,7 @@ void TestInfoReceptionScreen::singleOperationsConfirmThenReport()
 
 void TestInfoReceptionScreen::cancellingAConfirmationSendsNothing()
 {
-    Page page;
+    Page page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     _clock->advance(10s);
     auto *release = Ui::find<QAbstractButton>(page.cards()[0], QStringLiteral("释放"));
@@ -741,7 +936,7 @@ void TestInfoReceptionScreen::cancellingAConfirmationSendsNothing()
 void TestInfoReceptionScreen::aCardThatExpiredDuringTheDialogIsStillReleased()
 {
     _sandbox->answer("POST", "/api/v1/phone/code", 200, envelope("[]"));
-    Page page;
+    Page page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     const QString number = page.number(page.cards()[0]);
     _clock->advance(590s);
@@ -756,12 +951,57 @@ void TestInfoReceptionScreen::aCardThatExpiredDuringTheDialogIsStillReleased()
     QCOMPARE(requests("POST", "/api/v1/phone/release").size(), 1u);
 }
 
+void TestInfoReceptionScreen::aConfirmationAnsweredAfterTheCodeCameKeepsTheCode_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("confirm");
+    QTest::addColumn<QString>("strip");
+    QTest::addColumn<int>("blacklists");
+    // The number went back with its code: a release sends nothing more. A blacklist is still
+    // what the user wants.
+    QTest::newRow("release") << "释放" << "确定释放" << "已释放手机号 %1" << 0;
+    QTest::newRow("blacklist") << "拉黑" << "确定拉黑" << "已拉黑手机号 %1" << 1;
+}
+
+void TestInfoReceptionScreen::aConfirmationAnsweredAfterTheCodeCameKeepsTheCode()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, confirm);
+    QFETCH(QString, strip);
+    QFETCH(int, blacklists);
+    _sandbox->answer("POST", "/api/v1/phone/code", 200, envelope("[]"));
+    Page page(_numbers.get());
+    QVERIFY(rentNumber(page, 0));
+    PhoneSessionCard *card = page.cards()[0];
+    const QString number = page.number(card);
+    _clock->advance(10s);
+    auto *action = Ui::find<QAbstractButton>(card, button);
+    QTRY_VERIFY(action->isEnabled());
+    QTest::mouseClick(action, Qt::LeftButton);
+    QTRY_VERIFY(page.dialog());
+
+    // The code comes while the confirmation is open.
+    QTRY_VERIFY(page.idle());
+    _sandbox->script("POST", "/api/v1/phone/code", 1, {.body = codeAnswer()});
+    _clock->advance(1s);
+    QTRY_VERIFY(Ui::visibleTexts(card).contains(QStringLiteral("246810")));
+    QTRY_COMPARE(requests("POST", "/api/v1/phone/release").size(), 1u);
+
+    QVERIFY(page.answerDialog(confirm));
+    QTRY_COMPARE(page.strip(), strip.arg(number));
+    QCOMPARE(requests("POST", "/api/v1/phone/release").size(), 1u);
+    QCOMPARE(requests("POST", "/api/v1/phone/black").size(), std::size_t(blacklists));
+    QCOMPARE(page.cards().size(), 1);
+    QVERIFY(Ui::visibleTexts(page.cards()[0]).contains(QStringLiteral("246810")));
+}
+
 void TestInfoReceptionScreen::batchesSendOneRequestPerProjectInCardOrder_data()
 {
     QTest::addColumn<bool>("blacklist");
     QTest::addColumn<bool>("refuseB");
     QTest::addColumn<QString>("strip");
     QTest::addColumn<int>("kind");
+    // A refused project's numbers stay rented: their cards stay, so they can still be released.
     QTest::newRow("release, B refused") << false << true << "批量释放完成: 成功3个, 失败2个"
                                         << int(MessageStrip::Kind::Warning);
     QTest::newRow("release") << false << false << "批量释放完成: 成功5个" << int(MessageStrip::Kind::Success);
@@ -776,7 +1016,7 @@ void TestInfoReceptionScreen::batchesSendOneRequestPerProjectInCardOrder()
     QFETCH(bool, refuseB);
     QFETCH(QString, strip);
     QFETCH(int, kind);
-    Page page;
+    Page page(_numbers.get());
     // Oldest first: A, B, A, B, A, so the cards read A, B, A, B, A from the top.
     for (int index : {0, 1, 0, 1, 0})
         QVERIFY(rentNumber(page, index));
@@ -799,7 +1039,10 @@ void TestInfoReceptionScreen::batchesSendOneRequestPerProjectInCardOrder()
     QVERIFY(page.answerDialog(blacklist ? QStringLiteral("确定拉黑") : QStringLiteral("确定释放")));
     QTRY_COMPARE(page.strip(), strip);
     QCOMPARE(int(page.stripKind()), kind);
-    QCOMPARE(page.cards().size(), 0);
+    QStringList left;
+    for (PhoneSessionCard *card : page.cards())
+        left << page.number(card);
+    QCOMPARE(left, refuseB ? numbersB : QStringList());
 
     const auto sent = requests("POST", path);
     QCOMPARE(sent.size(), 2u);
@@ -820,23 +1063,96 @@ void TestInfoReceptionScreen::batchesSendOneRequestPerProjectInCardOrder()
                  1);
 }
 
-void TestInfoReceptionScreen::searchRemovesTheCardsWithoutReleasing()
+void TestInfoReceptionScreen::aBatchKeepsCardsItDidNotRelease()
 {
-    Page page;
-    QVERIFY(rentNumber(page, 0));
-    QVERIFY(rentNumber(page, 1));
-    QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("搜索")), Qt::LeftButton);
-    QTRY_COMPARE(page.cards().size(), 0);
-    QCOMPARE(page.placeholder(), QStringLiteral("暂无号码，请点击右上角获取"));
-    _clock->advance(3s);
-    QTest::qWait(50);
-    QCOMPARE(requests("POST", "/api/v1/phone/code").size(), 0u);
-    QCOMPARE(requests("POST", "/api/v1/phone/release").size(), 0u);
+    Page page(_numbers.get());
+    for (int index : {0, 1, 0})
+        QVERIFY(rentNumber(page, index));
+    QStringList numbersB;
+    for (PhoneSessionCard *card : page.cards())
+        if (card->session()->projectCode == QStringLiteral("P1002"))
+            numbersB << page.number(card);
+
+    // Project A's request is slow; B is refused.
+    sandbox::Override slowA;
+    slowA.body = envelope("null", "释放成功");
+    slowA.delay = 400ms;
+    _sandbox->script("POST", "/api/v1/phone/release", 1, slowA);
+    _sandbox->script("POST", "/api/v1/phone/release", 2, {.body = refusal("项目维护中")});
+    QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("批量释放")), Qt::LeftButton);
+    QTRY_VERIFY(page.dialog());
+    QVERIFY(page.answerDialog(QStringLiteral("确定释放")));
+    QTRY_COMPARE(requests("POST", "/api/v1/phone/release").size(), 1u);
+
+    // A number rented while the batch runs was in no request.
+    QVERIFY(rentNumber(page, 2));
+    const QString rentedMeanwhile = page.number(page.cards()[0]);
+    QTRY_COMPARE(page.strip(), QStringLiteral("批量释放完成: 成功2个, 失败1个"));
+    QStringList left;
+    for (PhoneSessionCard *card : page.cards())
+        left << page.number(card);
+    QCOMPARE(left, QStringList{rentedMeanwhile} + numbersB);
+
+    // Both go on waiting for their codes.
+    QTRY_VERIFY(page.idle());
+    _sandbox->server().clearRequests();
+    _clock->advance(1s);
+    QTRY_COMPARE(requests("POST", "/api/v1/phone/code").size(), 2u);
 }
 
+void TestInfoReceptionScreen::removingTheHighlightedCardEndsItsHighlight()
+{
+    Page page(_numbers.get());
+    QVERIFY(rentNumber(page, 0));
+    _sandbox->script("POST", "/api/v1/phone/code", 1, {.body = codeAnswer()});
+    _clock->advance(1s);
+    QTRY_VERIFY(page.cards()[0]->isHighlighted());
+
+    // Within its three seconds the highlighted card goes; the next card is no old code's.
+    QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("批量释放")), Qt::LeftButton);
+    QTRY_VERIFY(page.dialog());
+    QVERIFY(page.answerDialog(QStringLiteral("确定释放")));
+    QTRY_COMPARE(page.cards().size(), 0);
+    QVERIFY(rentNumber(page, 1));
+    QVERIFY(!page.cards()[0]->isHighlighted());
+}
+
+void TestInfoReceptionScreen::searchAndRetryKeepTheCards_data()
+{
+    QTest::addColumn<bool>("failFirst");
+    QTest::newRow("search") << false;
+    QTest::newRow("search fails, then retry") << true;
+}
+
+void TestInfoReceptionScreen::searchAndRetryKeepTheCards()
+{
+    QFETCH(bool, failFirst);
+    Page page(_numbers.get());
+    QVERIFY(rentNumber(page, 0));
+    QVERIFY(rentNumber(page, 1));
+    const QStringList before{page.number(page.cards()[0]), page.number(page.cards()[1])};
+    if (failFirst)
+        _sandbox->script("GET", "/api/v1/project", 1, {.body = refusal("服务器繁忙")});
+    QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("搜索")), Qt::LeftButton);
+    if (failFirst) {
+        QTRY_VERIFY(page.shows(QStringLiteral("加载失败")));
+        QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("重试")), Qt::LeftButton);
+    }
+    QTRY_COMPARE(requests("GET", "/api/v1/project").size(), failFirst ? 3u : 2u);
+    QTRY_VERIFY(page.listShown());
+
+    // The catalogue started over; the numbers did not.
+    QCOMPARE(page.cards().size(), 2);
+    QCOMPARE((QStringList{page.number(page.cards()[0]), page.number(page.cards()[1])}), before);
+    QTRY_VERIFY(page.idle());
+    _sandbox->server().clearRequests();
+    _clock->advance(1s);
+    QTRY_COMPARE(requests("POST", "/api/v1/phone/code").size(), 2u);
+    QCOMPARE(requests("POST", "/api/v1/phone/release").size(), 0u);
+}
 void TestInfoReceptionScreen::withoutATokenNothingIsSent()
 {
-    Page page;
+    Page page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     UserManager::currentToken.reset();
     _sandbox->server().clearRequests();
@@ -880,7 +1196,7 @@ void TestInfoReceptionScreen::helpLeadsToTheCustomerServiceLink()
                                  return opens ? std::nullopt : std::optional<QString>(QStringLiteral("没有浏览器"));
                              }});
     LogCapture capture;
-    Page page;
+    Page page(_numbers.get());
     QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("收到的验证码有问题？")), Qt::LeftButton);
     SmsHelpDialog *help = nullptr;
     QTRY_VERIFY((help = page.window.findChild<SmsHelpDialog *>()));
@@ -908,7 +1224,7 @@ void TestInfoReceptionScreen::aReceivedCodeCanBeRefundedWithScreenshots()
     QVERIFY(image.save(screenshot));
     FilePicker::setBackend([screenshot](QWidget *, FilePicker::TypeGroup, bool) { return pickFixed({screenshot}); });
 
-    Page page;
+    Page page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     PhoneSessionCard *card = page.cards()[0];
     QVERIFY(!Ui::find<QAbstractButton>(card, QStringLiteral("问题反馈")));

@@ -3,6 +3,7 @@
 #include "models/json.h"
 #include "models/phone_info_model.h"
 #include "utils/clock.h"
+#include "utils/poller.h"
 
 #include <QPointer>
 #include <QString>
@@ -32,8 +33,8 @@ struct PhoneCodeData
     static PhoneCodeData fromAnswer(const Json &body);
 };
 
-// A rented number on the reception screen, from its rental until it is released, blacklisted,
-// expires or the screen closes. Times are read from the clock seam.
+// A rented number, from its rental until it is released, blacklisted, expires or its owner goes
+// away. Times are read from the clock seam.
 class PhoneSession
 {
 public:
@@ -50,8 +51,8 @@ public:
     QString projectCode;
     QString projectName;
     Clock::Duration startTime;
-    // The polling timer while the session polls.
-    QPointer<ClockTimer> codeTimer;
+    // The code polling while the session polls.
+    QPointer<Poller> codeTimer;
     std::optional<QString> content;
     std::optional<QString> code;
     std::optional<std::int64_t> id;
@@ -61,6 +62,8 @@ public:
     // Whole seconds since startTime, truncated towards zero.
     std::int64_t elapsedSeconds() const;
     bool hasReceivedCode() const { return code && !code->isEmpty(); }
+    // An SMS has been stored (its text, its code or both): the number was handed back with it.
+    bool hasSms() const { return hasReceivedCode() || (content && !content->isEmpty()); }
     // 0 once the code is there; otherwise 600 minus the elapsed seconds (negative when over).
     std::int64_t remainingSeconds() const;
     bool isExpired() const { return elapsedSeconds() >= lifetimeSeconds; }

@@ -339,7 +339,6 @@ inline constexpr int receptionCardPitch = 280; // a card's height taken for scro
 inline constexpr auto receptionCardScrollDuration = 600ms;
 inline constexpr auto receptionHighlightDuration = 3000ms;
 inline constexpr auto receptionRefreshInterval = 1000ms; // countdowns redraw
-inline constexpr auto receptionCodePollInterval = 1000ms;
 inline constexpr auto receptionStripDuration = durationStrip;
 inline const QColor &receptionDivider = border;
 inline const QColor &receptionPlaceholderText = textSecondary;

@@ -6,6 +6,7 @@
 #include "screens/home/home_page_switcher.h"
 #include "screens/home/home_title_bar.h"
 #include "screens/info_reception/info_reception_screen.h"
+#include "screens/info_reception/number_sessions.h"
 #include "screens/recharge/recharge_page.h"
 #include "services/user_api.h"
 #include "utils/clock.h"
@@ -67,6 +68,10 @@ HomeScreen::HomeScreen(QWidget *parent)
     _fadeVeil = new TransitionOverlay(_body);
     layout->addWidget(_content, 1);
     _content->hide();
+
+    // The rented numbers outlive the pages.
+    _numberSessions = new NumberSessions(this);
+    connect(_numberSessions, &NumberSessions::balanceChanged, this, [this] { _refreshBalance(); });
 
     connect(_titleBar, &HomeTitleBar::pageSelected, this, &HomeScreen::_selectPage);
     connect(_titleBar, &HomeTitleBar::minimizeRequested, this, &HomeScreen::_minimize);
@@ -198,11 +203,56 @@ QWidget *HomeScreen::_createPage(int index)
     switch (index) {
     case 1:
         return new ExclusiveServicePage();
-    case 2:
-        return new RechargePage();
-    default:
-        return new InfoReceptionScreen();
+    case 2: {
+        auto *page = new RechargePage();
+        connect(page, &RechargePage::paymentPageOpened, this, [this] {
+            _paymentPending = true;
+            if (QWidget *window = this->window())
+                window->installEventFilter(this);
+        });
+        return page;
     }
+    default:
+        return new InfoReceptionScreen(_numberSessions);
+    }
+}
+
+bool HomeScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    // Back from the browser's payment page: the balance may have changed.
+    if (event->type() == QEvent::ActivationChange && watched == window() && window()->isActiveWindow() &&
+        _paymentPending) {
+        _paymentPending = false;
+        watched->removeEventFilter(this);
+        _refreshBalance();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QCoro::Task<> HomeScreen::_refreshBalance()
+{
+    if (_isLoading || !UserManager::currentToken)
+        co_return;
+    if (_balanceRefreshing) {
+        _balanceRefreshAgain = true;
+        co_return;
+    }
+    QPointer<HomeScreen> self(this);
+    _balanceRefreshing = true;
+    do {
+        _balanceRefreshAgain = false;
+        const ApiResult<UserProfile> response = co_await UserApi::getUserInfo(*UserManager::currentToken);
+        if (!self)
+            co_return;
+        // A failed refresh keeps the balance shown; the next one may succeed.
+        if (!response.record) {
+            AppLogger::warning(QStringLiteral("刷新余额失败: ") + response.readError.value_or(response.message), kTag);
+            continue;
+        }
+        _userData = response.record->user;
+        _titleBar->setUser(*_userData);
+    } while (_balanceRefreshAgain && UserManager::currentToken);
+    _balanceRefreshing = false;
 }
 
 void HomeScreen::_setMaximized(bool maximized)

@@ -14,6 +14,7 @@
 class BusySpinner;
 class HomePageSwitcher;
 class HomeTitleBar;
+class NumberSessions;
 class QVariantAnimation;
 class TransitionOverlay;
 
@@ -21,6 +22,10 @@ class TransitionOverlay;
 // user with the balance, the window controls) and below it one of the three working pages. It
 // loads the user's profile when it opens; without a token, or when the profile cannot be loaded,
 // it returns to the login screen. The whole screen is the window's drag area.
+//
+// The rented numbers belong to the home screen, not to the reception page: they keep polling
+// while another page is shown and end, unreleased, when the home screen closes. The balance in
+// the title bar is read again whenever the user spends or may have paid.
 class HomeScreen : public QWidget
 {
     Q_OBJECT
@@ -42,6 +47,7 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     static QCoro::Task<> _loadUserInfoIfOpen(QPointer<HomeScreen> self);
@@ -56,12 +62,19 @@ private:
     void _minimize();
     void _close();
     void _applyFadeIn();
+    // Reads the profile again for the balance; refreshes asked for while one runs make one more.
+    QCoro::Task<> _refreshBalance();
 
     bool _isLoading = true;
     bool _isMaximized = false;
     std::optional<UserData> _userData;
     int _selectedIndex = 0;
     PageFactory _pageFactory;
+    NumberSessions *_numberSessions = nullptr;
+    bool _balanceRefreshing = false;
+    bool _balanceRefreshAgain = false;
+    // A payment page was opened: the balance is read again when the window is active once more.
+    bool _paymentPending = false;
 
     BusySpinner *_spinner = nullptr;
     QWidget *_content = nullptr;

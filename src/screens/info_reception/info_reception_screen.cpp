@@ -1,6 +1,7 @@
 #include "screens/info_reception/info_reception_screen.h"
 
 #include "screens/info_reception/advanced_options_widget.h"
+#include "screens/info_reception/number_sessions.h"
 #include "screens/info_reception/phone_session_card.h"
 #include "screens/info_reception/project_list_view.h"
 #include "screens/info_reception/refund_application_dialog.h"
@@ -8,7 +9,7 @@
 #include "platform/url_launcher.h"
 #include "utils/app_config.h"
 #include "services/dict_api.h"
-#include "services/phone_api.h"
+#include "models/phone_session_model.h"
 #include "services/project_api.h"
 #include "utils/clock.h"
 #include "utils/lazy_loader.h"
@@ -24,7 +25,6 @@
 #include "widgets/common/surface_panel.h"
 #include "widgets/common/text_label.h"
 
-#include <QAbstractAnimation>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,6 +50,13 @@ std::optional<QString> unlessEmpty(const QString &text)
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
+MessageStrip::Kind stripKindOf(const NumberSessions::Outcome &outcome, bool blacklist)
+{
+    // A successful blacklist reads red, like the failures.
+    return outcome.kind == NumberSessions::Outcome::Kind::Done && !blacklist ? MessageStrip::Kind::Success
+                                                                            : MessageStrip::Kind::Error;
+}
+
 QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int size, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -73,8 +80,9 @@ QWidget *centredColumn(std::initializer_list<QWidget *> widgets, QWidget *parent
 
 } // namespace
 
-InfoReceptionScreen::InfoReceptionScreen(QWidget *parent)
+InfoReceptionScreen::InfoReceptionScreen(NumberSessions *numbers, QWidget *parent)
     : QWidget(parent)
+    , _numbers(numbers ? numbers : new NumberSessions(this))
 {
     setObjectName(QStringLiteral("InfoReceptionScreen"));
     setAccessibleName(QStringLiteral("信息接收"));
@@ -98,19 +106,25 @@ InfoReceptionScreen::InfoReceptionScreen(QWidget *parent)
     _refreshTimer->setInterval(Theme::receptionRefreshInterval);
     // Only the cards change with time; an idle page with no numbers does no work.
     connect(_refreshTimer, &ClockTimer::timeout, this, [this] {
-        if (!_phoneSessions.empty())
+        if (!_numbers->sessions().empty())
             _redrawNumberPanel();
     });
     _refreshTimer->start();
 
-    _redraw();
-    LazyLoader::delayedLoad([self = QPointer<InfoReceptionScreen>(this)] { return _loadProjectsIfOpen(self); });
-}
+    connect(_numbers, &NumberSessions::sessionAdded, this,
+            [this](const SessionPtr &session) { _onSessionAdded(session); });
+    connect(_numbers, &NumberSessions::sessionRemoved, this,
+            [this](const SessionPtr &, std::size_t index) { _onSessionRemoved(index); });
+    connect(_numbers, &NumberSessions::sessionChanged, this, [this] { _redrawNumberPanel(); });
+    connect(_numbers, &NumberSessions::codeArrived, this, &InfoReceptionScreen::_showUnseenArrival);
+    connect(_numbers, &NumberSessions::fetchingChanged, this, [this] { _redrawProjectList(); });
+    connect(_numbers, &NumberSessions::numberRequestFailed, this, &InfoReceptionScreen::_onNumberRequestFailed);
 
-InfoReceptionScreen::~InfoReceptionScreen()
-{
-    // Late answers find the sessions without timers; nothing is released on the platform.
-    _clearSessions();
+    // The numbers as they are, without entry animations; an SMS that came while the page was
+    // away is shown as if it had just come.
+    _redraw();
+    _showUnseenArrival();
+    LazyLoader::delayedLoad([self = QPointer<InfoReceptionScreen>(this)] { return _loadProjectsIfOpen(self); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -193,8 +207,11 @@ QWidget *InfoReceptionScreen::_buildProjectList()
                                _projectStates);
 
     _projectList = new ProjectListView(_projectStates);
-    _projectList->setModel(&_projects, &_fetchingProjects);
+    _projectList->setModel(&_projects, &_numbers->fetchingProjects());
     connect(_projectList, &ProjectListView::scrolled, this, &InfoReceptionScreen::_onScroll);
+    // Queued: the range changes while the list lays itself out.
+    connect(_projectList->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            &InfoReceptionScreen::_loadMoreIfListIsShort, Qt::QueuedConnection);
     connect(_projectList, &ProjectListView::getNumberRequested, this, [this](int index) {
         if (index >= 0 && std::size_t(index) < _projects.size())
             _getPhoneNumberForProject(_projects[std::size_t(index)]);
@@ -326,7 +343,8 @@ void InfoReceptionScreen::_redrawProjectList()
 
 void InfoReceptionScreen::_redrawNumberPanel()
 {
-    const bool hasSessions = !_phoneSessions.empty();
+    const std::vector<SessionPtr> &sessions = _numbers->sessions();
+    const bool hasSessions = !sessions.empty();
     _batchReleaseButton->setEnabled(hasSessions);
     _batchBlacklistButton->setEnabled(hasSessions);
     if (!hasSessions) {
@@ -336,8 +354,7 @@ void InfoReceptionScreen::_redrawNumberPanel()
 
     // Cards of sessions that are gone leave; the others stand in session order, newest first.
     for (auto it = _cards.begin(); it != _cards.end();) {
-        const bool live = std::any_of(_phoneSessions.begin(), _phoneSessions.end(),
-                                      [&](const SessionPtr &session) { return session.get() == it->first; });
+        const bool live = _numbers->indexOf(it->first).has_value();
         if (live && it->second) {
             ++it;
             continue;
@@ -348,8 +365,8 @@ void InfoReceptionScreen::_redrawNumberPanel()
         }
         it = _cards.erase(it);
     }
-    for (std::size_t index = 0; index < _phoneSessions.size(); ++index) {
-        const SessionPtr &session = _phoneSessions[index];
+    for (std::size_t index = 0; index < sessions.size(); ++index) {
+        const SessionPtr &session = sessions[index];
         QPointer<PhoneSessionCard> &card = _cards[session.get()];
         if (!card)
             card = _buildPhoneSessionCard(session);
@@ -427,6 +444,8 @@ QCoro::Task<> InfoReceptionScreen::_loadProjects(bool isSearch)
     _redraw();
     AppLogger::success(QStringLiteral("项目列表加载成功，当前共%1个项目").arg(_projects.size()),
                        QStringLiteral("InfoReception"));
+    // Once the new rows are laid out.
+    QMetaObject::invokeMethod(this, &InfoReceptionScreen::_loadMoreIfListIsShort, Qt::QueuedConnection);
 }
 
 void InfoReceptionScreen::_resetAndLoad()
@@ -436,7 +455,7 @@ void InfoReceptionScreen::_resetAndLoad()
     _totalCount = 0;
     _isFirstLoad = true;
     ++_loadGeneration;
-    _clearSessions();
+    // The catalogue starts over; the numbers stay.
     _statusMessage.reset();
     _projectList->scrollToTop();
     _redraw();
@@ -448,6 +467,12 @@ void InfoReceptionScreen::_onScroll(int offset, int maximum)
     if (offset >= maximum - Theme::receptionLoadMoreDistance && !_isLoading &&
         std::int64_t(_projects.size()) < _totalCount)
         _loadProjects(false);
+}
+
+void InfoReceptionScreen::_loadMoreIfListIsShort()
+{
+    if (_projectStates->currentWidget() == _projectList && _projectList->verticalScrollBar()->maximum() == 0)
+        _onScroll(0, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -470,51 +495,52 @@ void InfoReceptionScreen::_onAdvancedOptionsChanged(const AdvancedOptionsChange 
     _redraw();
 }
 
-QCoro::Task<> InfoReceptionScreen::_getPhoneNumberForProject(Project project)
+void InfoReceptionScreen::_getPhoneNumberForProject(const Project &project)
 {
-    if (_fetchingProjects.contains(project.code))
-        co_return;
-    QPointer<InfoReceptionScreen> self(this);
-    _fetchingProjects.insert(project.code);
+    if (_numbers->fetchingProjects().contains(project.code))
+        return;
     _statusMessage.reset();
     _redraw();
+    _numbers->rentNumber(project, NumberFilter{_connectionUsed, _specifiedNumbers, _selectedOperator,
+                                               _selectedProvince});
+}
 
-    if (!UserManager::currentToken) {
-        _statusMessage = exceptionText(kNotSignedIn);
-    } else {
-        const auto result = co_await PhoneApi::searchPhone(_connectionUsed, unlessEmpty(_specifiedNumbers),
-                                                           unlessEmpty(_selectedOperator),
-                                                           unlessEmpty(_selectedProvince), project.code,
-                                                           *UserManager::currentToken);
-        if (!self)
-            co_return;
-        if (!result.success || (result.record && !result.record->hasData)) {
-            _statusMessage = result.message;
-        } else if (result.readError) {
-            _statusMessage = *result.readError;
-        } else if (result.record && result.record->first) {
-            auto session = std::make_shared<PhoneSession>(*result.record->first, project.code, project.name);
-            PhoneSessionCard *card = _buildPhoneSessionCard(session);
-            _cards[session.get()] = card;
-            _phoneSessions.insert(_phoneSessions.begin(), session);
-            _cardControllers.insert(_cardControllers.begin(), card->entryAnimation());
-            // A highlight stays with its position: the card now at that index carries it.
-            _redraw();
-            card->startEntryAnimation();
-            _startCodeCheckTimer(session);
-            AppLogger::success(QStringLiteral("获取手机号成功: ") + session->phoneInfo.number,
-                               QStringLiteral("InfoReceptionScreen"));
-        } else {
-            _statusMessage = QStringLiteral("该项目当前无可用号码");
-        }
-    }
-    _fetchingProjects.remove(project.code);
-    _redraw();
+void InfoReceptionScreen::_onSessionAdded(const SessionPtr &session)
+{
+    // A highlight stays with its position: the card now at that index carries it.
+    _redrawNumberPanel();
+    if (const auto card = _cards.find(session.get()); card != _cards.end() && card->second)
+        card->second->startEntryAnimation();
+}
+
+void InfoReceptionScreen::_onSessionRemoved(std::size_t index)
+{
+    // The highlight follows its card up, or goes with it.
+    if (_highlightedIndex && *_highlightedIndex == index)
+        _highlightedIndex.reset();
+    else if (_highlightedIndex && *_highlightedIndex > index)
+        --*_highlightedIndex;
+    _redrawNumberPanel();
+}
+
+void InfoReceptionScreen::_onNumberRequestFailed(const QString &message)
+{
+    // Seen only in an empty panel: a failure while cards are shown is not kept for later.
+    if (!_numbers->sessions().empty())
+        return;
+    _statusMessage = message;
+    _redrawNumberPanel();
+}
+
+void InfoReceptionScreen::_showUnseenArrival()
+{
+    if (const SessionPtr session = _numbers->takeUnseenArrival())
+        _scrollToCardAndHighlight(session);
 }
 
 void InfoReceptionScreen::_scrollToCardAndHighlight(const SessionPtr &session)
 {
-    const auto index = _indexOf(session.get());
+    const auto index = _numbers->indexOf(session.get());
     if (!index)
         return;
     _highlightedIndex = *index;
@@ -524,36 +550,6 @@ void InfoReceptionScreen::_scrollToCardAndHighlight(const SessionPtr &session)
     _cardScrollAnimation->setEndValue(int(*index) * Theme::receptionCardPitch);
     _cardScrollAnimation->start();
     _highlightTimer->start(Theme::receptionHighlightDuration);
-}
-
-std::optional<std::size_t> InfoReceptionScreen::_indexOf(const PhoneSession *session) const
-{
-    for (std::size_t index = 0; index < _phoneSessions.size(); ++index)
-        if (_phoneSessions[index].get() == session)
-            return index;
-    return std::nullopt;
-}
-
-void InfoReceptionScreen::_removeSessionAt(std::size_t index)
-{
-    _phoneSessions[index]->stopTimer();
-    _phoneSessions.erase(_phoneSessions.begin() + std::ptrdiff_t(index));
-    if (index < _cardControllers.size()) {
-        if (QAbstractAnimation *animation = _cardControllers[index])
-            animation->stop();
-        _cardControllers.erase(_cardControllers.begin() + std::ptrdiff_t(index));
-    }
-}
-
-void InfoReceptionScreen::_clearSessions()
-{
-    for (const SessionPtr &session : _phoneSessions)
-        session->stopTimer();
-    for (const QPointer<QAbstractAnimation> &animation : _cardControllers)
-        if (animation)
-            animation->stop();
-    _cardControllers.clear();
-    _phoneSessions.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -596,85 +592,6 @@ QCoro::Task<> InfoReceptionScreen::_showCodeFeedbackDialog(SessionPtr session)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Polling
-
-void InfoReceptionScreen::_startCodeCheckTimer(const SessionPtr &session)
-{
-    auto *timer = new ClockTimer(this);
-    timer->setInterval(Theme::receptionCodePollInterval);
-    connect(timer, &ClockTimer::timeout, this,
-            [this, weak = std::weak_ptr<PhoneSession>(session)] { _onCodeCheckTick(weak); });
-    session->codeTimer = timer;
-    timer->start();
-}
-
-void InfoReceptionScreen::_onCodeCheckTick(const std::weak_ptr<PhoneSession> &weakSession)
-{
-    const SessionPtr session = weakSession.lock();
-    if (!session)
-        return;
-    if (session->isExpired()) {
-        // The number is not released: the card just goes.
-        session->stopTimer();
-        if (const auto index = _indexOf(session.get())) {
-            _removeSessionAt(*index);
-            _redraw();
-        }
-        return;
-    }
-    if (session->hasReceivedCode()) {
-        session->stopTimer();
-        return;
-    }
-    // One query at a time per number: a slow answer holds back the next tick's query, so an
-    // arrived code is taken (and released) once.
-    if (!session->queryInFlight)
-        _checkVerificationCode(session);
-}
-
-QCoro::Task<> InfoReceptionScreen::_checkVerificationCode(SessionPtr session)
-{
-    if (!UserManager::currentToken)
-        co_return;
-    QPointer<InfoReceptionScreen> self(this);
-    session->queryInFlight = true;
-    const auto result =
-        co_await PhoneApi::getPhoneCode(session->phoneInfo.number, session->projectCode, *UserManager::currentToken);
-    session->queryInFlight = false;
-    if (!result.success)
-        co_return;
-    if (result.readError) {
-        AppLogger::error(QStringLiteral("查询验证码失败"), *result.readError, QStringLiteral("CodeCheck"));
-        co_return;
-    }
-    if (!result.record || !result.record->first || !result.record->first->hasArrived())
-        co_return;
-    const SmsCode &sms = *result.record->first;
-    session->updateCodeInfo(sms.code, sms.content, sms.id);
-    session->stopTimer();
-    if (self) {
-        _redraw();
-        _scrollToCardAndHighlight(session);
-        _autoReleasePhone(session);
-    }
-    AppLogger::success(QStringLiteral("收到验证码: ") + session->phoneInfo.number + QStringLiteral(" -> ") + sms.code,
-                       QStringLiteral("CodeCheck"));
-}
-
-QCoro::Task<> InfoReceptionScreen::_autoReleasePhone(SessionPtr session)
-{
-    if (!UserManager::currentToken)
-        co_return;
-    const QStringList numbers(session->phoneInfo.number);
-    const auto result = co_await PhoneApi::releasePhones(numbers, session->projectCode, *UserManager::currentToken);
-    if (result.success)
-        AppLogger::success(QStringLiteral("自动释放手机号成功: ") + session->phoneInfo.number,
-                           QStringLiteral("AutoRelease"));
-    else
-        AppLogger::warning(QStringLiteral("自动释放手机号失败: ") + result.message, QStringLiteral("AutoRelease"));
-}
-
-// ---------------------------------------------------------------------------------------------
 // Release and blacklist
 
 QCoro::Task<> InfoReceptionScreen::_releaseSinglePhone(SessionPtr session)
@@ -714,49 +631,37 @@ QCoro::Task<> InfoReceptionScreen::_performSingleOperation(SessionPtr session, b
 {
     QPointer<InfoReceptionScreen> self(this);
     const QString number = session->phoneInfo.number;
-    if (!UserManager::currentToken) {
-        MessageStrip::showMessage(this,
-                                  (blacklist ? QStringLiteral("拉黑手机号失败: ") : QStringLiteral("释放手机号失败: ")) +
-                                      exceptionText(kNotSignedIn),
-                                  MessageStrip::Kind::Error, Theme::receptionStripDuration);
-        co_return;
-    }
-    const QString token = *UserManager::currentToken;
-    const QStringList numbers(number);
-    ApiOutcome result;
+    NumberSessions::Outcome outcome;
     if (blacklist)
-        result = co_await PhoneApi::blacklistPhones(numbers, session->projectCode, token);
+        outcome = co_await _numbers->blacklist(session);
     else
-        result = co_await PhoneApi::releasePhones(numbers, session->projectCode, token);
+        outcome = co_await _numbers->release(session);
     if (!self)
         co_return;
-    if (!result.success) {
-        MessageStrip::showMessage(
-            this, (blacklist ? QStringLiteral("拉黑失败: ") : QStringLiteral("释放失败: ")) + result.message,
-            MessageStrip::Kind::Error, Theme::receptionStripDuration);
-        co_return;
+    QString text;
+    switch (outcome.kind) {
+    case NumberSessions::Outcome::Kind::Done:
+        text = (blacklist ? QStringLiteral("已拉黑手机号 ") : QStringLiteral("已释放手机号 ")) + number;
+        break;
+    case NumberSessions::Outcome::Kind::Refused:
+        text = (blacklist ? QStringLiteral("拉黑失败: ") : QStringLiteral("释放失败: ")) + outcome.message;
+        break;
+    case NumberSessions::Outcome::Kind::Failed:
+        text = (blacklist ? QStringLiteral("拉黑手机号失败: ") : QStringLiteral("释放手机号失败: ")) + outcome.message;
+        break;
     }
-    // The card may have gone meanwhile (expired while the dialog was open).
-    if (const auto index = _indexOf(session.get())) {
-        _removeSessionAt(*index);
-        _redraw();
-    }
-    if (blacklist)
-        MessageStrip::showMessage(this, QStringLiteral("已拉黑手机号 ") + number, MessageStrip::Kind::Error,
-                                  Theme::receptionStripDuration);
-    else
-        MessageStrip::showMessage(this, QStringLiteral("已释放手机号 ") + number, MessageStrip::Kind::Success,
-                                  Theme::receptionStripDuration);
+    MessageStrip::showMessage(this, text, stripKindOf(outcome, blacklist), Theme::receptionStripDuration);
 }
 
 QCoro::Task<> InfoReceptionScreen::_batchRelease()
 {
-    if (_phoneSessions.empty())
+    const std::size_t count = _numbers->sessions().size();
+    if (count == 0)
         co_return;
     QPointer<InfoReceptionScreen> self(this);
     const bool confirmed = co_await ConfirmDialog::ask(
         this, QStringLiteral("批量释放"),
-        QStringLiteral("确定要释放所有 %1 个手机号吗？").arg(_phoneSessions.size()), QStringLiteral("确定释放"),
+        QStringLiteral("确定要释放所有 %1 个手机号吗？").arg(count), QStringLiteral("确定释放"),
         ButtonType::primary, ButtonTone::warning);
     if (self && confirmed)
         co_await self->_performBatchRelease();
@@ -764,12 +669,13 @@ QCoro::Task<> InfoReceptionScreen::_batchRelease()
 
 QCoro::Task<> InfoReceptionScreen::_batchBlacklist()
 {
-    if (_phoneSessions.empty())
+    const std::size_t count = _numbers->sessions().size();
+    if (count == 0)
         co_return;
     QPointer<InfoReceptionScreen> self(this);
     const bool confirmed = co_await ConfirmDialog::ask(
         this, QStringLiteral("批量拉黑"),
-        QStringLiteral("确定要拉黑所有 %1 个手机号吗？\n拉黑后将无法再使用这些号码。").arg(_phoneSessions.size()),
+        QStringLiteral("确定要拉黑所有 %1 个手机号吗？\n拉黑后将无法再使用这些号码。").arg(count),
         QStringLiteral("确定拉黑"), ButtonType::primary, ButtonTone::danger);
     if (self && confirmed)
         co_await self->_performBatchBlacklist();
@@ -787,55 +693,27 @@ QCoro::Task<> InfoReceptionScreen::_performBatchBlacklist()
 
 QCoro::Task<> InfoReceptionScreen::_performBatchOperation(bool blacklist)
 {
-    if (_phoneSessions.empty())
-        co_return;
     QPointer<InfoReceptionScreen> self(this);
-    const QString tag = blacklist ? QStringLiteral("BatchBlacklist") : QStringLiteral("BatchRelease");
     const QString verb = blacklist ? QStringLiteral("批量拉黑") : QStringLiteral("批量释放");
-    if (!UserManager::currentToken) {
-        MessageStrip::showMessage(this, verb + QStringLiteral("失败: ") + exceptionText(kNotSignedIn),
-                                  MessageStrip::Kind::Error, Theme::receptionStripDuration);
-        co_return;
-    }
-    const QString token = *UserManager::currentToken;
-
-    // One request per project, projects in the order of their newest card, numbers in card order.
-    std::vector<std::pair<QString, QStringList>> groups;
-    for (const SessionPtr &session : _phoneSessions) {
-        auto group = std::find_if(groups.begin(), groups.end(),
-                                  [&](const auto &entry) { return entry.first == session->projectCode; });
-        if (group == groups.end())
-            group = groups.insert(groups.end(), std::make_pair(session->projectCode, QStringList()));
-        group->second.append(session->phoneInfo.number);
-    }
-
-    // The confirmed batch runs to its end even when the page closes meanwhile; only the cards
-    // and the strip need the page.
-    qsizetype succeeded = 0;
-    qsizetype failed = 0;
-    for (const auto &[projectCode, numbers] : groups) {
-        ApiOutcome result;
-        if (blacklist)
-            result = co_await PhoneApi::blacklistPhones(numbers, projectCode, token);
-        else
-            result = co_await PhoneApi::releasePhones(numbers, projectCode, token);
-        if (result.success) {
-            succeeded += numbers.size();
-        } else {
-            failed += numbers.size();
-            AppLogger::warning(verb + QStringLiteral("失败[") + projectCode + QStringLiteral("]: ") + result.message,
-                               tag);
-        }
-    }
+    NumberSessions::BatchOutcome outcome;
+    if (blacklist)
+        outcome = co_await _numbers->blacklistAll();
+    else
+        outcome = co_await _numbers->releaseAll();
     if (!self)
         co_return;
-    _clearSessions();
-    _redraw();
-    QString text = verb + QStringLiteral("完成: 成功%1个").arg(succeeded);
-    if (failed > 0)
-        text += QStringLiteral(", 失败%1个").arg(failed);
-    const MessageStrip::Kind kind = failed > 0  ? MessageStrip::Kind::Warning
-                                    : blacklist ? MessageStrip::Kind::Error
-                                                : MessageStrip::Kind::Success;
+    if (outcome.failure) {
+        MessageStrip::showMessage(this, verb + QStringLiteral("失败: ") + *outcome.failure, MessageStrip::Kind::Error,
+                                  Theme::receptionStripDuration);
+        co_return;
+    }
+    if (outcome.succeeded + outcome.failed == 0)
+        co_return;
+    QString text = verb + QStringLiteral("完成: 成功%1个").arg(outcome.succeeded);
+    if (outcome.failed > 0)
+        text += QStringLiteral(", 失败%1个").arg(outcome.failed);
+    const MessageStrip::Kind kind = outcome.failed > 0 ? MessageStrip::Kind::Warning
+                                    : blacklist        ? MessageStrip::Kind::Error
+                                                       : MessageStrip::Kind::Success;
     MessageStrip::showMessage(this, text, kind, Theme::receptionStripDuration);
 }

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "models/dict_model.h"
-#include "models/phone_session_model.h"
 #include "models/project_model.h"
 
 #include <QPointer>
-#include <QSet>
 #include <QString>
 #include <QWidget>
 
@@ -22,9 +20,10 @@ struct AdvancedOptionsChange;
 class BusySpinner;
 class ClockTimer;
 class CustomButton;
+class NumberSessions;
+class PhoneSession;
 class PhoneSessionCard;
 class ProjectListView;
-class QAbstractAnimation;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -33,10 +32,10 @@ class QVBoxLayout;
 class QVariantAnimation;
 
 // The "信息接收" page. Left: the project catalogue (search, advanced options, a paged list whose
-// rows exist only while in view). Right: the rented numbers, newest first, each polling once a
-// second for its SMS until the code arrives or 600 seconds have passed. Everything here lives only
-// while the page is shown: closing it stops every timer and forgets the numbers (they are not
-// released on the platform).
+// rows exist only while in view). Right: the rented numbers, newest first, as their owner
+// NumberSessions keeps them: the page shows them, forwards what the user does with them and
+// reports the outcome. Closing the page stops only its own catalogue loads; the numbers, their
+// polling and their codes go on without it and are shown again, as they are, when it opens anew.
 class InfoReceptionScreen : public QWidget
 {
     Q_OBJECT
@@ -44,8 +43,9 @@ class InfoReceptionScreen : public QWidget
 public:
     using SessionPtr = std::shared_ptr<PhoneSession>;
 
-    explicit InfoReceptionScreen(QWidget *parent = nullptr);
-    ~InfoReceptionScreen() override;
+    // numbers: the owner of the rented numbers, which must outlive the page. Without one the page
+    // keeps numbers of its own, which end with it.
+    explicit InfoReceptionScreen(NumberSessions *numbers = nullptr, QWidget *parent = nullptr);
 
     static QString _formatRemainingTime(std::int64_t seconds);
 
@@ -55,27 +55,27 @@ private:
     QCoro::Task<> _loadProjects(bool isSearch = false);
     void _resetAndLoad();
     void _onScroll(int offset, int maximum);
+    // A list whose rows do not fill it cannot be scrolled to its end: it loads the next page itself.
+    void _loadMoreIfListIsShort();
     QWidget *_buildProjectListPanel();
     QWidget *_buildSearchBar();
     QWidget *_buildProjectList();
 
     // Numbers and their cards
-    QCoro::Task<> _getPhoneNumberForProject(Project project);
+    void _getPhoneNumberForProject(const Project &project);
     void _scrollToCardAndHighlight(const SessionPtr &session);
     QWidget *_buildNumberDisplayPanel();
     PhoneSessionCard *_buildPhoneSessionCard(const SessionPtr &session);
     void _onAdvancedOptionsChanged(const AdvancedOptionsChange &change);
+    void _onSessionAdded(const SessionPtr &session);
+    void _onSessionRemoved(std::size_t index);
+    void _onNumberRequestFailed(const QString &message);
+    void _showUnseenArrival();
 
     // Help and refund
     QCoro::Task<> _showSmsHelpDialog();
     void _contactCustomerService();
     QCoro::Task<> _showCodeFeedbackDialog(SessionPtr session);
-
-    // Polling
-    void _startCodeCheckTimer(const SessionPtr &session);
-    void _onCodeCheckTick(const std::weak_ptr<PhoneSession> &weakSession);
-    QCoro::Task<> _checkVerificationCode(SessionPtr session);
-    static QCoro::Task<> _autoReleasePhone(SessionPtr session);
 
     // Release and blacklist
     QCoro::Task<> _releaseSinglePhone(SessionPtr session);
@@ -89,18 +89,13 @@ private:
     QCoro::Task<> _performBatchBlacklist();
     QCoro::Task<> _performBatchOperation(bool blacklist);
 
-    // Removes the session and its entry animation at index (its card goes with the next redraw).
-    void _removeSessionAt(std::size_t index);
-    // Stops every session's polling and forgets all sessions and their animations.
-    void _clearSessions();
-    std::optional<std::size_t> _indexOf(const PhoneSession *session) const;
-
     // Brings everything the user sees in line with the state.
     void _redraw();
     void _redrawProjectList();
     void _redrawNumberPanel();
 
     // State
+    NumberSessions *_numbers = nullptr;
     std::vector<Project> _projects;
     int _currentPage = 1;
     std::int64_t _totalCount = 0;
@@ -119,9 +114,6 @@ private:
     std::vector<DictOption> _provinceOptions;
     std::vector<DictOption> _operatorOptions;
 
-    std::vector<SessionPtr> _phoneSessions;
-    std::vector<QPointer<QAbstractAnimation>> _cardControllers;
-    QSet<QString> _fetchingProjects;
     std::optional<QString> _statusMessage;
     std::optional<std::size_t> _highlightedIndex;
     ClockTimer *_highlightTimer = nullptr;

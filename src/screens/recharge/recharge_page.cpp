@@ -482,6 +482,7 @@ QCoro::Task<> RechargePage::_createPaymentOrder()
     AppLogger::success(QStringLiteral("支付订单创建成功: ") + order.orderId, kOrderTag);
     _showMessage(QStringLiteral("支付订单创建成功，即将打开支付页面"));
     _openPaymentUrl(order.payUrl);
+    emit paymentPageOpened();
     co_await _loadRechargeRecords(_currentPage);
     finish();
 }

@@ -41,6 +41,11 @@ public:
     // An absolute http or https address (scheme compared without regard to case) with a host.
     static bool _isValidUrl(const QString &url);
 
+signals:
+    // A payment order was created and its payment page handed to the browser (or its address
+    // offered for copying): the user may pay outside the client.
+    void paymentPageOpened();
+
 private:
     static QCoro::Task<> _loadRechargeRecordsIfOpen(QPointer<RechargePage> self);
 
