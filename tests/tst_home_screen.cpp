@@ -1,8 +1,15 @@
+#include "platform/url_launcher.h"
 #include "platform/window_manager.h"
+#include "models/phone_session_model.h"
+#include "screens/info_reception/phone_session_card.h"
+#include "screens/info_reception/project_list_view.h"
+#include "screens/recharge/payment_warning_dialog.h"
+#include "widgets/common/custom_button.h"
 #include "screens/auth/login_screen.h"
 #include "screens/home/home_screen.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
+#include "support/ui.h"
 #include "utils/clock.h"
 #include "utils/lazy_loader.h"
 #include "utils/theme.h"
@@ -141,8 +148,14 @@ private slots:
     void aPageLeftAndSelectedAgainIsCreatedAnew();
     void pagesCanBeSwitchedFromTheKeyboard();
     void fadesAndSwitchesShowNoDarkPixels();
+    void numbersKeepPollingOnOtherPages();
+    void theBalanceFollowsRentalsReleasesAndPayments();
 
 private:
+    // Signs in for real, so that the profile and the balance are the sandbox's own.
+    void signInForReal();
+    std::size_t profileRequests() const { return _sandbox->server().requestsTo("GET", "/api/v1/user").size(); }
+
     std::unique_ptr<SandboxFixture> _sandbox;
 };
 
@@ -439,6 +452,136 @@ void TestHomeScreen::fadesAndSwitchesShowNoDarkPixels()
     QCOMPARE(samples.last(), QColor(Qt::cyan));
     for (const QColor &sample : std::as_const(samples))
         QVERIFY2(sample.green() > 240, qPrintable(sample.name()));
+}
+
+
+
+void TestHomeScreen::signInForReal()
+{
+    _sandbox->reset();
+    const QString token = _sandbox->signIn();
+    QVERIFY(!token.isEmpty());
+    UserManager::currentToken = token;
+    _sandbox->server().clearRequests();
+}
+
+namespace {
+
+// Rents a number for the first project of the reception page shown in home.
+bool rentFirstProject(HomeScreen *home)
+{
+    QAbstractButton *button = nullptr;
+    const bool ready = QTest::qWaitFor([&] {
+        auto *list = home->findChild<ProjectListView *>();
+        QWidget *row = list && list->isVisible() ? list->rowWidget(0) : nullptr;
+        button = row ? row->findChild<QAbstractButton *>() : nullptr;
+        return button && button->isEnabled();
+    });
+    if (!ready)
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+QList<PhoneSessionCard *> cardsOf(HomeScreen *home)
+{
+    QList<PhoneSessionCard *> shown;
+    for (PhoneSessionCard *card : home->findChildren<PhoneSessionCard *>())
+        if (card->isVisible())
+            shown << card;
+    return shown;
+}
+
+double balanceShown(HomeScreen *home)
+{
+    return labelText(home, "userBalance").mid(QStringLiteral("余额: ¥").size()).toDouble();
+}
+
+} // namespace
+
+void TestHomeScreen::numbersKeepPollingOnOtherPages()
+{
+    signInForReal();
+    Shell shell;
+    HomeScreen *home = shell.open();
+    QTRY_VERIFY(profileShown(home));
+    QVERIFY(rentFirstProject(home));
+    QTRY_COMPARE(cardsOf(home).size(), 1);
+    const QString number = cardsOf(home)[0]->session()->phoneInfo.number;
+
+    // On "专属对接" the number is still asked for once a second, as the real clock runs.
+    QTest::mouseClick(byName<QAbstractButton>(home, QStringLiteral("专属对接")), Qt::LeftButton);
+    QTRY_VERIFY(!home->findChild<QWidget *>(QStringLiteral("InfoReceptionScreen")));
+    const auto asked = [this] { return _sandbox->server().requestsTo("POST", "/api/v1/phone/code").size(); };
+    const std::size_t before = asked();
+    QTRY_VERIFY_WITH_TIMEOUT(asked() >= before + 2, 5000);
+
+    QTest::mouseClick(byName<QAbstractButton>(home, QStringLiteral("信息接收")), Qt::LeftButton);
+    QTRY_COMPARE(cardsOf(home).size(), 1);
+    QCOMPARE(cardsOf(home)[0]->session()->phoneInfo.number, number);
+    QCOMPARE(_sandbox->server().requestsTo("POST", "/api/v1/phone/release").size(), 0u);
+}
+
+void TestHomeScreen::theBalanceFollowsRentalsReleasesAndPayments()
+{
+    signInForReal();
+    UrlLauncher::setBackend({.canLaunch = [](const QUrl &) { return true; },
+                             .launch = [](const QUrl &) -> std::optional<QString> { return std::nullopt; }});
+    Shell shell;
+    QVERIFY(QTest::qWaitForWindowActive(&shell.window));
+    HomeScreen *home = shell.open();
+    QTRY_VERIFY(profileShown(home));
+    const double start = balanceShown(home);
+    QVERIFY(start > 0);
+
+    // A rented number is charged: the title bar shows what is left.
+    QVERIFY(rentFirstProject(home));
+    QTRY_COMPARE(cardsOf(home).size(), 1);
+    QTRY_VERIFY(balanceShown(home) < start);
+    const double afterRental = balanceShown(home);
+
+    // A release asks for the balance again.
+    std::size_t asked = profileRequests();
+    QTest::mouseClick(Ui::find<QAbstractButton>(home, QStringLiteral("批量释放")), Qt::LeftButton);
+    QAbstractButton *confirm = nullptr;
+    QTRY_VERIFY((confirm = Ui::find<QAbstractButton>(home->window(), QStringLiteral("确定释放"))));
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    QTRY_COMPARE(cardsOf(home).size(), 0);
+    QTRY_COMPARE(profileRequests(), asked + 1);
+    QCOMPARE(balanceShown(home), afterRental);
+
+    // A payment page opened in the browser: the balance is read when the window is active again.
+    QTest::mouseClick(byName<QAbstractButton>(home, QStringLiteral("账户充值")), Qt::LeftButton);
+    QAbstractButton *hundred = nullptr;
+    QTRY_VERIFY((hundred = Ui::find<QAbstractButton>(home, QStringLiteral("¥100"))));
+    QTest::mouseClick(hundred, Qt::LeftButton);
+    auto *pay = home->findChild<QAbstractButton *>(QStringLiteral("paymentButton"));
+    QTRY_VERIFY(pay && pay->isEnabled());
+    QTest::mouseClick(pay, Qt::LeftButton);
+    PaymentWarningDialog *reminder = nullptr;
+    QTRY_VERIFY((reminder = home->window()->findChild<PaymentWarningDialog *>()));
+    QTest::mouseClick(reminder->confirmButton(), Qt::LeftButton);
+    QTRY_COMPARE(_sandbox->server().requestsTo("POST", "/api/v1/order/pay").size(), 1u);
+    QTest::qWait(100);
+    asked = profileRequests();
+
+    QWidget browser; // the browser's window comes to the front, then the user comes back
+    browser.resize(300, 200);
+    browser.show();
+    browser.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&browser));
+    QCOMPARE(profileRequests(), asked);
+    shell.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&shell.window));
+    QTRY_COMPARE(profileRequests(), asked + 1);
+    // Only once per payment.
+    browser.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&browser));
+    shell.window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&shell.window));
+    QTest::qWait(100);
+    QCOMPARE(profileRequests(), asked + 1);
+    UrlLauncher::setBackend({});
 }
 
 QTEST_MAIN(TestHomeScreen)
