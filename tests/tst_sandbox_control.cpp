@@ -82,6 +82,7 @@ private slots:
 
     void movedClockDecidesWhetherTheSmsArrived_data();
     void movedClockDecidesWhetherTheSmsArrived();
+    void aProjectUnderMaintenanceRefusesReleases();
 
     void requestLogKeepsTheLatestRequests();
     void recordedBodiesAreCut_data();
@@ -254,6 +255,24 @@ void TestSandboxControl::movedClockDecidesWhetherTheSmsArrived()
     // reset() gives the state the real clock again.
     _sandbox.reset();
     _sandbox.server().withState([](sandbox::SandboxState &state) { QCOMPARE(state.clock.offset().count(), 0); });
+}
+
+void TestSandboxControl::aProjectUnderMaintenanceRefusesReleases()
+{
+    // As `--refuse-release P1002` sets it up: that project's numbers can be neither released nor
+    // blacklisted; the other projects' can.
+    _sandbox.server().withState([](sandbox::SandboxState &state) { state.seed.refusedReleaseProjects = {"P1002"}; });
+    const QString kept = rent(QStringLiteral("P1002"));
+    const QString other = rent(QStringLiteral("P1001"));
+    QVERIFY(!kept.isEmpty() && !other.isEmpty());
+    for (const char *path : {"/api/v1/phone/release", "/api/v1/phone/black"}) {
+        const Json refused = {{"numbers", {kept.toStdString()}}, {"projectCode", "P1002"}};
+        const ApiResponse answer = QCoro::waitFor(ApiService::post(QString::fromLatin1(path), refused, _token));
+        QVERIFY2(!answer.success, path);
+        QCOMPARE(answer.message, QStringLiteral("项目维护中，暂不能释放或拉黑号码"));
+    }
+    const Json released = {{"numbers", {other.toStdString()}}, {"projectCode", "P1001"}};
+    QVERIFY(QCoro::waitFor(ApiService::post(QStringLiteral("/api/v1/phone/release"), released, _token)).success);
 }
 
 void TestSandboxControl::requestLogKeepsTheLatestRequests()

@@ -22,13 +22,15 @@ void usage()
     std::printf("usage: velmora-sandbox [--host ADDR] [--port N] [--public-url URL] [--account NAME]\n"
                 "                       [--password PW] [--vip-account NAME] [--vip-password PW]\n"
                 "                       [--sms-delay SECONDS] [--latest-version X.Y.Z] [--update-package PATH]\n"
-                "                       [--quiet]\n"
+                "                       [--refuse-release PROJECT] [--quiet]\n"
                 "  --public-url      scheme, host and port that payment and download addresses name\n"
                 "                    (default: the listening address)\n"
                 "  --update-package  a file or directory, packed into a ZIP at start (directory contents\n"
                 "                    at the top level, permissions kept) and served as the latest\n"
                 "                    version's package with its SHA-256; once it has been downloaded\n"
-                "                    whole, version checks answer up to date\n");
+                "                    whole, version checks answer up to date\n"
+                "  --refuse-release  refuse releasing and blacklisting the numbers of this project code\n"
+                "                    (repeatable), as while the platform maintains it\n");
 }
 
 } // namespace
@@ -68,6 +70,8 @@ int main(int argc, char *argv[])
             options.seed.latestVersion = next();
         else if (arg == "--update-package")
             updatePackagePath = next();
+        else if (arg == "--refuse-release")
+            options.seed.refusedReleaseProjects.insert(next());
         else if (arg == "--quiet")
             options.logRequests = false;
         else {

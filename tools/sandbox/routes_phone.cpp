@@ -216,6 +216,10 @@ void endRentals(Call &call, bool blacklist)
         sendEnvelope(res, 400, "参数错误：numbers 和 projectCode 不能为空");
         return;
     }
+    if (state.seed.refusedReleaseProjects.count(projectCode)) {
+        sendEnvelope(res, 500, "项目维护中，暂不能释放或拉黑号码");
+        return;
+    }
     for (const std::string &number : *numbers) {
         if (!latestRental(state, user->userId, number, projectCode)) {
             sendEnvelope(res, 500, "号码 " + number + " 不存在或不属于当前用户");

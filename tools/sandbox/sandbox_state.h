@@ -36,6 +36,9 @@ struct SeedOptions
     std::string vipAccount = "vipdemo";
     std::string vipPassword = "vip12345";
     std::chrono::milliseconds smsDelay{5000};
+    // Projects whose numbers the platform refuses to release or blacklist (as while it maintains
+    // them), to try how the client keeps such numbers.
+    std::set<std::string> refusedReleaseProjects;
     std::string latestVersion = "1.0.3";
     // Served as the latest version's package, and announced with its "sha256"; none: the placeholder.
     std::shared_ptr<const UpdatePackage> updatePackage;
