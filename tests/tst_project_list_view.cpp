@@ -4,6 +4,7 @@
 #include "utils/theme.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/custom_button.h"
+#include "widgets/common/icons.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -153,6 +154,7 @@ private slots:
     void rowShowsTheProject_data();
     void rowShowsTheProject();
     void busyProjectOnlyDisablesItsOwnRow();
+    void restingButtonsLookAsIfPaintedThemselves();
     void buttonReportsTheProjectItShows_data();
     void buttonReportsTheProjectItShows();
     void scrolledReportsOffsetAndMaximum_data();
@@ -373,6 +375,34 @@ void TestProjectListView::busyProjectOnlyDisablesItsOwnRow()
     list.view->refresh();
     QVERIFY(buttonOf(list.view->rowWidget(1))->isEnabled());
     QCOMPARE(buttonOf(list.view->rowWidget(1))->text(), QStringLiteral("获取号码"));
+}
+
+void TestProjectListView::restingButtonsLookAsIfPaintedThemselves()
+{
+    ListFixture list(20);
+    // The same button painted by itself, where the rows' buttons are (their font and palette).
+    auto *lone = new CustomButton(QStringLiteral("获取号码"), ButtonType::primary, list.view->rowWidget(0));
+    lone->setButtonSize(ButtonSize::small);
+    lone->setIconKind(Icons::Kind::Phone);
+    CustomButton *first = buttonOf(list.view->rowWidget(0));
+    lone->resize(first->size());
+    const QImage resting = lone->grab().toImage();
+    // The rows have been painted once: from now on the resting ones come from the shared image.
+    QCoreApplication::processEvents();
+    for (int index : {0, 1, 4})
+        QCOMPARE(buttonOf(list.view->rowWidget(index))->grab().toImage(), resting);
+
+    // A busy or focused button paints itself; at rest again it looks as before.
+    list.fetching.insert(list.projects[1].code);
+    list.view->refresh();
+    QVERIFY(buttonOf(list.view->rowWidget(1))->grab().toImage() != resting);
+    first->setFocus(Qt::TabFocusReason);
+    QVERIFY(first->grab().toImage() != resting);
+    list.before->setFocus(Qt::TabFocusReason);
+    list.fetching.clear();
+    list.view->refresh();
+    QCOMPARE(buttonOf(list.view->rowWidget(1))->grab().toImage(), resting);
+    QCOMPARE(first->grab().toImage(), resting);
 }
 
 void TestProjectListView::buttonReportsTheProjectItShows_data()

@@ -454,9 +454,55 @@ bool ProjectListView::focusNextPrevChild(bool next)
     return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
+bool ProjectListView::isResting(const CustomButton *button) const
+{
+    return button->isEnabled() && !button->isLoading() && !button->isDown() && !button->underMouse() &&
+           !button->hasFocus() && button->pressScale() == 1.0 && rowOfButton(button);
+}
+
+bool ProjectListView::paintRestingButton(CustomButton *button)
+{
+    if (_renderingButton || !isResting(button))
+        return false;
+    const qreal ratio = button->devicePixelRatioF();
+    if (_restingButton.isNull() || _restingButton.deviceIndependentSize().toSize() != button->size() ||
+        _restingButton.devicePixelRatio() != ratio) {
+        // This one paints itself; the image is taken once the paint is over (a widget rendered
+        // from inside its own paint event comes out wrong on the screen).
+        if (!_restingButtonPending) {
+            _restingButtonPending = true;
+            QMetaObject::invokeMethod(
+                this,
+                [this, button = QPointer<CustomButton>(button)] {
+                    _restingButtonPending = false;
+                    if (!button || !isResting(button))
+                        return;
+                    const qreal ratio = button->devicePixelRatioF();
+                    QPixmap image(button->size() * ratio);
+                    image.setDevicePixelRatio(ratio);
+                    // On the list's own background, as the button is seen: text is antialiased
+                    // differently over transparent pixels.
+                    image.fill(button->palette().color(QPalette::Window));
+                    _renderingButton = true;
+                    button->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+                    _renderingButton = false;
+                    _restingButton = image;
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+    QPainter painter(button);
+    painter.drawPixmap(0, 0, _restingButton);
+    return true;
+}
+
 bool ProjectListView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn) {
+    if (event->type() == QEvent::Paint) {
+        if (auto *button = qobject_cast<CustomButton *>(watched); button && paintRestingButton(button))
+            return true;
+    } else if (event->type() == QEvent::FocusIn) {
         const auto *focus = static_cast<QFocusEvent *>(event);
         const Row *row = rowOfButton(qobject_cast<QWidget *>(watched));
         // Not for a click: the row would move away under the pointer.

@@ -3,6 +3,7 @@
 #include "models/project_model.h"
 
 #include <QAbstractScrollArea>
+#include <QPixmap>
 #include <QSet>
 #include <QString>
 
@@ -89,6 +90,11 @@ private:
     // Scrolls to index (skipping projects whose button is busy, in the direction of step) and
     // focuses its button; false when no such project is left.
     bool focusProject(int index, int step, Qt::FocusReason reason);
+    // Paints a row button that is at rest (enabled, not busy, pressed, hovered or focused) from
+    // one image shared by all of them: every row scrolled into view would otherwise fill the
+    // same gradient and shape the same text again. False for a button in any other state.
+    bool paintRestingButton(CustomButton *button);
+    bool isResting(const CustomButton *button) const;
 
     const std::vector<Project> *_projects = nullptr;
     const QSet<QString> *_fetching = nullptr;
@@ -99,4 +105,7 @@ private:
     int _lastShown = -1;
     int _buttonWidth = 0;
     BusySpinner *_spinner = nullptr;
+    QPixmap _restingButton; // the image of a resting row button, at its size and pixel ratio
+    bool _renderingButton = false;
+    bool _restingButtonPending = false;
 };
