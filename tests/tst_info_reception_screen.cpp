@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -207,6 +208,7 @@ private slots:
     // Polling
     void anArrivedCodeIsShownHighlightedAndReleasedOnce();
     void contentWithoutCodeStopsPollingButKeepsTheCard();
+    void theListScrollsToTheCardWhoseCodeCame();
     void aMalformedAnswerIsLoggedAndPollingGoesOn();
     void everyWaitingNumberIsAskedForOnceASecond();
     void aNumberWithoutCodeLeavesAfterTenMinutes();
@@ -684,6 +686,31 @@ void TestInfoReceptionScreen::contentWithoutCodeStopsPollingButKeepsTheCard()
     QCOMPARE(requests("POST", "/api/v1/phone/code").size(), 2u);
     QCOMPARE(page.cards().size(), 1);
     QVERIFY(Ui::visibleTexts(card).contains(QStringLiteral("已收到")));
+}
+
+void TestInfoReceptionScreen::theListScrollsToTheCardWhoseCodeCame()
+{
+    Page page(_numbers.get());
+    for (int rental = 0; rental < 10; ++rental)
+        QVERIFY(rentNumber(page, rental % 5));
+    // Only the eighth card from the top gets its SMS: the platform has it ready, the others never.
+    PhoneSessionCard *card = page.cards()[7];
+    const std::string number = page.number(card).toStdString();
+    _sandbox->server().withState([&](sandbox::SandboxState &state) {
+        state.smsDelay = std::chrono::hours(1);
+        for (sandbox::Rental &rental : state.rentals)
+            if (rental.number == number)
+                rental.firstQueryAt = state.clock.now() - std::chrono::hours(2);
+    });
+    _clock->advance(1s);
+    QTRY_VERIFY(card->session()->hasReceivedCode());
+
+    // It comes to the top of the list, whole, whatever the heights of the cards above it.
+    auto *list = page.screen->findChild<QScrollArea *>(QStringLiteral("cardList"));
+    QWidget *viewport = list->viewport();
+    QTRY_COMPARE(card->mapTo(viewport, QPoint(0, 0)).y(), 0);
+    QVERIFY(viewport->rect().contains(QRect(card->mapTo(viewport, QPoint(0, 0)), card->size())));
+    QVERIFY(card->isHighlighted());
 }
 
 void TestInfoReceptionScreen::aMalformedAnswerIsLoggedAndPollingGoesOn()

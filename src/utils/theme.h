@@ -335,7 +335,6 @@ inline constexpr int receptionHeaderButtonSpacing = 8;
 inline constexpr int receptionPlaceholderPx = 14;
 inline constexpr int receptionLoadMoreDistance = 200; // from the end of the list, the next page loads
 inline constexpr int receptionCardSpacing = 16;
-inline constexpr int receptionCardPitch = 280; // a card's height taken for scrolling to it
 inline constexpr auto receptionCardScrollDuration = 600ms;
 inline constexpr auto receptionHighlightDuration = 3000ms;
 inline constexpr auto receptionRefreshInterval = 1000ms; // countdowns redraw

@@ -280,11 +280,20 @@ QWidget *InfoReceptionScreen::_buildNumberDisplayPanel()
     _numberStates->addWidget(_cardScroll);
     layout->addWidget(_numberStates, 1);
 
+    // From where the list stood to where the card stands now: cards above it may still be laid
+    // out, or come and go, while the list scrolls.
     _cardScrollAnimation = new QVariantAnimation(this);
+    _cardScrollAnimation->setStartValue(0.0);
+    _cardScrollAnimation->setEndValue(1.0);
     _cardScrollAnimation->setDuration(int(Theme::receptionCardScrollDuration.count()));
     _cardScrollAnimation->setEasingCurve(QEasingCurve::InOutCubic);
-    connect(_cardScrollAnimation, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { _cardScroll->verticalScrollBar()->setValue(value.toInt()); });
+    connect(_cardScrollAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        if (!_cardScrollTarget)
+            return;
+        const qreal progress = value.toReal();
+        const int target = _cardScrollTarget->y();
+        _cardScroll->verticalScrollBar()->setValue(qRound(_cardScrollFrom + (target - _cardScrollFrom) * progress));
+    });
     return panel;
 }
 
@@ -545,9 +554,11 @@ void InfoReceptionScreen::_scrollToCardAndHighlight(const SessionPtr &session)
         return;
     _highlightedIndex = *index;
     _redraw();
+    // The card comes to the top of the list, where it stands (cards differ in height).
     _cardScrollAnimation->stop();
-    _cardScrollAnimation->setStartValue(_cardScroll->verticalScrollBar()->value());
-    _cardScrollAnimation->setEndValue(int(*index) * Theme::receptionCardPitch);
+    _cardScrollFrom = _cardScroll->verticalScrollBar()->value();
+    const auto card = _cards.find(session.get());
+    _cardScrollTarget = card != _cards.end() ? card->second : nullptr;
     _cardScrollAnimation->start();
     _highlightTimer->start(Theme::receptionHighlightDuration);
 }

@@ -136,5 +136,7 @@ private:
     QScrollArea *_cardScroll = nullptr;
     QVBoxLayout *_cardLayout = nullptr;
     QVariantAnimation *_cardScrollAnimation = nullptr;
+    int _cardScrollFrom = 0;
+    QPointer<PhoneSessionCard> _cardScrollTarget;
     std::unordered_map<const PhoneSession *, QPointer<PhoneSessionCard>> _cards;
 };
