@@ -9,6 +9,7 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
@@ -325,6 +326,8 @@ void TestApiService::plainHttpOnlyForLoopback()
     QFETCH(QString, url);
     QFETCH(bool, allowed);
     QCOMPARE(AppConfig::isAllowedServerUrl(url), allowed);
+    // The request path asks with the address it has already parsed.
+    QCOMPARE(AppConfig::isAllowedServerUrl(QUrl(url)), allowed);
     if (!allowed) {
         AppConfig::setApiBaseUrl(url);
         const ApiResponse response = call(ApiService::get(QStringLiteral("/api/v1/user"), QStringLiteral("t")));

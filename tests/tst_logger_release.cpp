@@ -27,6 +27,22 @@ private slots:
         QCOMPARE(plain, QStringList{QStringLiteral("🚀 [REQUEST] GET https://example.invalid/api/v1/user")});
         PlainConsole::setOutput(nullptr);
     }
+
+    void noLevelIsEnabled_data()
+    {
+        QTest::addColumn<int>("level");
+        QTest::newRow("debug") << int(LogLevel::Debug);
+        QTest::newRow("info") << int(LogLevel::Info);
+        QTest::newRow("warning") << int(LogLevel::Warning);
+        QTest::newRow("error") << int(LogLevel::Error);
+    }
+
+    void noLevelIsEnabled()
+    {
+        // Callers skip building lines that nothing prints (one per request, for example).
+        QFETCH(int, level);
+        QVERIFY(!AppLogger::isEnabled(LogLevel(level)));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLoggerRelease)

@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -136,6 +137,51 @@ std::optional<QString> optionalText(const QString &text)
     return text.isNull() ? std::nullopt : std::optional<QString>(text);
 }
 
+// The width a label with label's font asks for text, measured apart from the card.
+int textWidth(const QLabel *label, const QString &text)
+{
+    QLabel probe(text);
+    probe.setFont(label->font());
+    return probe.sizeHint().width();
+}
+
+// The visible label whose text looks like a countdown or "已收到".
+QLabel *countdownLabel(QWidget *card)
+{
+    static const QRegularExpression countdown(QStringLiteral(R"(^(\d\d:\d\d|已收到)$)"));
+    for (QLabel *label : card->findChildren<QLabel *>())
+        if (label->isVisibleTo(card) && countdown.match(label->text()).hasMatch())
+            return label;
+    return nullptr;
+}
+
+QLabel *lockLabel(QWidget *card)
+{
+    for (QLabel *label : card->findChildren<QLabel *>())
+        if (label->isVisibleTo(card) && label->text().endsWith(QStringLiteral("秒后可操作")))
+            return label;
+    return nullptr;
+}
+
+// Counts the layout requests that reach the watched widgets.
+class LayoutRequests : public QObject
+{
+public:
+    void watch(QObject *object) { object->installEventFilter(this); }
+    int count() const { return _count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++_count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    int _count = 0;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Tone)
@@ -164,6 +210,9 @@ private slots:
     void longTextsFitTheWidth();
     void naturalHeightMatchesTheScrollStep();
     void entryAnimationEndsInPlace();
+    void tickingTextsSitInTheirRow_data();
+    void tickingTextsSitInTheirRow();
+    void aTickThatKeepsTheSizesLaysNothingOut();
 
 private:
     std::unique_ptr<ManualClock> _clock;
@@ -527,6 +576,89 @@ void TestPhoneSessionCard::entryAnimationEndsInPlace()
     QCOMPARE(f.below->geometry(), belowPlace);
     QVERIFY(!f.card->graphicsEffect());
     QCOMPARE(f.window.grab().toImage(), settled);
+}
+
+void TestPhoneSessionCard::tickingTextsSitInTheirRow_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("codeAt"); // -1: no code
+    QTest::newRow("through the lock") << 0 << 12 << -1;
+    QTest::newRow("into the last minute") << 535 << 545 << -1;
+    QTest::newRow("into expiry") << 595 << 602 << -1;
+    QTest::newRow("a code comes") << 40 << 44 << 42;
+}
+
+void TestPhoneSessionCard::tickingTextsSitInTheirRow()
+{
+    // Second by second, the countdown and the lock text are as wide as their texts, flush against
+    // the status icon and the card's right edge, as high as the row.
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, codeAt);
+    CardFixture f;
+    QWidget *release = buttonNamed(f.card, QStringLiteral("释放"));
+    QVERIFY(release);
+    QLabel *title = labelReading(f.card, QStringLiteral("微信注册"));
+    QVERIFY(title);
+    _clock->advance(std::chrono::seconds(from));
+    for (int second = from; second <= to; ++second) {
+        if (second == codeAt)
+            f.session->updateCodeInfo(kCode, kSms, 7);
+        f.card->refresh();
+        QCoreApplication::processEvents();
+        const QString at = QStringLiteral("at %1 s").arg(second);
+
+        QLabel *time = countdownLabel(f.card);
+        QVERIFY2(time, qPrintable(at));
+        QCOMPARE(time->width(), textWidth(time, time->text()));
+        QCOMPARE(time->geometry().right(), title->geometry().right());
+        QCOMPARE(time->y(), release->y());
+        QCOMPARE(time->height(), release->height());
+
+        const bool locked = codeAt < 0 && second < PhoneSession::lockSeconds;
+        QLabel *lock = lockLabel(f.card);
+        QCOMPARE(bool(lock), locked);
+        if (lock) {
+            QLabel *icon = iconNamed(f.card, QStringLiteral("剩余时间"));
+            QVERIFY(icon);
+            QCOMPARE(lock->width(), textWidth(lock, lock->text()));
+            QCOMPARE(lock->geometry().right() + 1 + 2 * Theme::numberCardRowGap, icon->x());
+            QCOMPARE(lock->y(), release->y());
+            QCOMPARE(lock->height(), release->height());
+        }
+        _clock->advance(1s);
+    }
+}
+
+void TestPhoneSessionCard::aTickThatKeepsTheSizesLaysNothingOut()
+{
+    // The page refreshes every card every second. A countdown whose new text is as wide as the old
+    // one must not ask the layouts above the card for room: with a hundred cards that relaid the
+    // whole list (each card's height for its width) every second.
+    CardFixture f;
+    _clock->advance(20s);
+    f.card->refresh();
+    QCoreApplication::processEvents();
+    QLabel *time = countdownLabel(f.card);
+    QVERIFY(time);
+    int sameWidth = 0;
+    for (int second = 21; second <= 140; ++second) {
+        const int before = textWidth(time, time->text());
+        _clock->advance(1s);
+        LayoutRequests requests;
+        requests.watch(f.card);
+        requests.watch(&f.window);
+        f.card->refresh();
+        QCoreApplication::processEvents();
+        QCOMPARE(time->text(), PhoneSessionCard::formatRemainingTime(600 - second));
+        if (textWidth(time, time->text()) != before)
+            continue;
+        ++sameWidth;
+        QVERIFY2(requests.count() == 0, qPrintable(QStringLiteral("%1 -> %2").arg(second - 1).arg(second)));
+    }
+    // Most seconds leave the width alone.
+    QVERIFY(sameWidth > 0);
 }
 
 QTEST_MAIN(TestPhoneSessionCard)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/api_response.h"
+#include "utils/logger.h"
 
 #include <QString>
 
@@ -21,6 +22,7 @@ template <typename T> struct ApiResult
     // wrong type, a value that is not an object, ...).
     std::optional<QString> readError;
     // The answer's record as a log line may show it (tokens masked), "null" without one.
+    // ApiResults::read writes it only where debug lines are printed (not in a release build).
     QString logText = QStringLiteral("null");
 
     // The request succeeded and carried an answer (readable or not).
@@ -44,7 +46,8 @@ template <typename T> ApiResult<T> withoutRecord(const ApiResponse &response)
 template <typename T, typename Read> ApiResult<T> read(const ApiResponse &response, Read read)
 {
     ApiResult<T> result = withoutRecord<T>(response);
-    if (response.data)
+    // Masking and writing out the answer for a line nobody prints would cost every request.
+    if (response.data && AppLogger::isEnabled(LogLevel::Debug))
         // An undecodable body is kept as its raw text, which may still carry a token.
         result.logText = response.data->is_string()
                              ? bodyTextWithoutToken(QString::fromStdString(response.data->template get<std::string>()))

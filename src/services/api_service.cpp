@@ -140,13 +140,17 @@ QCoro::Task<ApiResponse> ApiService::_request(QString method, QString path, Head
     const QUrl url(AppConfig::apiBaseUrl() + path, QUrl::TolerantMode);
     const QString urlText = QString::fromUtf8(url.toEncoded());
     PlainConsole::print(QStringLiteral("🚀 [REQUEST] ") + method + QLatin1Char(' ') + urlText);
-    AppLogger::debug(QStringLiteral("请求: ") + method + QLatin1Char(' ') + urlText, kTag);
+    // Debug lines are built only where they are printed: not in a release build, which polls
+    // a hundred numbers a second.
+    const bool logsDebug = AppLogger::isEnabled(LogLevel::Debug);
+    if (logsDebug)
+        AppLogger::debug(QStringLiteral("请求: ") + method + QLatin1Char(' ') + urlText, kTag);
 
     const QString verb = method.toUpper();
     if (verb != QLatin1String("GET") && verb != QLatin1String("POST") && verb != QLatin1String("PUT") &&
         verb != QLatin1String("DELETE"))
         co_return requestException(QStringLiteral("不支持的HTTP方法: ") + verb);
-    if (!url.isValid() || !AppConfig::isAllowedServerUrl(urlText))
+    if (!url.isValid() || !AppConfig::isAllowedServerUrl(url))
         co_return requestException(QStringLiteral("拒绝连接非HTTPS地址: ") + urlText);
 
     QNetworkRequest request(url);
@@ -234,9 +238,10 @@ QCoro::Task<ApiResponse> ApiService::_request(QString method, QString path, Head
 
     // Decoded once, for the log line and for the envelope.
     JsonParseResult parsed = parseJson(bodyText.toStdString());
-    AppLogger::debug(QStringLiteral("响应: ") + QString::number(status) + QLatin1Char(' ') +
-                         bodyTextWithoutToken(bodyText, parsed),
-                     kTag);
+    if (logsDebug)
+        AppLogger::debug(QStringLiteral("响应: ") + QString::number(status) + QLatin1Char(' ') +
+                             bodyTextWithoutToken(bodyText, parsed),
+                         kTag);
     co_return processDecoded(status, bodyText, std::move(parsed));
 }
 

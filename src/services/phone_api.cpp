@@ -54,8 +54,10 @@ QCoro::Task<ApiResult<PhoneCodeData>> PhoneApi::getPhoneCode(QString number, QSt
 {
     Json body = numbersBody(QStringList{number}, projectCode, "Numbers");
     const ApiResponse response = co_await ApiService::post(QStringLiteral("/api/v1/phone/code"), std::move(body), token);
-    AppLogger::debug(QStringLiteral("查询验证码响应: ") + ApiGroups::outcome(response.success, response.message),
-                     QStringLiteral("PHONE_CODE"));
+    // Once a second for every waiting number: the line is built only where it is printed.
+    if (AppLogger::isEnabled(LogLevel::Debug))
+        AppLogger::debug(QStringLiteral("查询验证码响应: ") + ApiGroups::outcome(response.success, response.message),
+                         QStringLiteral("PHONE_CODE"));
     co_return ApiResults::read<PhoneCodeData>(
         response, [](const Json &answer, ApiResult<PhoneCodeData> &) { return PhoneCodeData::fromAnswer(answer); });
 }

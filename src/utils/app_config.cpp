@@ -46,7 +46,11 @@ void AppConfig::setApiBaseUrl(const QString &url)
 
 bool AppConfig::isAllowedServerUrl(const QString &url)
 {
-    const QUrl parsed(url);
+    return isAllowedServerUrl(QUrl(url));
+}
+
+bool AppConfig::isAllowedServerUrl(const QUrl &parsed)
+{
     const QString scheme = parsed.scheme().toLower();
     if (scheme == QLatin1String("https"))
         return !parsed.host().isEmpty();

@@ -99,6 +99,11 @@ static QString tagged(const QString &tag, const QString &message)
     return QLatin1Char('[') + tag + QStringLiteral("] ") + message;
 }
 
+bool AppLogger::isEnabled(LogLevel level)
+{
+    return ConsoleLogger::admits({level, QString(), std::nullopt});
+}
+
 void AppLogger::debug(const QString &message, const QString &tag)
 {
     logger().log({LogLevel::Debug, tagged(tag, message), std::nullopt});

@@ -49,6 +49,10 @@ private:
 class AppLogger
 {
 public:
+    // Whether an event of level would reach the outputs (never in a release build): a caller
+    // whose line is costly to build, e.g. one per request, asks first.
+    static bool isEnabled(LogLevel level);
+
     static void debug(const QString &message, const QString &tag);
     static void info(const QString &message, const QString &tag);
     static void success(const QString &message, const QString &tag);

@@ -36,10 +36,59 @@ QFont pixelFont(const QFont &base, int pixels, bool bold = false, qreal letterSp
 
 void setTextColour(QWidget *widget, const QColor &colour)
 {
-    QPalette palette = widget->palette();
+    // Refreshed every second: a colour already set is left alone.
+    const QPalette &current = widget->palette();
+    if (current.isBrushSet(QPalette::Active, QPalette::WindowText) &&
+        current.isBrushSet(QPalette::Active, QPalette::ButtonText) && current.color(QPalette::WindowText) == colour &&
+        current.color(QPalette::ButtonText) == colour)
+        return;
+    QPalette palette = current;
     palette.setColor(QPalette::WindowText, colour);
     palette.setColor(QPalette::ButtonText, colour);
     widget->setPalette(palette);
+}
+
+// The height row gives its items: that of its tallest visible item, except left out.
+int rowHeight(const QBoxLayout *row, const QWidget *except)
+{
+    int height = 0;
+    for (int i = 0; i < row->count(); ++i) {
+        QLayoutItem *item = row->itemAt(i);
+        if (!item->isEmpty() && item->widget() != except)
+            height = std::max(height, item->sizeHint().height());
+    }
+    return height;
+}
+
+// The size a label asks for its one line of plain text. QLabel's own size hint grows to the label's
+// minimum size, so once the label is held at a size it no longer tells.
+QSize naturalSize(const QLabel *label)
+{
+    const QRect text = label->fontMetrics().boundingRect(
+        QRect(0, 0, 2000, 2000), int(label->alignment() & ~Qt::AlignVertical_Mask), label->text());
+    const QMargins margins = label->contentsMargins();
+    const int margin = 2 * label->margin();
+    return {text.width() + margins.left() + margins.right() + margin,
+            text.height() + margins.top() + margins.bottom() + margin};
+}
+
+// Holds label at the size the row would give it: its text's width, the row's height.
+void holdAtRowSize(QLabel *label, const QBoxLayout *row)
+{
+    const QSize natural = naturalSize(label);
+    label->setFixedSize(natural.width(), std::max(natural.height(), rowHeight(row, label)));
+}
+
+// A text of the bottom row that changes every second (the countdown, the lock's seconds). Every
+// QLabel::setText() asks the layouts above for room, and with a list of cards that relaid the whole
+// list (each card's height for its width) every second. Held at the size the row gives it, the
+// label keeps a new text of the same size to itself; one of another size is laid out as before.
+void setTickingText(QLabel *label, const QBoxLayout *row, const QString &text)
+{
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    holdAtRowSize(label, row);
 }
 
 QLabel *makeLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
@@ -197,6 +246,7 @@ void PhoneSessionCard::buildLayout()
 
     // Actions on the left, lock text, status icon and countdown on the right.
     auto *bottom = new QHBoxLayout;
+    _bottomRow = bottom;
     bottom->setSpacing(Theme::numberCardRowGap);
     _release = new CustomButton(tr("释放"), ButtonType::primary, this);
     _release->setButtonSize(ButtonSize::small);
@@ -218,9 +268,11 @@ void PhoneSessionCard::buildLayout()
     bottom->addStretch(1);
 
     _lock = makeLabel(QString(), text, Theme::numberCardLabel, this);
+    _lock->installEventFilter(this);
     _statusIcon = new QLabel(this);
     _statusIcon->setFixedSize(Theme::numberCardStatusIconPx, Theme::numberCardStatusIconPx);
     _time = makeLabel(QString(), pixelFont(base, Theme::numberCardTimePx, true), Theme::numberCardLabel, this);
+    _time->installEventFilter(this);
     bottom->addWidget(_lock);
     bottom->addSpacing(Theme::numberCardRowGap);
     bottom->addWidget(_statusIcon);
@@ -240,7 +292,9 @@ void PhoneSessionCard::refresh()
 
     updateTitle();
     _number->setText(session.phoneInfo.number);
-    setAccessibleName(session.projectName + QLatin1Char(' ') + session.phoneInfo.number);
+    const QString name = session.projectName + QLatin1Char(' ') + session.phoneInfo.number;
+    if (accessibleName() != name)
+        setAccessibleName(name);
 
     const bool hasContent = session.content && !session.content->isEmpty();
     _content->setText(hasContent ? *session.content : tr("等待接收..."));
@@ -248,6 +302,7 @@ void PhoneSessionCard::refresh()
     _code->setText(received ? *session.code : QStringLiteral("******"));
     setTextColour(_code, received ? Theme::numberCardSuccessText : Theme::numberCardLabel);
     _copyCode->setVisible(received);
+    const bool badgeShown = _badge->isVisibleTo(this);
     _badge->setVisible(!received);
 
     // Release and blacklist are for numbers still waiting, and only after the first seconds.
@@ -259,17 +314,21 @@ void PhoneSessionCard::refresh()
     const bool locked = !received && !session.canOperateButtons();
     const std::int64_t wait =
         std::clamp<std::int64_t>(PhoneSession::lockSeconds - session.elapsedSeconds(), 1, PhoneSession::lockSeconds);
-    _lock->setText(locked ? tr("%1秒后可操作").arg(wait) : QString());
+    setTickingText(_lock, _bottomRow, locked ? tr("%1秒后可操作").arg(wait) : QString());
     _lock->setVisible(locked);
 
     const std::int64_t remaining = session.remainingSeconds();
-    _time->setText(formatRemainingTime(remaining));
+    setTickingText(_time, _bottomRow, formatRemainingTime(remaining));
     const Status status = received             ? Status::Received
                           : session.isExpired() ? Status::Expired
                           : remaining > 60      ? Status::Running
                                                 : Status::LastMinute;
     applyStatus(status);
-    update();
+    // The card itself paints the frame, the SMS box and the badge's tint; its labels and buttons
+    // repaint themselves as they change. Of what a refresh changes, only the badge coming or going
+    // touches the card's own painting.
+    if (_badge->isVisibleTo(this) != badgeShown)
+        update();
 }
 
 void PhoneSessionCard::applyStatus(Status status)
@@ -307,7 +366,13 @@ void PhoneSessionCard::applyStatus(Status status)
 void PhoneSessionCard::updateTitle()
 {
     const QString &name = _session->projectName;
-    const QString shown = _title->fontMetrics().elidedText(name, Qt::ElideRight, std::max(0, _title->width()));
+    const int width = std::max(0, _title->width());
+    // Eliding lays the name out; refreshed every second, it is done again only when the name, the
+    // width or the font has changed.
+    if (_titleFit && _titleFit->name == name && _titleFit->width == width && _titleFit->font == _title->font())
+        return;
+    _titleFit = TitleFit{name, width, _title->font()};
+    const QString shown = _title->fontMetrics().elidedText(name, Qt::ElideRight, width);
     _title->setText(shown);
     // The whole name stays readable: for assistive technology always, on the screen as a tooltip.
     _title->setAccessibleName(name);
@@ -381,6 +446,9 @@ bool PhoneSessionCard::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == _title && event->type() == QEvent::Resize)
         updateTitle();
+    // A new font gives the ticking texts another size.
+    if ((watched == _time || watched == _lock) && event->type() == QEvent::FontChange)
+        holdAtRowSize(static_cast<QLabel *>(watched), _bottomRow);
     return QFrame::eventFilter(watched, event);
 }
 

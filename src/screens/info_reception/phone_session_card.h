@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QFrame>
 
 #include <cstdint>
@@ -10,6 +11,7 @@ class CardEntryEffect;
 class CustomButton;
 class PhoneSession;
 class QAbstractAnimation;
+class QBoxLayout;
 class QLabel;
 class QToolButton;
 class QVariantAnimation;
@@ -63,6 +65,14 @@ private:
     bool _highlighted = false;
     bool _feedbackAvailable = false;
     std::optional<Status> _status; // what the status icon and time colour show now
+    // The name, width and font the title was last elided for.
+    struct TitleFit
+    {
+        QString name;
+        int width = 0;
+        QFont font;
+    };
+    std::optional<TitleFit> _titleFit;
 
     QLabel *_title = nullptr;
     QLabel *_number = nullptr;
@@ -79,6 +89,7 @@ private:
     QLabel *_lock = nullptr;
     QLabel *_statusIcon = nullptr;
     QLabel *_time = nullptr;
+    QBoxLayout *_bottomRow = nullptr; // actions, lock text, status icon and countdown
 
     QVariantAnimation *_entryAnimation = nullptr;
     CardEntryEffect *_entryEffect = nullptr;
