@@ -19,6 +19,7 @@
 //   memory is measured apart and left out). Memory is read from /proc (Linux).
 // A missed goal is printed as MISSED; it never fails the run.
 
+#include "measurement.h"
 #include "models/project_model.h"
 #include "platform/first_frame_watcher.h"
 #include "screens/info_reception/project_list_view.h"
@@ -47,6 +48,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using namespace BenchMeasure;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -159,26 +161,6 @@ struct Steps
     int rounds = 0;      // top-to-bottom runs begun
     int roundsEnded = 0; // ...and ended at the bottom
 };
-
-struct Stats
-{
-    double median = 0;
-    double p99 = 0;
-    double worst = 0;
-};
-
-Stats statsOf(std::vector<double> values)
-{
-    if (values.empty())
-        return {};
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    const double median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    // Nearest rank: the smallest step that at least 99 % of the steps do not exceed.
-    const auto rank = std::size_t(std::ceil(0.99 * double(values.size())));
-    const double p99 = values[std::max<std::size_t>(rank, 1) - 1];
-    return {median, p99, values.back()};
-}
 
 int rowWidgetsAlive(const ProjectListView *view)
 {
@@ -406,11 +388,11 @@ void printPass(const char *what, const Pass &pass)
     std::printf("%s, top to bottom, in turns of %d steps:\n", what, kTurnSteps);
     printStepsRun("catalogue", pass.catalogue);
     printStepsRun("QListView", pass.plain);
-    const Stats catalogue = statsOf(pass.catalogue.ms);
-    const Stats plain = statsOf(pass.plain.ms);
+    const Stats catalogue = statsOf(pass.catalogue.ms, 0.99);
+    const Stats plain = statsOf(pass.plain.ms, 0.99);
     std::printf("  %-24s %11s %11s %9s\n", "per step", "catalogue", "QListView", "ratio");
     ratioLine("median", catalogue.median, plain.median);
-    ratioLine("99th percentile", catalogue.p99, plain.p99);
+    ratioLine("99th percentile", catalogue.percentile, plain.percentile);
     std::printf("  %-24s %8.2f ms %8.2f ms            (informative)\n", "worst", catalogue.worst, plain.worst);
 }
 
@@ -459,7 +441,7 @@ int main(int argc, char *argv[])
         const double first = firstFrames.front();
         verdictLine("setModel to first frame", first, "ms", "<= 50 ms", first <= kFirstFrameGoalMs);
         if (firstFrames.size() > 1) {
-            const Stats later = statsOf(std::vector<double>(firstFrames.begin() + 1, firstFrames.end()));
+            const Stats later = statsOf(std::vector<double>(firstFrames.begin() + 1, firstFrames.end()), 0.5);
             std::printf("%-34s %8.2f ms  (informative: median of %zu more fresh views)\n", "  again, in a fresh view",
                         later.median, firstFrames.size() - 1);
         }

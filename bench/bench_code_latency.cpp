@@ -21,6 +21,7 @@
 // once the page has scrolled to them, if it does). A missed goal is printed as MISSED; it never
 // fails the run.
 
+#include "measurement.h"
 #include "home_shell.h"
 #include "models/phone_session_model.h"
 #include "sandbox_server.h"
@@ -48,6 +49,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using namespace BenchMeasure;
 using Steady = std::chrono::steady_clock;
 
 namespace {
@@ -103,25 +105,6 @@ public:
         return QObject::eventFilter(object, event);
     }
 };
-
-struct Stats
-{
-    double median = 0;
-    double p95 = 0;
-    double worst = 0;
-};
-
-Stats statsOf(std::vector<double> values)
-{
-    if (values.empty())
-        return {};
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    const double median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    // Nearest rank: the smallest value that at least 95 % of the values do not exceed.
-    const auto rank = std::size_t(std::ceil(0.95 * double(values.size())));
-    return {median, values[std::max<std::size_t>(rank, 1) - 1], values.back()};
-}
 
 class LatencyBench
 {
@@ -288,23 +271,23 @@ private:
             std::printf("%-30s n/a (no numbers)\n", "code on the card");
             return;
         }
-        const Stats latency = statsOf(shown);
+        const Stats latency = statsOf(shown, 0.95);
         const auto seconds = [](double value) {
             return std::isinf(value) ? std::string("  never") : QString::asprintf("%6.3f s", value).toStdString();
         };
         std::printf("%-30s %s\n", "median", seconds(latency.median).c_str());
-        std::printf("%-30s %s  (goal <= %.1f s)  %s\n", "95th percentile", seconds(latency.p95).c_str(), kGoalSeconds,
-                    latency.p95 <= kGoalSeconds ? "OK" : "MISSED");
+        std::printf("%-30s %s  (goal <= %.1f s)  %s\n", "95th percentile", seconds(latency.percentile).c_str(), kGoalSeconds,
+                    latency.percentile <= kGoalSeconds ? "OK" : "MISSED");
         std::printf("%-30s %s\n", "worst", seconds(latency.worst).c_str());
-        const Stats client = statsOf(answered);
+        const Stats client = statsOf(answered, 0.95);
         std::printf("%-30s %6.3f s  (median; 95th percentile %.3f s; informative)\n", "  of which until the answer",
-                    client.median, client.p95);
+                    client.median, client.percentile);
         if (outOfView) {
             // Their card is painted only once the page has scrolled it into view.
-            const Stats inView = statsOf(shownInView);
+            const Stats inView = statsOf(shownInView, 0.95);
             std::printf("  %d of the codes came for a card out of view; the %zu others: median %.3f s, 95th\n"
                         "  percentile %.3f s, worst %.3f s (informative)\n",
-                        outOfView, shownInView.size(), inView.median, inView.p95, inView.worst);
+                        outOfView, shownInView.size(), inView.median, inView.percentile, inView.worst);
         }
         if (missing)
             std::printf("  %d of %d codes were never painted (counted as never above)\n", missing, _numbers);

@@ -21,6 +21,7 @@
 // CPU at most 1.2 x the floor's on either page. A missed goal is printed as MISSED; it never fails
 // the run.
 
+#include "measurement.h"
 #include "home_shell.h"
 #include "sandbox_server.h"
 #include "screens/home/home_screen.h"
@@ -46,6 +47,7 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using namespace BenchMeasure;
 using Steady = std::chrono::steady_clock;
 
 namespace {
@@ -173,22 +175,6 @@ int runClientChild(int argc, char *argv[], const QString &captcha)
 // ---------------------------------------------------------------------------------------------
 // The driver
 
-// User plus system CPU time in seconds from a /proc stat file: of a process (all its threads), or
-// of one of its threads.
-std::optional<double> cpuSecondsFrom(const QString &path)
-{
-    QFile stat(path);
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray text = stat.readAll();
-    // Fields after the command name, which is in parentheses and may hold spaces.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return std::nullopt;
-    const double ticks = fields[11].toDouble() + fields[12].toDouble();
-    return ticks / double(sysconf(_SC_CLK_TCK));
-}
-
 struct CpuTimes
 {
     double all = 0;
@@ -197,7 +183,7 @@ struct CpuTimes
 
 std::optional<CpuTimes> cpuTimes(qint64 pid)
 {
-    const auto all = cpuSecondsFrom(QStringLiteral("/proc/%1/stat").arg(pid));
+    const auto all = cpuSeconds(pid);
     const auto mainThread = cpuSecondsFrom(QStringLiteral("/proc/%1/task/%1/stat").arg(pid));
     if (!all || !mainThread)
         return std::nullopt;

@@ -9,6 +9,7 @@
 // sandbox that this program runs in-process. Memory is read from /proc (Linux). Every figure is the
 // median over the runs, printed beside its goal; nothing here fails on a figure.
 
+#include "measurement.h"
 #include "sandbox_server.h"
 
 #include <QCoreApplication>
@@ -23,10 +24,10 @@
 #include <map>
 #include <optional>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
+using namespace BenchMeasure;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -68,21 +69,6 @@ std::optional<Memory> readMemory(qint64 pid)
         }
     }
     return haveRss ? std::optional<Memory>(memory) : std::nullopt;
-}
-
-// User plus system CPU time of a process in seconds, from /proc.
-std::optional<double> cpuSeconds(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray text = stat.readAll();
-    // Fields after the command name, which is in parentheses and may hold spaces.
-    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return std::nullopt;
-    const double ticks = fields[11].toDouble() + fields[12].toDouble();
-    return ticks / double(sysconf(_SC_CLK_TCK));
 }
 
 // One launched program and the bench events it has reported.
