@@ -3,7 +3,7 @@
 //
 //   bench_polling --floor build-release/bench/bench_polling_floor [--numbers N] [--stretch-s S]
 //
-// The sandbox runs in this process; what is measured runs in child processes, one after the other:
+// The sandbox runs in this process; what is measured runs in two child processes side by side:
 // - the client: this program again with --client-child, the real HomeScreen in a frameless window,
 //   signed in against the sandbox (its request lines go to /dev/null, as from a desktop launch
 //   without a console). First (informative) its idle CPU on "信息接收" without numbers. Then it
@@ -11,8 +11,11 @@
 //   while "账户充值" is shown, and is measured over one stretch there and one on "信息接收" with
 //   all the cards, the pages switched by clicking the title bar's entries;
 // - the floor (bench_polling_floor): QCoreApplication and QNetworkAccessManager only, posting the
-//   same queries (same bodies, headers, token and server, one at a time per number) on the same
-//   rhythm, each number's second starting as far after the first's as the client's did.
+//   same queries (same bodies, headers, token and server, one at a time per number) for as many
+//   numbers of its own, rented on the sandbox beside the client's, each on the rhythm of one of
+//   the client's. It runs through both stretches, so each ratio compares two processes measured
+//   in the same seconds on the same machine: a machine busier in one stretch than in another
+//   weighs on both figures alike.
 // No SMS comes for the numbers. CPU is user plus system time of all the child's threads, from
 // /proc/<pid>/stat, as % of one core; an informative line splits it into the main thread (where
 // the client's own code runs) and the others (Qt's network thread above all). Every stretch begins
@@ -21,6 +24,7 @@
 // CPU at most 1.2 x the floor's on either page. A missed goal is printed as MISSED; it never fails
 // the run.
 
+#include "child_process.h"
 #include "measurement.h"
 #include "home_shell.h"
 #include "sandbox_server.h"
@@ -30,8 +34,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QSocketNotifier>
 #include <QStringList>
 #include <QUrl>
@@ -41,6 +43,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -190,95 +193,7 @@ std::optional<CpuTimes> cpuTimes(qint64 pid)
     return CpuTimes{*all, *mainThread};
 }
 
-// One child process, the events it reports on standard error, and a channel for commands.
-class Child
-{
-public:
-    Child(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment)
-    {
-        _process.setProgram(program);
-        _process.setArguments(arguments);
-        _process.setProcessEnvironment(environment);
-        _process.setProcessChannelMode(QProcess::SeparateChannels);
-        _process.setStandardOutputFile(QProcess::nullDevice());
-        _process.setReadChannel(QProcess::StandardError);
-        _process.start();
-        _process.waitForStarted(5000);
-    }
-
-    ~Child()
-    {
-        if (_process.state() != QProcess::NotRunning) {
-            _process.kill();
-            _process.waitForFinished(5000);
-        }
-    }
-
-    qint64 pid() const { return _process.processId(); }
-    bool running() const { return _process.state() != QProcess::NotRunning; }
-
-    void send(const QString &command)
-    {
-        _process.write(command.toUtf8() + '\n');
-        _process.waitForBytesWritten(1000);
-    }
-
-    // Reads the child's reports (which must not fill their pipe) until an event named event or a
-    // "failed" line arrives; its words after the name, or nothing on failure, exit or time-out.
-    std::optional<QStringList> waitFor(const QString &event, Steady::duration timeout)
-    {
-        const auto deadline = Steady::now() + timeout;
-        while (true) {
-            while (!_events.empty()) {
-                const QStringList words = _events.front();
-                _events.erase(_events.begin());
-                if (words.value(0) == event)
-                    return words.mid(1);
-                if (words.value(0) == QLatin1String("failed")) {
-                    _failure = words.mid(1).join(QLatin1Char(' '));
-                    return std::nullopt;
-                }
-            }
-            if (Steady::now() >= deadline || !running())
-                return std::nullopt;
-            readFor(deadline);
-        }
-    }
-
-    // Keeps reading the child's reports until the moment until.
-    void pumpUntil(Steady::time_point until)
-    {
-        while (Steady::now() < until && running())
-            readFor(until);
-    }
-
-    bool quit(Steady::duration timeout)
-    {
-        send(QStringLiteral("quit"));
-        const auto deadline = Steady::now() + timeout;
-        pumpUntil(deadline);
-        return _process.waitForFinished(0) || !running();
-    }
-
-    const QString &failure() const { return _failure; }
-
-private:
-    void readFor(Steady::time_point deadline)
-    {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now()).count();
-        if (!_process.canReadLine())
-            _process.waitForReadyRead(int(std::clamp<long long>(left, 1, 100)));
-        while (_process.canReadLine()) {
-            const QString line = QString::fromUtf8(_process.readLine()).trimmed();
-            if (line.startsWith(QLatin1String("velmora-bench ")))
-                _events.push_back(line.mid(14).split(QLatin1Char(' '), Qt::SkipEmptyParts));
-        }
-    }
-
-    QProcess _process;
-    std::vector<QStringList> _events;
-    QString _failure;
-};
+using Child = ChildProcess;
 
 Steady::time_point fromNs(const QString &ns)
 {
@@ -313,33 +228,56 @@ struct Stretch
     std::map<std::string, int> counts; // code queries per number (Polled::key())
 };
 
-// CPU of child and the code queries the sandbox received, from start over seconds.
-Stretch measure(Child &child, sandbox::SandboxServer &server, const std::vector<Polled> &numbers,
-                Steady::time_point start, int seconds)
+// A child measured over a stretch and the numbers whose queries are its own.
+struct Measured
 {
-    Stretch stretch;
-    for (const Polled &polled : numbers)
-        stretch.counts[polled.key()] = 0;
-    child.pumpUntil(start);
+    Child *child;
+    const std::vector<Polled> *numbers;
+};
+
+// CPU of each child and the code queries the sandbox received for its numbers, over the same
+// seconds from start; the first child's reports are read meanwhile.
+std::vector<Stretch> measure(const std::vector<Measured> &children, sandbox::SandboxServer &server,
+                             Steady::time_point start, int seconds)
+{
+    std::vector<Stretch> stretches(children.size());
+    std::map<std::string, std::size_t> owner; // Polled::key() -> index into children
+    for (std::size_t i = 0; i < children.size(); ++i)
+        for (const Polled &polled : *children[i].numbers) {
+            stretches[i].counts[polled.key()] = 0;
+            owner[polled.key()] = i;
+        }
+    Child &pumped = *children.front().child;
+    pumped.pumpUntil(start);
     server.clearRequests();
-    const auto cpuBefore = cpuTimes(child.pid());
+    std::vector<std::optional<CpuTimes>> before;
+    for (const Measured &measured : children)
+        before.push_back(cpuTimes(measured.child->pid()));
     const auto from = Steady::now();
-    child.pumpUntil(start + std::chrono::seconds(seconds));
+    pumped.pumpUntil(start + std::chrono::seconds(seconds));
     const auto requests = server.requestsTo("POST", "/api/v1/phone/code");
-    const auto cpuAfter = cpuTimes(child.pid());
-    stretch.seconds = std::chrono::duration<double>(Steady::now() - from).count();
-    if (cpuBefore && cpuAfter && stretch.seconds > 0) {
-        stretch.cpuPercent = 100.0 * (cpuAfter->all - cpuBefore->all) / stretch.seconds;
-        stretch.mainThreadPercent = 100.0 * (cpuAfter->mainThread - cpuBefore->mainThread) / stretch.seconds;
+    std::vector<std::optional<CpuTimes>> after;
+    for (const Measured &measured : children)
+        after.push_back(cpuTimes(measured.child->pid()));
+    const double elapsed = std::chrono::duration<double>(Steady::now() - from).count();
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        stretches[i].seconds = elapsed;
+        if (before[i] && after[i] && elapsed > 0) {
+            stretches[i].cpuPercent = 100.0 * (after[i]->all - before[i]->all) / elapsed;
+            stretches[i].mainThreadPercent = 100.0 * (after[i]->mainThread - before[i]->mainThread) / elapsed;
+        }
     }
     for (const sandbox::RecordedRequest &request : requests) {
         const sandbox::Json body = request.json();
-        if (body.is_object() && body.contains("Numbers") && body["Numbers"].is_array() && !body["Numbers"].empty() &&
-            body["Numbers"][0].is_string() && body.contains("projectCode") && body["projectCode"].is_string())
-            ++stretch
-                  .counts[Polled{body["Numbers"][0].get<std::string>(), body["projectCode"].get<std::string>()}.key()];
+        if (!body.is_object() || !body.contains("Numbers") || !body["Numbers"].is_array() || body["Numbers"].empty() ||
+            !body["Numbers"][0].is_string() || !body.contains("projectCode") || !body["projectCode"].is_string())
+            continue;
+        const std::string key =
+            Polled{body["Numbers"][0].get<std::string>(), body["projectCode"].get<std::string>()}.key();
+        if (const auto found = owner.find(key); found != owner.end())
+            ++stretches[found->second].counts[key];
     }
-    return stretch;
+    return stretches;
 }
 
 // name followed by spaces up to the figures' column (a Chinese character takes two columns).
@@ -397,31 +335,32 @@ void cpuLine(const char *name, const std::optional<Stretch> &client, const std::
 
 struct Results
 {
-    // What the client's part leaves for the floor's: the numbers with their projects, when each
-    // number's polling started and the token they are asked for with.
+    // The client's numbers with their projects, when each number's polling started and the token
+    // they are asked for with; the floor polls as many numbers of its own on the same rhythm.
     std::vector<Polled> numbers;
     std::vector<Steady::time_point> rentedAt; // earliest first
     QString token;
+    std::vector<Polled> floorNumbers;
 
     Steady::time_point firstRented() const { return rentedAt.front(); }
     Steady::time_point lastRented() const { return rentedAt.back(); }
 
     std::optional<double> idleCpu;
+    // Each page's stretch: the client and, in the same seconds, the floor.
     std::optional<Stretch> other;
+    std::optional<Stretch> floorBesideOther;
     std::optional<Stretch> reception;
-    std::optional<Stretch> floor;
+    std::optional<Stretch> floorBesideReception;
 };
 
-// The client's part: idle, renting, one stretch on each page. Fills in what it got to.
-void runClient(const QString &self, const QProcessEnvironment &environment, sandbox::SandboxServer &server, int numbers,
-               int seconds, const QString &projects, Results &results)
+// Signs the client in, reads its idle CPU, shows the other page and rents the numbers there.
+// Whether it got that far; the failure is printed.
+bool prepareClient(Child &client, sandbox::SandboxServer &server, int numbers, const QString &projects,
+                   Results &results)
 {
-    Child client(
-        self, {QStringLiteral("--client-child"), QStringLiteral("--captcha"), QString::fromStdString(kCaptchaAnswer)},
-        environment);
     if (!client.waitFor(QStringLiteral("home-ready"), kStartTimeout)) {
         std::printf("  the client did not reach the home screen %s\n", qPrintable(client.failure()));
-        return;
+        return false;
     }
     server.withState([&results](sandbox::SandboxState &state) {
         for (const auto &[issued, userId] : state.tokens)
@@ -441,7 +380,7 @@ void runClient(const QString &self, const QProcessEnvironment &environment, sand
     client.send(QStringLiteral("page ") + kOtherPage);
     if (!client.waitFor(QStringLiteral("page-shown"), kStepTimeout)) {
         std::printf("  the client did not show %s %s\n", qPrintable(kOtherPage), qPrintable(client.failure()));
-        return;
+        return false;
     }
     std::size_t rentedBefore = 0;
     server.withState([&rentedBefore](sandbox::SandboxState &state) { rentedBefore = state.rentals.size(); });
@@ -449,23 +388,83 @@ void runClient(const QString &self, const QProcessEnvironment &environment, sand
     const auto rented = client.waitFor(QStringLiteral("rented"), kStepTimeout);
     if (!rented) {
         std::printf("  the client rented no numbers: %s\n", qPrintable(client.failure()));
-        return;
+        return false;
     }
     for (const QString &at : *rented)
         results.rentedAt.push_back(fromNs(at));
-    if (results.rentedAt.empty()) {
+    if (results.rentedAt.empty() || results.token.isEmpty()) {
         std::printf("  the client rented no numbers\n");
-        return;
+        return false;
     }
     server.withState([&results, rentedBefore](sandbox::SandboxState &state) {
         for (std::size_t i = rentedBefore; i < state.rentals.size(); ++i)
             results.numbers.push_back({state.rentals[i].number, state.rentals[i].projectCode});
     });
+    return !results.numbers.empty();
+}
+
+// The floor's own numbers, rented on the sandbox for the same user and projects as the client's,
+// so that its queries are answered alike and counted apart.
+void rentFloorNumbers(sandbox::SandboxServer &server, Results &results)
+{
+    server.withState([&results](sandbox::SandboxState &state) {
+        const auto &user = state.users.at(0);
+        for (std::size_t i = 0; i < results.numbers.size(); ++i) {
+            sandbox::Rental rental;
+            rental.userId = user.userId;
+            rental.number = "1880000" + std::to_string(1000 + i);
+            rental.projectCode = results.numbers[i].projectCode;
+            rental.origin = "44";
+            rental.operatorCode = "1";
+            rental.rentedAt = sandbox::SteadyClock::now();
+            state.rentals.push_back(rental);
+            results.floorNumbers.push_back({rental.number, rental.projectCode});
+        }
+    });
+}
+
+// Starts the floor with each of its numbers on the rhythm of the client's number of the same
+// index (which number gets which start does not matter).
+std::unique_ptr<Child> startFloor(const QString &program, const QProcessEnvironment &environment,
+                                  sandbox::SandboxServer &server, const Results &results)
+{
+    QStringList arguments{QStringLiteral("--url"), QString::fromStdString(server.baseUrl()), QStringLiteral("--token"),
+                          results.token, QStringLiteral("--anchor"), QString::number(bench::steadyNs(results.firstRented()))};
+    for (std::size_t i = 0; i < results.floorNumbers.size(); ++i) {
+        const auto offset = results.rentedAt[std::min(i, results.rentedAt.size() - 1)] - results.firstRented();
+        arguments << QString::fromStdString(
+            results.floorNumbers[i].number + ":" + results.floorNumbers[i].projectCode + ":" +
+            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(offset).count()));
+    }
+    auto floor = std::make_unique<Child>(program, arguments, environment);
+    if (!floor->waitFor(QStringLiteral("started"), kStartTimeout)) {
+        std::printf("  the floor did not start\n");
+        return nullptr;
+    }
+    return floor;
+}
+
+// The client on each page with the floor beside it. Fills in what it got to.
+void runStretches(const QString &self, const QString &floorProgram, const QProcessEnvironment &environment,
+                  sandbox::SandboxServer &server, int numbers, int seconds, const QString &projects, Results &results)
+{
+    Child client(
+        self, {QStringLiteral("--client-child"), QStringLiteral("--captcha"), QString::fromStdString(kCaptchaAnswer)},
+        environment);
+    if (!prepareClient(client, server, numbers, projects, results))
+        return;
+    rentFloorNumbers(server, results);
+    const auto floor = startFloor(floorProgram, environment, server, results);
+    if (!floor)
+        return;
     const auto nextStart = [&results] {
         return betweenRounds(results.firstRented(), results.lastRented(), Steady::now() + kSettle);
     };
+    const std::vector<Measured> both{{&client, &results.numbers}, {floor.get(), &results.floorNumbers}};
 
-    results.other = measure(client, server, results.numbers, nextStart(), seconds);
+    auto stretches = measure(both, server, nextStart(), seconds);
+    results.other = stretches[0];
+    results.floorBesideOther = stretches[1];
 
     client.send(QStringLiteral("page ") + kReceptionPage);
     const auto shown = client.waitFor(QStringLiteral("page-shown"), kStepTimeout);
@@ -474,43 +473,23 @@ void runClient(const QString &self, const QProcessEnvironment &environment, sand
                     qPrintable(client.failure()));
         return;
     }
-    results.reception = measure(client, server, results.numbers, nextStart(), seconds);
+    stretches = measure(both, server, nextStart(), seconds);
+    results.reception = stretches[0];
+    results.floorBesideReception = stretches[1];
     if (!client.quit(5s))
         std::printf("  the client did not quit when asked\n");
-}
-
-void runFloor(const QString &program, const QProcessEnvironment &environment, sandbox::SandboxServer &server,
-              int seconds, Results &results)
-{
-    const Steady::duration spread = results.lastRented() - results.firstRented();
-    QStringList arguments{QStringLiteral("--url"), QString::fromStdString(server.baseUrl()), QStringLiteral("--token"),
-                          results.token};
-    // The numbers start as far after the first as the client's did (which one gets which start
-    // does not matter).
-    for (std::size_t i = 0; i < results.numbers.size(); ++i) {
-        const auto offset = results.rentedAt[std::min(i, results.rentedAt.size() - 1)] - results.firstRented();
-        arguments << QString::fromStdString(
-            results.numbers[i].number + ":" + results.numbers[i].projectCode + ":" +
-            std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(offset).count()));
-    }
-    Child floor(program, arguments, environment);
-    const auto started = floor.waitFor(QStringLiteral("started"), kStartTimeout);
-    if (!started) {
-        std::printf("  the floor did not start\n");
-        return;
-    }
-    // Its numbers' seconds start as the client's did, from the moment it reported.
-    const Steady::time_point first = fromNs(started->value(0));
-    results.floor =
-        measure(floor, server, results.numbers, betweenRounds(first, first + spread, Steady::now() + kSettle), seconds);
 }
 
 int runDriver(const QString &floorProgram, int numbers, int seconds)
 {
     sandbox::ServerOptions options;
-    // Every query of a stretch is kept for counting (about numbers x seconds of them).
-    options.recordedRequestLimit = std::size_t(numbers) * std::size_t(seconds) * 4 + 1000;
+    // Every query of a stretch is kept for counting (the client's and the floor's, about
+    // numbers x seconds each).
+    options.recordedRequestLimit = std::size_t(numbers) * std::size_t(seconds) * 8 + 1000;
     options.recordedBodyLimit = 1024;
+    // The client's and the floor's connections (up to six each) are all served at once, so that
+    // neither waits for a worker the other holds.
+    options.workerThreads = 16;
     sandbox::SandboxServer server(options);
     if (!server.start()) {
         std::fprintf(stderr, "bench_polling: the sandbox did not start\n");
@@ -535,16 +514,15 @@ int runDriver(const QString &floorProgram, int numbers, int seconds)
     environment.insert(QStringLiteral("VELMORA_API_BASE_URL"), QString::fromStdString(server.baseUrl()));
 
     std::printf("Polling %d waiting numbers (no SMS comes), stretches of %d s: the client with \"%s\" shown, then\n"
-                "with \"%s\" and its %d cards; the floor (QCoreApplication + QNetworkAccessManager) posting the\n"
-                "same queries; CPU is user + system time as %% of one core.\n",
+                "with \"%s\" and its %d cards; beside it in the same seconds the floor (QCoreApplication +\n"
+                "QNetworkAccessManager) posting as many queries for numbers of its own; CPU is user + system\n"
+                "time as %% of one core.\n",
                 numbers, seconds, qPrintable(kOtherPage), qPrintable(kReceptionPage), numbers);
     std::fflush(stdout);
 
     Results results;
-    runClient(QCoreApplication::applicationFilePath(), environment, server, numbers, seconds,
-              projects.join(QLatin1Char(' ')), results);
-    if (!results.numbers.empty() && !results.token.isEmpty())
-        runFloor(floorProgram, environment, server, seconds, results);
+    runStretches(QCoreApplication::applicationFilePath(), floorProgram, environment, server, numbers, seconds,
+                 projects.join(QLatin1Char(' ')), results);
     server.stop();
 
     if (!results.numbers.empty())
@@ -554,16 +532,14 @@ int runDriver(const QString &floorProgram, int numbers, int seconds)
     const Stretch none;
     queryLine("code queries, 账户充值", results.other.value_or(none), seconds, true);
     queryLine("code queries, 信息接收", results.reception.value_or(none), seconds, true);
-    queryLine("code queries, floor", results.floor.value_or(none), seconds, false);
-    cpuLine("client CPU, 账户充值", results.other, results.floor);
-    cpuLine("client CPU, 信息接收", results.reception, results.floor);
-    if (results.floor && results.floor->cpuPercent)
-        std::printf("%s %6.2f %%  (%d queries a second; informative)\n", padded("floor CPU").c_str(),
-                    *results.floor->cpuPercent, numbers);
+    queryLine("code queries, floor", results.floorBesideOther.value_or(none), seconds, false);
+    cpuLine("client CPU, 账户充值", results.other, results.floorBesideOther);
+    cpuLine("client CPU, 信息接收", results.reception, results.floorBesideReception);
     if (results.idleCpu)
         std::printf("%s %6.2f %%  (signed in, 信息接收 without numbers; informative)\n",
                     padded("idle CPU, home screen").c_str(), *results.idleCpu);
-    const bool complete = results.other && results.reception && results.floor;
+    const bool complete = results.other && results.reception && results.floorBesideOther &&
+                          results.floorBesideReception;
     if (!complete)
         std::printf("The run did not complete; the missing figures are n/a above.\n");
     return complete ? 0 : 1;

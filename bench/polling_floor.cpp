@@ -3,11 +3,13 @@
 // never two at a time for a number, with the client's body, headers and token (a number is
 // given with the project it was rented for and when its rhythm starts).
 //
-//   bench_polling_floor --url http://127.0.0.1:PORT --token TOKEN NUMBER:PROJECT:OFFSET_MS...
+//   bench_polling_floor --url http://127.0.0.1:PORT --token TOKEN [--anchor NS] NUMBER:PROJECT:OFFSET_MS...
 //
-// Prints "velmora-bench started <steady-clock ns>" on standard error; each number's second starts
-// its OFFSET_MS after that moment, and its first query goes out a second later. Runs until it is
-// ended.
+// Each number's seconds start OFFSET_MS after the anchor, a steady-clock moment in nanoseconds
+// (the clock every process of the machine shares; by default the floor's own start), or a whole
+// number of seconds after that, and its first query goes out a second after its start. Prints
+// "velmora-bench started <steady-clock ns>" on standard error once every number is set. Runs
+// until it is ended.
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -21,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -47,6 +50,7 @@ int main(int argc, char *argv[])
     QString url;
     QString token;
     QStringList numbers;
+    std::optional<std::chrono::steady_clock::time_point> anchor;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i < args.size(); ++i) {
         const bool hasValue = i + 1 < args.size();
@@ -54,11 +58,13 @@ int main(int argc, char *argv[])
             url = args[++i];
         else if (args[i] == QLatin1String("--token") && hasValue)
             token = args[++i];
+        else if (args[i] == QLatin1String("--anchor") && hasValue)
+            anchor = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(args[++i].toLongLong()));
         else
             numbers << args[i];
     }
     if (url.isEmpty() || token.isEmpty() || numbers.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_polling_floor --url URL --token TOKEN NUMBER:PROJECT:OFFSET_MS...\n");
+        std::fprintf(stderr, "usage: bench_polling_floor --url URL --token TOKEN [--anchor NS] NUMBER:PROJECT:OFFSET_MS...\n");
         return 2;
     }
 
@@ -71,6 +77,7 @@ int main(int argc, char *argv[])
 
     std::vector<std::unique_ptr<Number>> polled;
     const auto started = std::chrono::steady_clock::now();
+    const auto from = anchor.value_or(started);
     for (qsizetype i = 0; i < numbers.size(); ++i) {
         auto number = std::make_unique<Number>();
         Number *entry = number.get();
@@ -89,8 +96,11 @@ int main(int argc, char *argv[])
             });
         });
         const auto offset = std::chrono::milliseconds(numbers[i].section(QLatin1Char(':'), 2, 2).toLongLong());
-        const auto wait =
-            std::chrono::duration_cast<std::chrono::milliseconds>(started + offset - std::chrono::steady_clock::now());
+        auto start = from + offset;
+        const auto now = std::chrono::steady_clock::now();
+        if (start < now)
+            start += std::chrono::ceil<std::chrono::seconds>(now - start);
+        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(start - now);
         QTimer::singleShot(std::max(wait, std::chrono::milliseconds(0)), Qt::PreciseTimer, &entry->timer,
                            [entry] { entry->timer.start(); });
         polled.push_back(std::move(number));

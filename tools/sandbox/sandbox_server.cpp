@@ -42,6 +42,10 @@ bool SandboxServer::bind()
     if (!_server->is_valid())
         return false;
     _server->set_keep_alive_timeout(2);
+    if (_options.workerThreads > 0) {
+        const size_t threads = _options.workerThreads;
+        _server->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    }
     // A body whose declared length is beyond every route's limit is skipped unread (HTTP 413);
     // the routes hold the others to their own limits as they read them.
     _server->set_payload_max_length(kMaxUploadBodyBytes);

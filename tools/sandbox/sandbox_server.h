@@ -47,6 +47,8 @@ struct ServerOptions
     // The request log keeps this many of the latest requests, each with this many body bytes.
     size_t recordedRequestLimit = 1000;
     size_t recordedBodyLimit = 16 * 1024;
+    // Connections served at once (each kept-alive connection holds one); 0: the library's default.
+    size_t workerThreads = 0;
 };
 
 // The stand-in platform server: answers every path of the platform's REST API from an in-memory
