@@ -2,12 +2,10 @@
 
 #include "platform/window_manager.h"
 #include "screens/app_routes.h"
-#include "screens/exclusive_service/exclusive_service_page.h"
 #include "screens/home/home_page_switcher.h"
+#include "screens/home/home_pages.h"
 #include "screens/home/home_title_bar.h"
-#include "screens/info_reception/info_reception_screen.h"
 #include "screens/info_reception/number_sessions.h"
-#include "screens/recharge/recharge_page.h"
 #include "services/user_api.h"
 #include "utils/clock.h"
 #include "utils/lazy_loader.h"
@@ -200,21 +198,18 @@ QWidget *HomeScreen::_createPage(int index)
 {
     if (_pageFactory)
         return _pageFactory(index);
-    switch (index) {
-    case 1:
-        return new ExclusiveServicePage();
-    case 2: {
-        auto *page = new RechargePage();
-        connect(page, &RechargePage::paymentPageOpened, this, [this] {
-            _paymentPending = true;
-            if (QWidget *window = this->window())
-                window->installEventFilter(this);
-        });
-        return page;
-    }
-    default:
-        return new InfoReceptionScreen(_numberSessions);
-    }
+    const std::vector<HomePage> &pages = homePages();
+    const HomePage &page = pages[std::size_t(std::clamp<int>(index, 0, int(pages.size()) - 1))];
+    HomePageContext context;
+    context.numbers = _numberSessions;
+    context.paymentPageOpened = [self = QPointer<HomeScreen>(this)] {
+        if (!self)
+            return;
+        self->_paymentPending = true;
+        if (QWidget *window = self->window())
+            window->installEventFilter(self);
+    };
+    return page.create(context);
 }
 
 bool HomeScreen::eventFilter(QObject *watched, QEvent *event)

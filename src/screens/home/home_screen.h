@@ -18,8 +18,8 @@ class NumberSessions;
 class QVariantAnimation;
 class TransitionOverlay;
 
-// The main window after sign-in: its own title bar (product name, the three page entries, the
-// user with the balance, the window controls) and below it one of the three working pages. It
+// The main window after sign-in: its own title bar (product name, the page entries, the user
+// with the balance, the window controls) and below it one of the working pages (homePages()). It
 // loads the user's profile when it opens; without a token, or when the profile cannot be loaded,
 // it returns to the login screen. The whole screen is the window's drag area.
 //
@@ -31,12 +31,12 @@ class HomeScreen : public QWidget
     Q_OBJECT
 
 public:
-    // Creates the page for a navigation index (0 "信息接收", 1 "专属对接", 2 "账户充值").
+    // Creates the page for a navigation index, an index into homePages().
     using PageFactory = std::function<QWidget *(int index)>;
 
     explicit HomeScreen(QWidget *parent = nullptr);
 
-    // Replaces how pages are created (the three working pages by default); set it before the
+    // Replaces how pages are created (the rows of homePages() by default); set it before the
     // profile has loaded.
     void setPageFactory(PageFactory factory);
 

@@ -2,6 +2,7 @@
 
 #include "models/user_model.h"
 #include "screens/home/home_nav_entry.h"
+#include "screens/home/home_pages.h"
 #include "screens/home/window_control_button.h"
 #include "utils/colors.h"
 #include "utils/theme.h"
@@ -31,10 +32,11 @@ HomeTitleBar::HomeTitleBar(QWidget *parent)
     layout->addWidget(product);
     layout->addSpacing(40);
 
-    const QStringList titles{tr("信息接收"), tr("专属对接"), tr("账户充值")};
-    for (int i = 0; i < titles.size(); ++i) {
-        auto *entry = new HomeNavEntry(titles[i], this);
-        entry->setAccessibleDescription(tr("切换到%1页面").arg(titles[i]));
+    const std::vector<HomePage> &pages = homePages();
+    for (int i = 0; i < int(pages.size()); ++i) {
+        const QString &title = pages[std::size_t(i)].title;
+        auto *entry = new HomeNavEntry(title, this);
+        entry->setAccessibleDescription(tr("切换到%1页面").arg(title));
         // A click, Space or Enter, or an arrow key moving the selection checks the entry.
         connect(entry, &QAbstractButton::toggled, this, [this, i](bool checked) {
             if (checked)
@@ -42,7 +44,7 @@ HomeTitleBar::HomeTitleBar(QWidget *parent)
         });
         _entries.append(entry);
         layout->addWidget(entry);
-        if (i + 1 < titles.size())
+        if (i + 1 < int(pages.size()))
             layout->addSpacing(8);
     }
     layout->addStretch(1);

@@ -8,8 +8,8 @@ class QLabel;
 class WindowControlButton;
 struct UserData;
 
-// The home screen's own title bar, 60 px high: product name, the three navigation entries, the
-// signed-in user with the balance, and the window controls.
+// The home screen's own title bar, 60 px high: product name, an entry for each of the home
+// screen's pages (homePages()), the signed-in user with the balance, and the window controls.
 class HomeTitleBar : public QWidget
 {
     Q_OBJECT
