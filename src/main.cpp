@@ -1,5 +1,6 @@
 #include "app_startup.h"
 #include "my_app.h"
+#include "startup_bench_hook.h"
 #include "utils/logger.h"
 
 #include <QApplication>
@@ -17,7 +18,7 @@ int main(int argc, char *argv[])
     QWidget window;
     window.setObjectName(QStringLiteral("mainWindow"));
     MyApp app(&window);
-    AppStartup::installBenchHook(&window, &app);
+    StartupBenchHook::install(&window, &app);
     QTimer::singleShot(0, &window, [&window, &app] { AppStartup::run(&window, &app); });
     return application.exec();
 }

@@ -277,11 +277,12 @@ void TestRechargePage::init()
     _platformFailure.reset();
     UrlLauncher::setBackend({.canLaunch = [](const QUrl &) { return true; },
                              .launch = {},
-                             .launchIn = [this](const QUrl &url, UrlLauncher::Mode mode) {
-                                 _launched.append({url, mode});
-                                 return mode == UrlLauncher::Mode::externalApplication ? _externalFailure
-                                                                                       : _platformFailure;
-                             }});
+                             .launchIn =
+                                 [this](const QUrl &url, UrlLauncher::Mode mode) {
+                                     _launched.append({url, mode});
+                                     return mode == UrlLauncher::Mode::externalApplication ? _externalFailure
+                                                                                           : _platformFailure;
+                                 }});
 }
 
 void TestRechargePage::cleanup()
@@ -413,12 +414,24 @@ void TestRechargePage::statusesShowTheirTextAndColour_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("colour");     // the chip's text
     QTest::addColumn<QString>("iconColour"); // the badge's icon
-    QTest::newRow("3 pending") << 3 << "未完成充值" << "#c2410c" << "#f97316";
-    QTest::newRow("4 done") << 4 << "已完成充值" << "#047857" << "#10b981";
-    QTest::newRow("5 failed") << 5 << "充值失败" << "#dc2626" << "#ef4444";
-    QTest::newRow("6 timed out") << 6 << "订单超时" << "#6b7280" << "#6b7280";
-    QTest::newRow("0 unknown") << 0 << "未知状态" << "#6b7280" << "#6b7280";
-    QTest::newRow("7 unknown") << 7 << "未知状态" << "#6b7280" << "#6b7280";
+    QTest::newRow("3 pending") << 3 << "未完成充值"
+                               << "#c2410c"
+                               << "#f97316";
+    QTest::newRow("4 done") << 4 << "已完成充值"
+                            << "#047857"
+                            << "#10b981";
+    QTest::newRow("5 failed") << 5 << "充值失败"
+                              << "#dc2626"
+                              << "#ef4444";
+    QTest::newRow("6 timed out") << 6 << "订单超时"
+                                 << "#6b7280"
+                                 << "#6b7280";
+    QTest::newRow("0 unknown") << 0 << "未知状态"
+                               << "#6b7280"
+                               << "#6b7280";
+    QTest::newRow("7 unknown") << 7 << "未知状态"
+                               << "#6b7280"
+                               << "#6b7280";
 }
 
 void TestRechargePage::statusesShowTheirTextAndColour()
@@ -485,15 +498,17 @@ void TestRechargePage::failedLoadsShowTheErrorView_data()
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("shown"); // ending in ": " when the conversion's words follow
     QTest::addColumn<QString>("logged");
-    QTest::newRow("success without data") << R"({"code":200,"msg":"请求成功"})" << "请求成功"
+    QTest::newRow("success without data") << R"({"code":200,"msg":"请求成功"})"
+                                          << "请求成功"
                                           << "[RECHARGE_RECORDS] 获取充值记录列表失败: 请求成功";
-    QTest::newRow("data null") << R"({"code":200,"msg":"暂无","data":null})" << "暂无"
+    QTest::newRow("data null") << R"({"code":200,"msg":"暂无","data":null})"
+                               << "暂无"
                                << "[RECHARGE_RECORDS] 获取充值记录列表失败: 暂无";
     QTest::newRow("refused") << QString::fromStdString(refusal("服务器繁忙")) << "服务器繁忙"
                              << "[RECHARGE_RECORDS] 获取充值记录列表失败: 服务器繁忙";
-    QTest::newRow("amount as text")
-        << QString::fromStdString(recordPage(1, {record("PAY1", 4, R"("amount":"100")")})) << "加载失败: "
-        << "[RECHARGE_RECORDS] 加载充值记录列表异常: ";
+    QTest::newRow("amount as text") << QString::fromStdString(recordPage(1, {record("PAY1", 4, R"("amount":"100")")}))
+                                    << "加载失败: "
+                                    << "[RECHARGE_RECORDS] 加载充值记录列表异常: ";
     QTest::newRow("list not an array") << QString::fromStdString(envelope(R"({"count":1,"list":{}})")) << "加载失败: "
                                        << "[RECHARGE_RECORDS] 加载充值记录列表异常: ";
 }
@@ -579,18 +594,29 @@ void TestRechargePage::theFilterKeepsTheLeadingAmount_data()
     QTest::addColumn<bool>("pasted"); // one edit; otherwise typed key by key
     QTest::addColumn<QString>("kept");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("typed 12.345") << "12.345" << false << "12.34" << "立即支付 ¥12.34";
-    QTest::newRow("pasted 12.345") << "12.345" << true << "12.34" << "立即支付 ¥12.34";
-    QTest::newRow("typed abc") << "abc" << false << "" << "立即支付";
-    QTest::newRow("pasted abc") << "abc" << true << "" << "立即支付";
-    QTest::newRow("pasted .5") << ".5" << true << "" << "立即支付";
+    QTest::newRow("typed 12.345") << "12.345" << false << "12.34"
+                                  << "立即支付 ¥12.34";
+    QTest::newRow("pasted 12.345") << "12.345" << true << "12.34"
+                                   << "立即支付 ¥12.34";
+    QTest::newRow("typed abc") << "abc" << false << ""
+                               << "立即支付";
+    QTest::newRow("pasted abc") << "abc" << true << ""
+                                << "立即支付";
+    QTest::newRow("pasted .5") << ".5" << true << ""
+                               << "立即支付";
     // Key by key the point alone is dropped first; the 5 that follows is a text of its own.
-    QTest::newRow("typed .5") << ".5" << false << "5" << "立即支付";
-    QTest::newRow("pasted 100abc") << "100abc" << true << "100" << "立即支付 ¥100.00";
-    QTest::newRow("typed 1.2.3") << "1.2.3" << false << "1.23" << "立即支付";
-    QTest::newRow("pasted 20.5.1") << "20.5.1" << true << "20.5" << "立即支付 ¥20.50";
-    QTest::newRow("pasted with a blank") << "50 0" << true << "50" << "立即支付 ¥50.00";
-    QTest::newRow("full-width digits") << "１００" << true << "" << "立即支付";
+    QTest::newRow("typed .5") << ".5" << false << "5"
+                              << "立即支付";
+    QTest::newRow("pasted 100abc") << "100abc" << true << "100"
+                                   << "立即支付 ¥100.00";
+    QTest::newRow("typed 1.2.3") << "1.2.3" << false << "1.23"
+                                 << "立即支付";
+    QTest::newRow("pasted 20.5.1") << "20.5.1" << true << "20.5"
+                                   << "立即支付 ¥20.50";
+    QTest::newRow("pasted with a blank") << "50 0" << true << "50"
+                                         << "立即支付 ¥50.00";
+    QTest::newRow("full-width digits") << "１００" << true << ""
+                                       << "立即支付";
 }
 
 void TestRechargePage::theFilterKeepsTheLeadingAmount()
@@ -614,13 +640,20 @@ void TestRechargePage::amountsOutsideTheBoundsCannotBePaid_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<bool>("enabled");
-    QTest::newRow("9.99") << "9.99" << "立即支付" << false;
-    QTest::newRow("10") << "10" << "立即支付 ¥10.00" << true;
-    QTest::newRow("10.5") << "10.5" << "立即支付 ¥10.50" << true;
-    QTest::newRow("10000") << "10000" << "立即支付 ¥10000.00" << true;
-    QTest::newRow("10000.01") << "10000.01" << "立即支付" << false;
-    QTest::newRow("0") << "0" << "立即支付" << false;
-    QTest::newRow("a trailing point") << "10." << "立即支付 ¥10.00" << true;
+    QTest::newRow("9.99") << "9.99"
+                          << "立即支付" << false;
+    QTest::newRow("10") << "10"
+                        << "立即支付 ¥10.00" << true;
+    QTest::newRow("10.5") << "10.5"
+                          << "立即支付 ¥10.50" << true;
+    QTest::newRow("10000") << "10000"
+                           << "立即支付 ¥10000.00" << true;
+    QTest::newRow("10000.01") << "10000.01"
+                              << "立即支付" << false;
+    QTest::newRow("0") << "0"
+                       << "立即支付" << false;
+    QTest::newRow("a trailing point") << "10."
+                                      << "立即支付 ¥10.00" << true;
 }
 
 void TestRechargePage::amountsOutsideTheBoundsCannotBePaid()
@@ -831,12 +864,12 @@ void TestRechargePage::aCreatedOrderOpensItsPageAndReloadsTheRecords()
     QCOMPARE(page.field()->text(), QStringLiteral("100"));
 
     const QString url = payUrl.toString();
-    for (const QString &line :
-         {QStringLiteral("[PAYMENT_ORDER] 开始创建支付订单: ¥100.0"),
-          QStringLiteral("[PAYMENT_ORDER] ✅ 支付订单创建成功: ") + orderId,
-          QStringLiteral("[PAYMENT] 准备打开支付链接: ") + url, QStringLiteral("[PAYMENT] 解析URI成功: ") + url,
-          QStringLiteral("[PAYMENT] URI方案: ") + payUrl.scheme() + QStringLiteral(", 主机: ") + payUrl.host(),
-          QStringLiteral("[PAYMENT] 已使用 externalApplication 模式打开支付页面")})
+    for (const QString &line : QStringList{
+             QStringLiteral("[PAYMENT_ORDER] 开始创建支付订单: ¥100.0"),
+             QStringLiteral("[PAYMENT_ORDER] ✅ 支付订单创建成功: ") + orderId,
+             QStringLiteral("[PAYMENT] 准备打开支付链接: ") + url, QStringLiteral("[PAYMENT] 解析URI成功: ") + url,
+             QStringLiteral("[PAYMENT] URI方案: ") + payUrl.scheme() + QStringLiteral(", 主机: ") + payUrl.host(),
+             QStringLiteral("[PAYMENT] 已使用 externalApplication 模式打开支付页面")})
         QVERIFY2(log.contains(line), qPrintable(line + QStringLiteral("\n") + log.lines().join(QLatin1Char('\n'))));
     // Gone after three seconds.
     _clock->advance(2999ms);
@@ -850,11 +883,16 @@ void TestRechargePage::theAmountIsSentWithADecimalPoint_data()
 {
     QTest::addColumn<QString>("typed"); // "" for the quick amount ¥50
     QTest::addColumn<QString>("body");
-    QTest::newRow("typed 100") << "100" << R"({"amount":100.0})";
-    QTest::newRow("quick 50") << "" << R"({"amount":50.0})";
-    QTest::newRow("typed 12.5") << "12.5" << R"({"amount":12.5})";
-    QTest::newRow("typed 12.34") << "12.34" << R"({"amount":12.34})";
-    QTest::newRow("typed 10000") << "10000" << R"({"amount":10000.0})";
+    QTest::newRow("typed 100") << "100"
+                               << R"({"amount":100.0})";
+    QTest::newRow("quick 50") << ""
+                              << R"({"amount":50.0})";
+    QTest::newRow("typed 12.5") << "12.5"
+                                << R"({"amount":12.5})";
+    QTest::newRow("typed 12.34") << "12.34"
+                                 << R"({"amount":12.34})";
+    QTest::newRow("typed 10000") << "10000"
+                                 << R"({"amount":10000.0})";
 }
 
 void TestRechargePage::theAmountIsSentWithADecimalPoint()
@@ -974,8 +1012,9 @@ void TestRechargePage::launchFallsBackToThePlatformDefault_data()
         << QStringList{QStringLiteral("[PAYMENT] externalApplication 模式失败，尝试 platformDefault"),
                        QStringLiteral("[PAYMENT] platformDefault 模式启动成功")};
     QTest::newRow("neither") << true << true << ""
-                             << QStringList{QStringLiteral("[PAYMENT] externalApplication 模式失败，尝试 platformDefault"),
-                                            QStringLiteral("[PAYMENT] 所有启动模式都失败: 没有默认浏览器")};
+                             << QStringList{
+                                    QStringLiteral("[PAYMENT] externalApplication 模式失败，尝试 platformDefault"),
+                                    QStringLiteral("[PAYMENT] 所有启动模式都失败: 没有默认浏览器")};
 }
 
 void TestRechargePage::launchFallsBackToThePlatformDefault()
@@ -1023,8 +1062,8 @@ void TestRechargePage::theCopyDialogPutsTheAddressOnTheClipboard()
     payConfirmed(page, QStringLiteral("100"));
     QTRY_VERIFY(page.dialog<PaymentUrlCopyDialog>());
     PaymentUrlCopyDialog *dialog = page.dialog<PaymentUrlCopyDialog>();
-    QCOMPARE(Ui::visibleTexts(dialog),
-             (QStringList{QStringLiteral("无法自动打开支付页面"), QStringLiteral("请手动复制以下链接到浏览器中打开：")}));
+    QCOMPARE(Ui::visibleTexts(dialog), (QStringList{QStringLiteral("无法自动打开支付页面"),
+                                                    QStringLiteral("请手动复制以下链接到浏览器中打开：")}));
     auto *address = dialog->findChild<QTextEdit *>();
     QCOMPARE(address->toPlainText(), kPayUrl);
     QVERIFY(address->isReadOnly());

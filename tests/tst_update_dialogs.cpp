@@ -182,8 +182,8 @@ void TestUpdateDialogs::init()
         return !_startFailure;
     };
     const QString root = _temp->path();
-    system.executablePath = [root] { return root + QStringLiteral("/app/velmora-client"); };
-    system.temporaryDirectory = [root] { return root + QStringLiteral("/tmp"); };
+    system.executablePath = [root]() -> QString { return root + QStringLiteral("/app/velmora-client"); };
+    system.temporaryDirectory = [root]() -> QString { return root + QStringLiteral("/tmp"); };
     system.updaterAsset = asset;
 
     // Nothing is looked up outside the test's own directories.
@@ -412,7 +412,7 @@ void TestUpdateDialogs::builtInUpdaterIsWrittenOut()
 {
     AutoUpdater::resetSystem();
     const QString root = _temp->path();
-    AutoUpdater::system().temporaryDirectory = [root] { return root + QStringLiteral("/tmp"); };
+    AutoUpdater::system().temporaryDirectory = [root]() -> QString { return root + QStringLiteral("/tmp"); };
     QFile resource(AutoUpdater::system().updaterAsset);
     if (!resource.open(QIODevice::ReadOnly))
         QSKIP("this build carries no updater");

@@ -489,8 +489,3 @@ void LoginScreen::_animateWindowResizeAndNavigate()
 {
     LoginTransition::animateWindowResizeAndNavigate(this);
 }
-
-void LoginScreen::_navigateToHome()
-{
-    LoginTransition::navigateToHome(this);
-}

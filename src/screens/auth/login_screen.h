@@ -33,7 +33,6 @@ public:
     QCoro::Task<> _handleLogin();
     void _onCaptchaIdChanged(QString id);
     void _animateWindowResizeAndNavigate();
-    void _navigateToHome();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

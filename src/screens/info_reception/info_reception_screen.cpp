@@ -319,11 +319,6 @@ PhoneSessionCard *InfoReceptionScreen::_buildPhoneSessionCard(const SessionPtr &
     return card;
 }
 
-QString InfoReceptionScreen::_formatRemainingTime(std::int64_t seconds)
-{
-    return PhoneSessionCard::formatRemainingTime(seconds);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Redrawing
 

@@ -47,7 +47,6 @@ public:
     // keeps numbers of its own, which end with it.
     explicit InfoReceptionScreen(NumberSessions *numbers = nullptr, QWidget *parent = nullptr);
 
-    static QString _formatRemainingTime(std::int64_t seconds);
 
 private:
     // Catalogue

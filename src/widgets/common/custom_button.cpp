@@ -105,12 +105,6 @@ CustomButton::CustomButton(const QString &text, ButtonType type, QWidget *parent
     connect(this, &QAbstractButton::released, this, [this] { animatePressTo(1.0); });
 }
 
-void CustomButton::setButtonType(ButtonType type)
-{
-    _type = type;
-    update();
-}
-
 void CustomButton::setTone(ButtonTone tone)
 {
     _tone = tone;

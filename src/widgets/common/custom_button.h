@@ -43,7 +43,6 @@ public:
     explicit CustomButton(const QString &text, ButtonType type = ButtonType::primary, QWidget *parent = nullptr);
 
     ButtonType buttonType() const { return _type; }
-    void setButtonType(ButtonType type);
     ButtonTone tone() const { return _tone; }
     void setTone(ButtonTone tone);
     // The label's colour in the button's current state.

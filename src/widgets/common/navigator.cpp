@@ -187,11 +187,6 @@ bool Navigator::pop(const QVariant &result)
     return true;
 }
 
-bool Navigator::canPop() const
-{
-    return _stack.size() > 1;
-}
-
 QWidget *Navigator::currentScreen() const
 {
     return _stack.empty() ? nullptr : _stack.back()->screen.data();

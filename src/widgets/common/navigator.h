@@ -74,7 +74,6 @@ public:
     // The top screen leaves with its transition played backwards (from wherever its entrance stands)
     // and is closed afterwards. False when only the root is left.
     bool pop(const QVariant &result = QVariant());
-    bool canPop() const;
 
     QWidget *currentScreen() const;
     // A navigator inside a screen (a page area) is skipped by of(): screens pushed from its pages
