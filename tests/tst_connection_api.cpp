@@ -142,7 +142,6 @@ void TestConnectionApi::connectionCodeReadsEveryMember()
     QCOMPARE(code.updateBy, 4);
     QCOMPARE(code.projectName, QStringLiteral("星聊"));
     QCOMPARE(code.joined, true);
-    QCOMPARE(code.formattedPrice(), QStringLiteral("¥1.50"));
     QCOMPARE(code.typeLabel(), QStringLiteral("私有"));
     // Written back unchanged, member for member.
     QCOMPARE(dump(code.toJson()), dump(json));
@@ -181,7 +180,6 @@ void TestConnectionApi::connectionCodeDefaults()
     QCOMPARE(code.updateBy, 0);
     QCOMPARE(code.projectName, QString());
     QCOMPARE(code.joined, false);
-    QCOMPARE(code.formattedPrice(), QStringLiteral("¥0.00"));
     QCOMPARE(code.typeLabel(), QStringLiteral("未知"));
 }
 
@@ -230,29 +228,24 @@ void TestConnectionApi::connectionCodePrice_data()
 {
     QTest::addColumn<QString>("json");
     QTest::addColumn<double>("price");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("decimal") << R"({"price":0.5})" << 0.5 << "¥0.50";
-    QTest::newRow("integer") << R"({"price":5})" << 5.0 << "¥5.00";
-    QTest::newRow("twelve") << R"({"price":12})" << 12.0 << "¥12.00";
-    QTest::newRow("rounded") << R"({"price":1.005})" << 1.005 << "¥1.00";
-    QTest::newRow("three decimals up") << R"({"price":2.346})" << 2.346 << "¥2.35";
-    QTest::newRow("absent") << R"({})" << 0.0 << "¥0.00";
-    QTest::newRow("null") << R"({"price":null})" << 0.0 << "¥0.00";
+    QTest::newRow("decimal") << R"({"price":0.5})" << 0.5;
+    QTest::newRow("integer") << R"({"price":5})" << 5.0;
+    QTest::newRow("twelve") << R"({"price":12})" << 12.0;
+    QTest::newRow("three decimals") << R"({"price":1.005})" << 1.005;
+    QTest::newRow("absent") << R"({})" << 0.0;
+    QTest::newRow("null") << R"({"price":null})" << 0.0;
 }
 
 void TestConnectionApi::connectionCodePrice()
 {
     QFETCH(QString, json);
     QFETCH(double, price);
-    QFETCH(QString, shown);
     const ConnectionCode code = ConnectionCode::fromJson(parse(json));
     QCOMPARE(code.price, price);
-    QCOMPARE(code.formattedPrice(), shown);
     // The price is written back as a decimal number, whatever it was received as.
     QVERIFY(code.toJson()["price"].is_number_float());
     const JoinedConnectionItem item = JoinedConnectionItem::fromJson(parse(json));
     QCOMPARE(item.price, price);
-    QCOMPARE(item.formattedPrice(), shown);
 }
 
 void TestConnectionApi::connectionCodeTypeLabel_data()
@@ -373,7 +366,6 @@ void TestConnectionApi::joinedItemReadsEveryMember()
     QCOMPARE(item.segmentType, QStringLiteral("虚拟卡"));
     QCOMPARE(item.contract, QStringLiteral("Telegram @b"));
     QCOMPARE(item.statusLabel(), QStringLiteral("暂停"));
-    QCOMPARE(item.formattedPrice(), QStringLiteral("¥2.50"));
     QCOMPARE(dump(item.toJson()), dump(json));
 }
 
@@ -398,7 +390,6 @@ void TestConnectionApi::joinedItemDefaults()
         QCOMPARE(item.segmentType, QString());
         QCOMPARE(item.contract, QString());
         QCOMPARE(item.statusLabel(), QStringLiteral("未知"));
-        QCOMPARE(item.formattedPrice(), QStringLiteral("¥0.00"));
     }
 }
 
@@ -592,7 +583,7 @@ void TestConnectionApi::listResults()
     QCOMPARE(result.readError.value_or(QString()), readError);
     if (record) {
         QCOMPARE(result.record->list.size(), size_t(1));
-        QCOMPARE(result.record->list[0].formattedPrice(), QStringLiteral("¥5.00"));
+        QCOMPARE(result.record->list[0].price, 5.0);
     }
 }
 

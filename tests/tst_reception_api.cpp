@@ -81,16 +81,16 @@ void TestReceptionApi::projectReadsItsMembers_data()
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("price");
+    QTest::addColumn<double>("price");
     QTest::addColumn<bool>("logged");
-    QTest::newRow("complete") << R"({"id":7,"code":"P1","name":"星聊","price":12.5})" << "P1" << "星聊" << "¥12.50" << false;
-    QTest::newRow("integer price") << R"({"code":"P1","name":"a","price":5})" << "P1" << "a" << "¥5.00" << false;
-    QTest::newRow("absent members") << R"({})" << "" << "未知项目" << "¥0.00" << false;
+    QTest::newRow("complete") << R"({"id":7,"code":"P1","name":"星聊","price":12.5})" << "P1" << "星聊" << 12.5 << false;
+    QTest::newRow("integer price") << R"({"code":"P1","name":"a","price":5})" << "P1" << "a" << 5.0 << false;
+    QTest::newRow("absent members") << R"({})" << "" << "未知项目" << 0.0 << false;
     QTest::newRow("null members") << R"({"id":null,"code":null,"name":null,"price":null})" << "" << "未知项目"
-                                  << "¥0.00" << false;
-    QTest::newRow("price as text") << R"({"code":"P1","price":"5"})" << "error" << "数据解析失败" << "¥0.00" << true;
-    QTest::newRow("code as number") << R"({"code":12})" << "error" << "数据解析失败" << "¥0.00" << true;
-    QTest::newRow("id as decimal") << R"({"id":1.5,"code":"P1"})" << "error" << "数据解析失败" << "¥0.00" << true;
+                                  << 0.0 << false;
+    QTest::newRow("price as text") << R"({"code":"P1","price":"5"})" << "error" << "数据解析失败" << 0.0 << true;
+    QTest::newRow("code as number") << R"({"code":12})" << "error" << "数据解析失败" << 0.0 << true;
+    QTest::newRow("id as decimal") << R"({"id":1.5,"code":"P1"})" << "error" << "数据解析失败" << 0.0 << true;
 }
 
 void TestReceptionApi::projectReadsItsMembers()
@@ -98,13 +98,13 @@ void TestReceptionApi::projectReadsItsMembers()
     QFETCH(QString, json);
     QFETCH(QString, code);
     QFETCH(QString, name);
-    QFETCH(QString, price);
+    QFETCH(double, price);
     QFETCH(bool, logged);
     LogCapture log;
     const Project project = Project::fromJson(Json::parse(json.toStdString()));
     QCOMPARE(project.code, code);
     QCOMPARE(project.name, name);
-    QCOMPARE(project.formattedPrice(), price);
+    QCOMPARE(project.price, price);
     QCOMPARE(log.startingWith(QStringLiteral("[ProjectModel] 解析Project失败: JSON: ")).size(), logged ? 1 : 0);
 }
 

@@ -68,8 +68,6 @@ private slots:
     void recordRefusesWrongTypes_data();
     void recordRefusesWrongTypes();
     void recordToJsonKeepsTheTableOrder();
-    void formattedAmount_data();
-    void formattedAmount();
     void formattedDeductionTime_data();
     void formattedDeductionTime();
     void recordPage_data();
@@ -184,7 +182,6 @@ void TestRechargeModels::recordReadsEveryMember()
     QCOMPARE(item.sessionStatus, 1);
     QCOMPARE(item.sessionContent, QStringLiteral("【星聊】验证码 1234"));
     QCOMPARE(item.code, QStringLiteral("1234"));
-    QCOMPARE(item.formattedAmount(), QStringLiteral("¥88.50"));
     QCOMPARE(item.formattedDeductionTime(), QStringLiteral("2024-12-14 08:07"));
     // Written back unchanged, member for member.
     QCOMPARE(dump(item.toJson()), dump(json));
@@ -220,7 +217,6 @@ void TestRechargeModels::recordDefaults()
     QCOMPARE(item.sessionStatus, 0);
     QCOMPARE(item.sessionContent, QString());
     QCOMPARE(item.code, QString());
-    QCOMPARE(item.formattedAmount(), QStringLiteral("¥0.00"));
     QCOMPARE(item.formattedDeductionTime(), QStringLiteral("-"));
 }
 
@@ -274,25 +270,6 @@ void TestRechargeModels::recordToJsonKeepsTheTableOrder()
     // An integer amount is kept as a decimal.
     QVERIFY(json["amount"].is_number_float());
     QCOMPARE(dump(json["amount"]), QStringLiteral("100.0"));
-}
-
-void TestRechargeModels::formattedAmount_data()
-{
-    QTest::addColumn<QString>("amount");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("integer") << "100" << "¥100.00";
-    QTest::newRow("one decimal") << "88.5" << "¥88.50";
-    QTest::newRow("rounded") << "12.345" << "¥12.35";
-    QTest::newRow("thousands") << "10000" << "¥10000.00";
-    QTest::newRow("zero") << "0" << "¥0.00";
-}
-
-void TestRechargeModels::formattedAmount()
-{
-    QFETCH(QString, amount);
-    QFETCH(QString, shown);
-    const RechargeRecordItem item = RechargeRecordItem::fromJson(parse(QStringLiteral(R"({"amount":%1})").arg(amount)));
-    QCOMPARE(item.formattedAmount(), shown);
 }
 
 void TestRechargeModels::formattedDeductionTime_data()

@@ -64,11 +64,6 @@ Json ConnectionCode::toJson() const
     return json;
 }
 
-QString ConnectionCode::formattedPrice() const
-{
-    return QStringLiteral("¥") + QString::number(price, 'f', 2);
-}
-
 QString ConnectionCode::typeLabel() const
 {
     switch (type) {

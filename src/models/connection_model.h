@@ -38,8 +38,6 @@ struct ConnectionCode
     static ConnectionCode fromJson(const Json &json);
     // The nineteen keys in table order; the price as a decimal, lastUsedTime null when none.
     Json toJson() const;
-    // "¥" and the price with exactly two decimals ("¥0.50").
-    QString formattedPrice() const;
     // "公开" (1), "私有" (2), "未知" (any other value).
     QString typeLabel() const;
 };

@@ -43,11 +43,6 @@ Json JoinedConnectionItem::toJson() const
     return json;
 }
 
-QString JoinedConnectionItem::formattedPrice() const
-{
-    return QStringLiteral("¥") + QString::number(price, 'f', 2);
-}
-
 QString JoinedConnectionItem::statusLabel() const
 {
     switch (status) {

@@ -33,8 +33,6 @@ struct JoinedConnectionItem
     static JoinedConnectionItem fromJson(const Json &json);
     // The thirteen keys in table order.
     Json toJson() const;
-    // "¥" and the price with exactly two decimals ("¥0.50").
-    QString formattedPrice() const;
     // "开启" (1), "暂停" (2), "未知" (any other value).
     QString statusLabel() const;
 };

@@ -40,11 +40,6 @@ Json Project::toJson() const
     return json;
 }
 
-QString Project::formattedPrice() const
-{
-    return QStringLiteral("¥") + QString::number(price, 'f', 2);
-}
-
 ProjectListData ProjectListData::fromJson(const Json &json)
 {
     try {

@@ -18,9 +18,6 @@ struct Project
     // ("error", "数据解析失败", 0.0). "id" is checked (an integer when present) but not kept.
     static Project fromJson(const Json &json);
     Json toJson() const;
-
-    // "¥" and the price with exactly two decimals ("¥5.00").
-    QString formattedPrice() const;
 };
 
 // One page of the project catalogue.

@@ -65,11 +65,6 @@ Json RechargeRecordItem::toJson() const
     return json;
 }
 
-QString RechargeRecordItem::formattedAmount() const
-{
-    return QStringLiteral("¥") + QString::number(amount, 'f', 2);
-}
-
 QString RechargeRecordItem::formattedDeductionTime() const
 {
     return formatTime(deductionTime.value_or(QString()));

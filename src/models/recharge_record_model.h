@@ -35,8 +35,6 @@ struct RechargeRecordItem
     // The sixteen members in the order above; deductionTime and lockTime null when none.
     Json toJson() const;
 
-    // "¥" and the amount with exactly two decimals ("¥100.00").
-    QString formattedAmount() const;
     // The time shown for the record: "-" without a deduction time; an ISO 8601 date, or date and
     // time ("T" or a blank between; seconds, fraction and zone optional), as "2024-03-05 08:07" -
     // the fields as written when there is no zone, in UTC when there is one; any other text as it is.

@@ -1,6 +1,7 @@
 #include "screens/exclusive_service/connection_offer_row.h"
 
 #include "screens/exclusive_service/connection_offer_cell.h"
+#include "utils/price_text.h"
 #include "utils/theme.h"
 #include "widgets/common/custom_button.h"
 
@@ -61,7 +62,7 @@ ConnectionOfferRow::ConnectionOfferRow(const ConnectionCode &connection, const Q
     addCell(columns, 0, _codeCell);
 
     addCell(columns, 1,
-            cellLabel(connection.formattedPrice(), Theme::exclusivePricePx, Theme::exclusivePriceText, this, true));
+            cellLabel(PriceText::yuan(connection.price), Theme::exclusivePricePx, Theme::exclusivePriceText, this, true));
     addCell(columns, 2,
             linesCell({cellLabel(tr("运营商: ") + connection.operators, Theme::exclusiveCellPx,
                                  Theme::exclusiveCellText, nullptr),

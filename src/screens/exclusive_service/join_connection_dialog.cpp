@@ -1,5 +1,6 @@
 #include "screens/exclusive_service/join_connection_dialog.h"
 
+#include "utils/price_text.h"
 #include "utils/theme.h"
 #include "widgets/common/custom_button.h"
 
@@ -34,7 +35,7 @@ JoinConnectionDialog::JoinConnectionDialog(QWidget *host, const ConnectionCode &
     const QString title = tr("加入对接");
     const QString question = tr("确定要加入对接码 \"") + connection.code + tr("\" 吗？");
     const QString project = tr("项目：") + connection.projectName;
-    const QString price = tr("价格：") + connection.formattedPrice();
+    const QString price = tr("价格：") + PriceText::yuan(connection.price);
     setAccessibleName(title);
     setAccessibleDescription(question + QLatin1Char('\n') + project + QLatin1Char('\n') + price);
 

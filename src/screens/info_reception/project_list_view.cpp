@@ -1,5 +1,6 @@
 #include "screens/info_reception/project_list_view.h"
 
+#include "utils/price_text.h"
 #include "utils/theme.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/custom_button.h"
@@ -294,7 +295,7 @@ void ProjectListView::bindRow(Row &row, int index)
     row.index = index;
     row.fullName = project.name;
     row.fullCode = QStringLiteral("ID: ") + project.code;
-    const QString price = project.formattedPrice();
+    const QString price = PriceText::yuan(project.price);
     row.price->setText(price);
     row.button->setLoading(isFetching(index));
     // After setLoading, which describes a busy button in general terms: a screen reader names

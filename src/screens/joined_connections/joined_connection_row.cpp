@@ -5,6 +5,7 @@
 #include "screens/joined_connections/elided_label.h"
 #include "screens/joined_connections/selection_check_box.h"
 #include "utils/colors.h"
+#include "utils/price_text.h"
 #include "utils/theme.h"
 
 #include <QHBoxLayout>
@@ -85,7 +86,7 @@ JoinedConnectionRow::JoinedConnectionRow(JoinedConnectionItem item,
     auto *code = new ConnectionCodeCell(_item.projectName, _item.connectionCode, _item.projectCode, this);
     connect(code, &QAbstractButton::clicked, this, &JoinedConnectionRow::copyRequested);
 
-    auto *price = cellLabel(_item.formattedPrice(), Theme::joinedPricePx, Theme::joinedPriceText, this, true);
+    auto *price = cellLabel(PriceText::yuan(_item.price), Theme::joinedPricePx, Theme::joinedPriceText, this, true);
     auto *supply = linesCell({cellLabel(tr("运营商: ") + _item.operators, Theme::joinedTextPx, Theme::joinedBodyText, nullptr),
                               cellLabel(tr("归属地: ") + _item.origins, Theme::joinedTextPx, Theme::joinedBodyText, nullptr)},
                              this);

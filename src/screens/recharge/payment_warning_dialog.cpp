@@ -1,5 +1,6 @@
 #include "screens/recharge/payment_warning_dialog.h"
 
+#include "utils/price_text.h"
 #include "utils/theme.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icons.h"
@@ -35,7 +36,7 @@ PaymentWarningDialog::PaymentWarningDialog(QWidget *host, double amount)
     setPanelWidth(Theme::rechargeWarningDialogWidth);
     setObjectName(QStringLiteral("paymentWarningDialog"));
     const QString title = tr("支付提醒");
-    const QString amountText = tr("充值金额：¥") + QString::number(amount, 'f', 2);
+    const QString amountText = tr("充值金额：") + PriceText::yuan(amount);
     const QStringList notes{tr("• 本系统仅支持 USDT 充值"), tr("• 请按照支付页面中的 USDT 实际展示金额进行转账"),
                             tr("• 转账金额不一致可能导致无法到账"), tr("• 请确保在有效期内完成支付")};
     setAccessibleName(title);

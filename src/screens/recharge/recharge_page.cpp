@@ -9,6 +9,7 @@
 #include "services/recharge_api.h"
 #include "utils/lazy_loader.h"
 #include "utils/logger.h"
+#include "utils/price_text.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
 #include "widgets/common/busy_spinner.h"
@@ -349,7 +350,7 @@ void RechargePage::_redrawRecharge()
         return;
     }
     _paymentButton->setLoading(false);
-    _paymentButton->setText(_selectedAmount ? QStringLiteral("立即支付 ¥") + QString::number(*_selectedAmount, 'f', 2)
+    _paymentButton->setText(_selectedAmount ? QStringLiteral("立即支付 ") + PriceText::yuan(*_selectedAmount)
                                             : QStringLiteral("立即支付"));
     _paymentButton->setEnabled(_selectedAmount && _inRange(*_selectedAmount));
 }
