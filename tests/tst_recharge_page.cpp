@@ -71,12 +71,12 @@ std::string orderAnswer(const QString &payUrl)
 }
 
 // The page alone in a window, as the home screen shows it.
-struct Page
+struct PageWindow
 {
     mutable QWidget window;
     QPointer<RechargePage> page;
 
-    Page()
+    PageWindow()
     {
         window.resize(1200, 740);
         auto *layout = new QVBoxLayout(&window);
@@ -245,9 +245,9 @@ private:
         return list.empty() ? std::string() : list.back().query.at("pageIndex");
     }
     // Goes to page target by the arrows, from page 1.
-    void goToPage(Page &page, int target);
+    void goToPage(PageWindow &page, int target);
     // Chooses amount in the field, confirms the reminder and waits until the order has been answered.
-    void payConfirmed(Page &page, const QString &amount);
+    void payConfirmed(PageWindow &page, const QString &amount);
 
     std::unique_ptr<SandboxFixture> _sandbox;
     std::unique_ptr<ManualClock> _clock;
@@ -292,7 +292,7 @@ void TestRechargePage::cleanup()
     _clock.reset();
 }
 
-void TestRechargePage::goToPage(Page &page, int target)
+void TestRechargePage::goToPage(PageWindow &page, int target)
 {
     for (int index = 2; index <= target; ++index) {
         const auto before = requests("GET", kCost).size();
@@ -304,7 +304,7 @@ void TestRechargePage::goToPage(Page &page, int target)
     }
 }
 
-void TestRechargePage::payConfirmed(Page &page, const QString &amount)
+void TestRechargePage::payConfirmed(PageWindow &page, const QString &amount)
 {
     QTRY_VERIFY(page.listShown() || !page.errorText().isEmpty() || page.shows(QStringLiteral("暂无充值记录")));
     page.type(amount);
@@ -323,7 +323,7 @@ void TestRechargePage::theFirstPageShowsTheRecharges()
 {
     // The demo user has 24 recharges of every status.
     LogCapture log;
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     QCOMPARE(QString::fromStdString(requests("GET", kCost).at(0).target),
              QStringLiteral("/api/v1/cost?pageIndex=1&pageSize=20&type=1"));
@@ -391,7 +391,7 @@ void TestRechargePage::pagingFollowsTheCount()
     QFETCH(bool, previous);
     QFETCH(bool, next);
     _sandbox->answer("GET", kCost, 200, recordPage(count, {record("A", 4), record("B", 3)}));
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     goToPage(page, goTo);
     QCOMPARE(page.pageText(), text);
@@ -428,7 +428,7 @@ void TestRechargePage::statusesShowTheirTextAndColour()
     QFETCH(QString, colour);
     QFETCH(QString, iconColour);
     _sandbox->answer("GET", kCost, 200, recordPage(1, {record("PAY1", status, R"("amount":100)")}));
-    Page page;
+    PageWindow page;
     QTRY_COMPARE(page.rows().size(), 1);
     RechargeRecordRow *row = page.rows()[0];
     QCOMPARE(row->statusChip()->text(), text);
@@ -474,7 +474,7 @@ void TestRechargePage::rowsShowTheRecordsFields()
     QFETCH(QStringList, texts);
     _sandbox->answer("GET", kCost, 200,
                      recordPage(1, {record("PAY1", 4, R"("source":"USDT-TRC20",)" + members.toStdString())}));
-    Page page;
+    PageWindow page;
     QTRY_COMPARE(page.rows().size(), 1);
     QCOMPARE(Ui::visibleTexts(page.rows()[0]), texts);
     Ui::grabIfAsked(&page.window, QStringLiteral("recharge-row"), 300);
@@ -505,7 +505,7 @@ void TestRechargePage::failedLoadsShowTheErrorView()
     QFETCH(QString, logged);
     _sandbox->answer("GET", kCost, 200, body.toStdString());
     LogCapture log;
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(!page.errorText().isEmpty());
     if (shown.endsWith(QStringLiteral(": "))) {
         QVERIFY2(page.errorText().startsWith(shown) && page.errorText().size() > shown.size(),
@@ -523,7 +523,7 @@ void TestRechargePage::failedLoadsShowTheErrorView()
 void TestRechargePage::anEmptyListShowsThePlaceholder()
 {
     _sandbox->answer("GET", kCost, 200, recordPage(0, {}));
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.shows(QStringLiteral("暂无充值记录")));
     QVERIFY(!page.listShown());
     QVERIFY(!page.button(QStringLiteral("重试")));
@@ -533,7 +533,7 @@ void TestRechargePage::anEmptyListShowsThePlaceholder()
 
 void TestRechargePage::retryLoadsPageOneAndRefreshTheCurrentPage()
 {
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     goToPage(page, 2);
     QCOMPARE(page.rows().size(), 4);
@@ -559,7 +559,7 @@ void TestRechargePage::retryLoadsPageOneAndRefreshTheCurrentPage()
 void TestRechargePage::withoutATokenTheRecordsAskToSignIn()
 {
     UserManager::currentToken.reset();
-    Page page;
+    PageWindow page;
     QTRY_COMPARE(page.errorText(), QStringLiteral("用户未登录，请重新登录"));
     QCOMPARE(requests("GET", kCost).size(), 0u);
 
@@ -599,7 +599,7 @@ void TestRechargePage::theFilterKeepsTheLeadingAmount()
     QFETCH(bool, pasted);
     QFETCH(QString, kept);
     QFETCH(QString, caption);
-    Page page;
+    PageWindow page;
     if (pasted)
         page.paste(input);
     else
@@ -628,7 +628,7 @@ void TestRechargePage::amountsOutsideTheBoundsCannotBePaid()
     QFETCH(QString, typed);
     QFETCH(QString, caption);
     QFETCH(bool, enabled);
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     page.type(typed);
     QCOMPARE(page.payButton()->text(), caption);
@@ -649,7 +649,7 @@ void TestRechargePage::amountsOutsideTheBoundsCannotBePaid()
 
 void TestRechargePage::quickAmountsAndTheFieldChooseTogether()
 {
-    Page page;
+    PageWindow page;
     // Two rows of three equally wide buttons, 50 px high.
     QStringList captions;
     for (QuickAmountButton *button : page.quickButtons())
@@ -700,7 +700,7 @@ void TestRechargePage::quickAmountsAndTheFieldChooseTogether()
 
 void TestRechargePage::theKeyboardFollowsTheVisualOrder()
 {
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     const auto buttons = page.quickButtons();
     QList<QWidget *> expected;
@@ -760,7 +760,7 @@ void TestRechargePage::theReminderDecidesBeforeAnythingIsSent_data()
 void TestRechargePage::theReminderDecidesBeforeAnythingIsSent()
 {
     QFETCH(QString, before);
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     page.type(QStringLiteral("100"));
     PaymentWarningDialog *reminder = page.openReminder();
@@ -801,7 +801,7 @@ void TestRechargePage::theReminderDecidesBeforeAnythingIsSent()
 void TestRechargePage::aCreatedOrderOpensItsPageAndReloadsTheRecords()
 {
     LogCapture log;
-    Page page;
+    PageWindow page;
     payConfirmed(page, QStringLiteral("100"));
 
     const auto orders = requests("POST", kPay);
@@ -862,7 +862,7 @@ void TestRechargePage::theAmountIsSentWithADecimalPoint()
     QFETCH(QString, typed);
     QFETCH(QString, body);
     _sandbox->answer("POST", kPay, 200, orderAnswer(kPayUrl));
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     if (typed.isEmpty())
         QTest::mouseClick(page.quick(QStringLiteral("¥50")), Qt::LeftButton);
@@ -878,7 +878,7 @@ void TestRechargePage::theAmountIsSentWithADecimalPoint()
 
 void TestRechargePage::theButtonWaitsWhileTheOrderIsCreated()
 {
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     _sandbox->script("POST", kPay, 1, {.status = 200, .body = orderAnswer(kPayUrl), .delay = 300ms});
     page.type(QStringLiteral("12.5"));
@@ -898,7 +898,7 @@ void TestRechargePage::theButtonWaitsWhileTheOrderIsCreated()
 void TestRechargePage::refusedOrdersShowTheServersMessage()
 {
     LogCapture log;
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     const QStringList before = Ui::visibleTexts(page.rows()[0]);
     _sandbox->script("POST", kPay, 1, {.status = 200, .body = refusal("充值通道维护中")});
@@ -918,7 +918,7 @@ void TestRechargePage::refusedOrdersShowTheServersMessage()
 void TestRechargePage::unreadableOrdersShowTheError()
 {
     LogCapture log;
-    Page page;
+    PageWindow page;
     _sandbox->script("POST", kPay, 1, {.status = 200, .body = R"({"code":200,"msg":"ok","data":null})"});
     payConfirmed(page, QStringLiteral("100"));
     QVERIFY2(page.strip().startsWith(QStringLiteral("创建支付订单异常: ")), qPrintable(page.strip()));
@@ -944,7 +944,7 @@ void TestRechargePage::addressesThatAreNoWebPagesAreOfferedForCopying()
     QFETCH(QString, payUrl);
     _sandbox->answer("POST", kPay, 200, orderAnswer(payUrl));
     LogCapture log;
-    Page page;
+    PageWindow page;
     payConfirmed(page, QStringLiteral("100"));
     QTRY_VERIFY(page.dialog<PaymentUrlCopyDialog>());
     PaymentUrlCopyDialog *dialog = page.dialog<PaymentUrlCopyDialog>();
@@ -990,7 +990,7 @@ void TestRechargePage::launchFallsBackToThePlatformDefault()
         _platformFailure = QStringLiteral("没有默认浏览器");
     _sandbox->answer("POST", kPay, 200, orderAnswer(kPayUrl));
     LogCapture log;
-    Page page;
+    PageWindow page;
     payConfirmed(page, QStringLiteral("100"));
 
     QList<UrlLauncher::Mode> modes;
@@ -1019,7 +1019,7 @@ void TestRechargePage::theCopyDialogPutsTheAddressOnTheClipboard()
     _externalFailure = QStringLiteral("没有浏览器");
     _platformFailure = QStringLiteral("没有默认浏览器");
     _sandbox->answer("POST", kPay, 200, orderAnswer(kPayUrl));
-    Page page;
+    PageWindow page;
     payConfirmed(page, QStringLiteral("100"));
     QTRY_VERIFY(page.dialog<PaymentUrlCopyDialog>());
     PaymentUrlCopyDialog *dialog = page.dialog<PaymentUrlCopyDialog>();
@@ -1060,7 +1060,7 @@ void TestRechargePage::theCopyDialogClosesWithoutCopying()
     _externalFailure = QStringLiteral("没有浏览器");
     _platformFailure = QStringLiteral("没有默认浏览器");
     _sandbox->answer("POST", kPay, 200, orderAnswer(kPayUrl));
-    Page page;
+    PageWindow page;
     payConfirmed(page, QStringLiteral("100"));
     QTRY_VERIFY(page.dialog<PaymentUrlCopyDialog>());
     PaymentUrlCopyDialog *dialog = page.dialog<PaymentUrlCopyDialog>();
@@ -1080,7 +1080,7 @@ void TestRechargePage::theCopyDialogClosesWithoutCopying()
 void TestRechargePage::withoutATokenTheReminderStillComesFirst()
 {
     LogCapture log;
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     UserManager::currentToken.reset();
     page.type(QStringLiteral("100"));
@@ -1106,7 +1106,7 @@ void TestRechargePage::aClosedPageShowsNothingLater()
 {
     QFETCH(bool, duringTheOrder);
     LogCapture log;
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     _sandbox->script("POST", kPay, 1, {.status = 200, .body = orderAnswer(kPayUrl), .delay = 200ms});
     page.type(QStringLiteral("100"));
