@@ -62,8 +62,6 @@ private slots:
     void connectionCodeTypeLabel_data();
     void connectionCodeTypeLabel();
     void connectionCodeToJsonKeepsTheTableOrder();
-    void connectionPage_data();
-    void connectionPage();
     void joinedItemReadsEveryMember();
     void joinedItemDefaults();
     void joinedItemRefusesWrongTypes_data();
@@ -71,8 +69,6 @@ private slots:
     void joinedItemStatusLabel_data();
     void joinedItemStatusLabel();
     void joinedItemToJsonKeepsTheTableOrder();
-    void joinedPage_data();
-    void joinedPage();
 
     // Calls.
     void listRequestsTenRowsOfThePage();
@@ -292,59 +288,6 @@ void TestConnectionApi::connectionCodeToJsonKeepsTheTableOrder()
     QCOMPARE(dump(again.toJson()), dump(code.toJson()));
 }
 
-void TestConnectionApi::connectionPage_data()
-{
-    QTest::addColumn<QString>("json");
-    QTest::addColumn<bool>("fails");
-    QTest::addColumn<QStringList>("codes");
-    QTest::addColumn<qint64>("count");
-    QTest::addColumn<qint64>("pageIndex");
-    QTest::addColumn<qint64>("pageSize");
-    QTest::newRow("page") << R"({"list":[{"code":"B"},{"code":"A"}],"count":25,"pageIndex":3,"pageSize":10})" << false
-                          << QStringList{QStringLiteral("B"), QStringLiteral("A")} << qint64(25) << qint64(3)
-                          << qint64(10);
-    QTest::newRow("absent") << R"({})" << false << QStringList{} << qint64(0) << qint64(1) << qint64(10);
-    QTest::newRow("null") << R"({"list":null,"count":null,"pageIndex":null,"pageSize":null})" << false
-                          << QStringList{} << qint64(0) << qint64(1) << qint64(10);
-    QTest::newRow("empty list") << R"({"list":[],"count":0})" << false << QStringList{} << qint64(0) << qint64(1)
-                                << qint64(10);
-    QTest::newRow("list an object") << R"({"list":{"code":"A"}})" << true << QStringList{} << qint64(0) << qint64(0)
-                                    << qint64(0);
-    QTest::newRow("element a number") << R"({"list":[{"code":"A"},7]})" << true << QStringList{} << qint64(0)
-                                      << qint64(0) << qint64(0);
-    QTest::newRow("element with a wrong member") << R"({"list":[{"code":"A"},{"price":"x"}]})" << true
-                                                 << QStringList{} << qint64(0) << qint64(0) << qint64(0);
-    QTest::newRow("count as text") << R"({"list":[],"count":"3"})" << true << QStringList{} << qint64(0) << qint64(0)
-                                   << qint64(0);
-    QTest::newRow("pageIndex as decimal") << R"({"pageIndex":1.0})" << true << QStringList{} << qint64(0)
-                                          << qint64(0) << qint64(0);
-    QTest::newRow("pageSize as text") << R"({"pageSize":"10"})" << true << QStringList{} << qint64(0) << qint64(0)
-                                      << qint64(0);
-    QTest::newRow("not an object") << R"([])" << true << QStringList{} << qint64(0) << qint64(0) << qint64(0);
-}
-
-void TestConnectionApi::connectionPage()
-{
-    QFETCH(QString, json);
-    QFETCH(bool, fails);
-    QFETCH(QStringList, codes);
-    QFETCH(qint64, count);
-    QFETCH(qint64, pageIndex);
-    QFETCH(qint64, pageSize);
-    if (fails) {
-        QVERIFY_THROWS_EXCEPTION(JsonReadError, ConnectionData::fromJson(parse(json)));
-        return;
-    }
-    const ConnectionData page = ConnectionData::fromJson(parse(json));
-    QStringList read;
-    for (const ConnectionCode &code : page.list)
-        read << code.code;
-    QCOMPARE(read, codes);
-    QCOMPARE(page.count, count);
-    QCOMPARE(page.pageIndex, pageIndex);
-    QCOMPARE(page.pageSize, pageSize);
-}
-
 void TestConnectionApi::joinedItemReadsEveryMember()
 {
     const Json json = parse(QStringLiteral(
@@ -454,44 +397,6 @@ void TestConnectionApi::joinedItemToJsonKeepsTheTableOrder()
              QStringLiteral(R"({"projectCode":"","projectName":"","userId":0,"connectionCode":"","status":0,)"
                             R"("createdAt":"","updatedAt":"","price":5.0,"operators":"","origins":"","segment":"",)"
                             R"("segmentType":"","contract":""})"));
-}
-
-void TestConnectionApi::joinedPage_data()
-{
-    QTest::addColumn<QString>("json");
-    QTest::addColumn<bool>("fails");
-    QTest::addColumn<QStringList>("codes");
-    QTest::addColumn<qint64>("count");
-    QTest::newRow("page") << R"({"list":[{"connectionCode":"B"},{"connectionCode":"A"}],"count":11,"pageIndex":2,"pageSize":10})"
-                          << false << QStringList{QStringLiteral("B"), QStringLiteral("A")} << qint64(11);
-    QTest::newRow("absent") << R"({})" << false << QStringList{} << qint64(0);
-    QTest::newRow("null") << R"({"list":null,"count":null})" << false << QStringList{} << qint64(0);
-    QTest::newRow("element a text") << R"({"list":["A"]})" << true << QStringList{} << qint64(0);
-    QTest::newRow("element with a wrong member") << R"({"list":[{"status":"1"}]})" << true << QStringList{}
-                                                 << qint64(0);
-    QTest::newRow("list a text") << R"({"list":"A"})" << true << QStringList{} << qint64(0);
-    QTest::newRow("count as decimal") << R"({"count":1.5})" << true << QStringList{} << qint64(0);
-    QTest::newRow("pageIndex as text") << R"({"pageIndex":"1"})" << true << QStringList{} << qint64(0);
-}
-
-void TestConnectionApi::joinedPage()
-{
-    QFETCH(QString, json);
-    QFETCH(bool, fails);
-    QFETCH(QStringList, codes);
-    QFETCH(qint64, count);
-    if (fails) {
-        QVERIFY_THROWS_EXCEPTION(JsonReadError, JoinedConnectionData::fromJson(parse(json)));
-        return;
-    }
-    const JoinedConnectionData page = JoinedConnectionData::fromJson(parse(json));
-    QStringList read;
-    for (const JoinedConnectionItem &item : page.list)
-        read << item.connectionCode;
-    QCOMPARE(read, codes);
-    QCOMPARE(page.count, count);
-    QCOMPARE(page.pageIndex, parse(json).value("pageIndex", Json(1)).get<qint64>());
-    QCOMPARE(page.pageSize, parse(json).value("pageSize", Json(10)).get<qint64>());
 }
 
 // ---------------------------------------------------------------------------------------------

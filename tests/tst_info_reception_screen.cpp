@@ -350,8 +350,11 @@ void TestInfoReceptionScreen::failedLoadsShowTheErrorView_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("refused") << 200 << QString::fromStdString(refusal("服务器繁忙")) << "Exception: 服务器繁忙";
     QTest::newRow("data not an object") << 200 << QString::fromStdString(envelope("[]")) << "";
+    // A page that does not read is no empty catalogue: it fails with the reason.
     QTest::newRow("count as text") << 200 << QString::fromStdString(envelope(R"({"count":"3","list":[{"code":"A"}]})"))
-                                   << "没有找到项目";
+                                   << "\"count\" 应为整数，实际为文本 \"3\"";
+    QTest::newRow("list not an array") << 200 << QString::fromStdString(envelope(R"({"count":3,"list":{"code":"A"}})"))
+                                       << "\"list\" 应为数组，实际为对象 {\"code\":\"A\"}";
 }
 
 void TestInfoReceptionScreen::failedLoadsShowTheErrorView()
@@ -362,12 +365,8 @@ void TestInfoReceptionScreen::failedLoadsShowTheErrorView()
     _sandbox->answer("GET", "/api/v1/project", status, body.toStdString());
     LogCapture log;
     PageWindow page(_numbers.get());
-    if (shown == QStringLiteral("没有找到项目")) {
-        QTRY_VERIFY(page.shows(shown));
-        QVERIFY(!page.shows(QStringLiteral("加载失败")));
-        return;
-    }
     QTRY_VERIFY(page.shows(QStringLiteral("加载失败")));
+    QVERIFY(!page.shows(QStringLiteral("没有找到项目")));
     QVERIFY(Ui::find<QAbstractButton>(page.screen, QStringLiteral("重试")));
     if (!shown.isEmpty())
         QVERIFY(page.shows(shown));

@@ -70,8 +70,6 @@ private slots:
     void recordToJsonKeepsTheTableOrder();
     void formattedDeductionTime_data();
     void formattedDeductionTime();
-    void recordPage_data();
-    void recordPage();
 
     // Calls.
     void orderBodyWritesTheAmountWithADecimalPoint_data();
@@ -301,40 +299,6 @@ void TestRechargeModels::formattedDeductionTime()
     QFETCH(QString, shown);
     const RechargeRecordItem item = RechargeRecordItem::fromJson(parse(QLatin1Char('{') + members + QLatin1Char('}')));
     QCOMPARE(item.formattedDeductionTime(), shown);
-}
-
-void TestRechargeModels::recordPage_data()
-{
-    QTest::addColumn<QString>("json");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<int>("count");
-    QTest::addColumn<int>("rows");
-    QTest::newRow("two of 21") << R"({"count":21,"pageIndex":2,"pageSize":20,"list":[{"id":1},{"id":2}]})" << true << 21
-                               << 2;
-    QTest::newRow("everything absent") << "{}" << true << 0 << 0;
-    QTest::newRow("list null") << R"({"count":3,"list":null})" << true << 3 << 0;
-    QTest::newRow("count as text") << R"({"count":"21","list":[]})" << false << 0 << 0;
-    QTest::newRow("list as object") << R"({"count":1,"list":{"id":1}})" << false << 0 << 0;
-    QTest::newRow("element not an object") << R"({"count":1,"list":[5]})" << false << 0 << 0;
-    QTest::newRow("element with amount as text") << R"({"count":1,"list":[{"amount":"100"}]})" << false << 0 << 0;
-    QTest::newRow("pageIndex as text") << R"({"count":1,"list":[],"pageIndex":"1"})" << false << 0 << 0;
-    QTest::newRow("pageSize as decimal") << R"({"count":1,"list":[],"pageSize":20.0})" << false << 0 << 0;
-    QTest::newRow("not an object") << "[]" << false << 0 << 0;
-}
-
-void TestRechargeModels::recordPage()
-{
-    QFETCH(QString, json);
-    QFETCH(bool, valid);
-    QFETCH(int, count);
-    QFETCH(int, rows);
-    if (!valid) {
-        QVERIFY_THROWS_EXCEPTION(JsonReadError, RechargeRecordData::fromJson(parse(json)));
-        return;
-    }
-    const RechargeRecordData page = RechargeRecordData::fromJson(parse(json));
-    QCOMPARE(page.count, count);
-    QCOMPARE(int(page.list.size()), rows);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -75,20 +75,3 @@ QString ConnectionCode::typeLabel() const
         return QStringLiteral("未知");
     }
 }
-
-ConnectionData ConnectionData::fromJson(const Json &json)
-{
-    const Json &object = JsonReader::object(json, "ConnectionData");
-    ConnectionData page;
-    if (const Json *list = JsonReader::optionalArray(object, "list")) {
-        page.list.reserve(list->size());
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const std::string what = "list[" + std::to_string(i) + "]";
-            page.list.push_back(ConnectionCode::fromJson(JsonReader::object((*list)[i], what.c_str())));
-        }
-    }
-    page.count = JsonReader::integer(object, "count");
-    page.pageIndex = JsonReader::integer(object, "pageIndex", 1);
-    page.pageSize = JsonReader::integer(object, "pageSize", 10);
-    return page;
-}

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "models/json.h"
+#include "models/page.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 // One exclusive connection code offered by the platform.
 struct ConnectionCode
@@ -43,14 +43,4 @@ struct ConnectionCode
 };
 
 // One page of connection codes.
-struct ConnectionData
-{
-    std::vector<ConnectionCode> list;
-    // Codes over all pages.
-    std::int64_t count = 0;
-    std::int64_t pageIndex = 1;
-    std::int64_t pageSize = 10;
-
-    // Strict, throws JsonReadError (see ConnectionCode::fromJson).
-    static ConnectionData fromJson(const Json &json);
-};
+using ConnectionData = Page<ConnectionCode>;

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "models/json.h"
+#include "models/page.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 // One entry of the user's cost list as the recharge records show it.
 struct RechargeRecordItem
@@ -44,13 +44,4 @@ struct RechargeRecordItem
 };
 
 // One page of the recharge records.
-struct RechargeRecordData
-{
-    // Records over all pages.
-    std::int64_t count = 0;
-    std::vector<RechargeRecordItem> list;
-
-    // Strict, throws JsonReadError (see RechargeRecordItem::fromJson). "pageIndex" and "pageSize"
-    // must be integers when present; they are not kept.
-    static RechargeRecordData fromJson(const Json &json);
-};
+using RechargeRecordData = Page<RechargeRecordItem>;
