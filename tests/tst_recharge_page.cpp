@@ -202,6 +202,7 @@ private slots:
     void failedLoadsShowTheErrorView();
     void anEmptyListShowsThePlaceholder();
     void retryLoadsPageOneAndRefreshTheCurrentPage();
+    void aPageThatComesAfterANewerLoadIsDropped();
     void withoutATokenTheRecordsAskToSignIn();
 
     // Choosing the amount
@@ -554,6 +555,26 @@ void TestRechargePage::retryLoadsPageOneAndRefreshTheCurrentPage()
     QCOMPARE(lastRecordsPage(), std::string("1"));
     QTRY_COMPARE(page.pageText(), QStringLiteral("第 1 页，共 2 页"));
     QCOMPARE(page.rows().size(), 20);
+}
+
+void TestRechargePage::aPageThatComesAfterANewerLoadIsDropped()
+{
+    PageWindow page;
+    QTRY_VERIFY(page.listShown());
+    // The second page is slow; the refresh, sent after it, of the page on show is not.
+    _sandbox->script("GET", kCost, 1, {.status = 200, .body = recordPage(24, {record("LATE", 4)}), .delay = 800ms});
+    page.click(QStringLiteral("下一页"));
+    QTRY_COMPARE(requests("GET", kCost).size(), 2u);
+    page.click(QStringLiteral("刷新"));
+    QTRY_COMPARE(requests("GET", kCost).size(), 3u);
+    QCOMPARE(lastRecordsPage(), std::string("1"));
+    QTRY_VERIFY(page.listShown());
+    QCOMPARE(page.pageText(), QStringLiteral("第 1 页，共 2 页"));
+    // The second page's answer comes last and changes nothing.
+    QTest::qWait(1200);
+    QCOMPARE(page.pageText(), QStringLiteral("第 1 页，共 2 页"));
+    QCOMPARE(page.rows().size(), 20);
+    QVERIFY(!page.shows(QStringLiteral("订单号: LATE")));
 }
 
 void TestRechargePage::withoutATokenTheRecordsAskToSignIn()
