@@ -18,6 +18,7 @@
 #include "widgets/common/developer_dialog.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
+#include "widgets/common/slim_scroll_bar.h"
 #include "widgets/common/success_animation_widget.h"
 
 #include <QCheckBox>
@@ -28,7 +29,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -69,17 +69,10 @@ LoginScreen::LoginScreen(QWidget *parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The panel scrolls only when the window is too low for the form; Tab never stops on it.
     scroll->setFocusPolicy(Qt::NoFocus);
-    // The panel's white shows through; only the scroll bar carries a style sheet, so that the
-    // form's controls are not restyled through it (which would also slow down the first frame).
+    // The panel's white shows through; the slim scroll bar's style sheet stays on the bar, so that
+    // the form's controls are not restyled through it (which would also slow down the first frame).
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 32px; }"
-                       "QScrollBar::handle:vertical:hover { background: %4; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; border: none; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(Theme::scrollBarWidth)
-            .arg(Theme::border.name(), QString::number((Theme::scrollBarWidth - 4) / 2), Theme::fieldHint.name()));
+    SlimScrollBar::apply(scroll, Theme::border, Theme::fieldHint);
     _formSlide = new QWidget(scroll);
     _formSlide->installEventFilter(this);
     _form = buildForm();

@@ -20,6 +20,7 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/pager_bar.h"
+#include "widgets/common/slim_scroll_bar.h"
 #include "widgets/common/surface_panel.h"
 #include "widgets/common/text_label.h"
 
@@ -219,17 +220,8 @@ QWidget *ExclusiveServicePage::_buildConnectionList()
     _rowScroll->setFrameShape(QFrame::NoFrame);
     _rowScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _rowScroll->viewport()->setAutoFillBackground(false);
-    // Only the scroll bar carries a style sheet, so the rows are not restyled by it.
+    SlimScrollBar::apply(_rowScroll, Theme::borderStrong, Theme::textMuted);
     QScrollBar *bar = _rowScroll->verticalScrollBar();
-    bar->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 32px; }"
-                       "QScrollBar::handle:vertical:hover { background: %4; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; border: none; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(Theme::scrollBarWidth)
-            .arg(Theme::borderStrong.name(), QString::number((Theme::scrollBarWidth - 4) / 2),
-                 Theme::textMuted.name()));
     // While the scroll bar takes room from the rows, the column titles leave the same room.
     connect(bar, &QScrollBar::rangeChanged, this, [this](int, int maximum) {
         QLayout *titles = findChild<QWidget *>(QStringLiteral("connectionListHeader"))->layout();

@@ -6,6 +6,7 @@
 #include "widgets/common/custom_button.h"
 #include "widgets/common/focus_ring.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/slim_scroll_bar.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -74,17 +75,9 @@ ProjectListView::ProjectListView(QWidget *parent)
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
 
-    // Only the scroll bar carries a style sheet, so the rows are not restyled (and slowed) by it.
+    SlimScrollBar::apply(this, Theme::catalogueScrollHandle, Theme::catalogueScrollHandleHover,
+                         Theme::catalogueScrollHandleMinimum);
     QScrollBar *bar = verticalScrollBar();
-    bar->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: %4px; }"
-                       "QScrollBar::handle:vertical:hover { background: %5; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; border: none; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(Theme::scrollBarWidth)
-            .arg(Theme::catalogueScrollHandle.name(), QString::number((Theme::scrollBarWidth - 4) / 2),
-                 QString::number(Theme::catalogueScrollHandleMinimum), Theme::catalogueScrollHandleHover.name()));
     bar->setSingleStep(rowHeight());
     connect(bar, &QScrollBar::valueChanged, this,
             [this](int value) { emit scrolled(value, verticalScrollBar()->maximum()); });

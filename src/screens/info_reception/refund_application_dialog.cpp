@@ -12,11 +12,12 @@
 #include "utils/logger.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
-#include "widgets/common/text_label.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
+#include "widgets/common/slim_scroll_bar.h"
 #include "widgets/common/surface_panel.h"
+#include "widgets/common/text_label.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -104,15 +104,7 @@ RefundApplicationDialog::RefundApplicationDialog(QWidget *host, std::shared_ptr<
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->viewport()->setAutoFillBackground(false);
-    _scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 32px; }"
-                       "QScrollBar::handle:vertical:hover { background: %4; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; border: none; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(Theme::scrollBarWidth)
-            .arg(Colors::css(Theme::border), QString::number((Theme::scrollBarWidth - 4) / 2),
-                 Colors::css(Theme::textMuted)));
+    SlimScrollBar::apply(_scroll, Theme::border, Theme::textMuted);
     _body = new QWidget(_scroll);
     auto *body = new QVBoxLayout(_body);
     body->setContentsMargins(0, 0, 0, 0);

@@ -20,6 +20,7 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/pager_bar.h"
+#include "widgets/common/slim_scroll_bar.h"
 #include "widgets/common/surface_panel.h"
 #include "widgets/common/text_label.h"
 
@@ -308,15 +309,7 @@ QWidget *RechargePage::_buildRecordsList()
     _rowScroll->setFrameShape(QFrame::NoFrame);
     _rowScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _rowScroll->viewport()->setAutoFillBackground(false);
-    _rowScroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 32px; }"
-                       "QScrollBar::handle:vertical:hover { background: %4; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; border: none; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(Theme::scrollBarWidth)
-            .arg(Theme::borderStrong.name(), QString::number((Theme::scrollBarWidth - 4) / 2),
-                 Theme::textMuted.name()));
+    SlimScrollBar::apply(_rowScroll, Theme::borderStrong, Theme::textMuted);
     auto *rows = new QWidget(_rowScroll);
     _rowLayout = new QVBoxLayout(rows);
     _rowLayout->setContentsMargins(0, 0, 0, 0);
