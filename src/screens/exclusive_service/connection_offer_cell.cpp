@@ -4,8 +4,8 @@
 #include "utils/theme.h"
 #include "widgets/common/focus_ring.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/keyboard_focus.h"
 
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -45,7 +45,7 @@ ConnectionOfferCell::ConnectionOfferCell(const QString &projectName, const QStri
     setObjectName(QStringLiteral("connectionOfferCell"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::StrongFocus);
+    _focus = new KeyboardFocus(this);
     setText(projectName);
     setAccessibleName(tr("复制对接码 ") + code);
     setAccessibleDescription(projectName);
@@ -83,22 +83,8 @@ void ConnectionOfferCell::paintEvent(QPaintEvent *)
         const qreal alpha = isDown() ? Theme::tintStrong : Theme::exclusiveCellHover;
         painter.fillPath(shape, Colors::withAlpha(Theme::brand, alpha));
     }
-    if (_keyboardFocus && hasFocus())
+    if (_focus->isShown())
         FocusRing::paint(painter, QRectF(rect()), Theme::exclusiveCellRadius);
-}
-
-void ConnectionOfferCell::focusInEvent(QFocusEvent *event)
-{
-    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
-    QAbstractButton::focusInEvent(event);
-    update();
-}
-
-void ConnectionOfferCell::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
-    update();
 }
 
 void ConnectionOfferCell::keyPressEvent(QKeyEvent *event)

@@ -9,13 +9,13 @@
 #include "widgets/common/custom_button.h"
 #include "widgets/common/focus_ring.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/keyboard_focus.h"
 #include "widgets/common/toggle_switch.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,7 +43,7 @@ public:
         setAccessibleName(title);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        _focus = new KeyboardFocus(this);
         setAttribute(Qt::WA_Hover);
         setFixedHeight(Theme::optionsHeaderHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -69,7 +69,7 @@ protected:
             background.addRoundedRect(area, Theme::optionsHeaderRadius, Theme::optionsHeaderRadius);
             painter.fillPath(background, Theme::optionsHeaderHover);
         }
-        if (_keyboardFocus && hasFocus())
+        if (_focus->isShown())
             FocusRing::paint(painter, area, Theme::optionsHeaderRadius);
 
         const qreal icon = Theme::optionsHeaderIconPx;
@@ -99,16 +99,6 @@ protected:
         }
         QAbstractButton::keyPressEvent(event);
     }
-    void focusInEvent(QFocusEvent *event) override
-    {
-        _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
-        QAbstractButton::focusInEvent(event);
-    }
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        _keyboardFocus = false;
-        QAbstractButton::focusOutEvent(event);
-    }
 
 private:
     QFont titleFont() const
@@ -119,7 +109,7 @@ private:
         return title;
     }
 
-    bool _keyboardFocus = false;
+    KeyboardFocus *_focus = nullptr;
 };
 
 // The header as assistive technology sees it: a button that is expanded or collapsed (rather than

@@ -6,6 +6,7 @@
 #include "widgets/common/custom_button.h"
 #include "widgets/common/focus_ring.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/keyboard_focus.h"
 #include "widgets/common/slim_scroll_bar.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ void setElided(QLabel *label, const QString &text, int width)
 ProjectListView::ProjectListView(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
+    _focus = new KeyboardFocus(this);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -508,7 +510,7 @@ bool ProjectListView::eventFilter(QObject *watched, QEvent *event)
 
 void ProjectListView::scrollContentsBy(int, int dy)
 {
-    if (_keyboardFocus && hasFocus()) {
+    if (_focus->isShown()) {
         // The focus ring stays put on the frame: everything is painted anew.
         layoutRows(false);
         viewport()->update();
@@ -570,20 +572,6 @@ void ProjectListView::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
-void ProjectListView::focusInEvent(QFocusEvent *event)
-{
-    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
-    QAbstractScrollArea::focusInEvent(event);
-    viewport()->update();
-}
-
-void ProjectListView::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    QAbstractScrollArea::focusOutEvent(event);
-    viewport()->update();
-}
-
 void ProjectListView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
@@ -598,6 +586,6 @@ void ProjectListView::paintEvent(QPaintEvent *)
         for (int index = first; index <= last; ++index)
             painter.fillRect(0, (index + 1) * height - offset - 1, viewWidth, 1, Theme::catalogueDivider);
     }
-    if (_keyboardFocus && hasFocus())
+    if (_focus->isShown())
         FocusRing::paint(painter, QRectF(viewport()->rect()), 0);
 }

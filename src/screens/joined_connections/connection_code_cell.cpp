@@ -5,8 +5,8 @@
 #include "utils/theme.h"
 #include "widgets/common/focus_ring.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/keyboard_focus.h"
 
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -41,7 +41,7 @@ ConnectionCodeCell::ConnectionCodeCell(const QString &projectName, const QString
     setToolTip(tr("点击复制对接码"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::StrongFocus);
+    _focus = new KeyboardFocus(this);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto *layout = new QHBoxLayout(this);
@@ -75,20 +75,6 @@ QSize ConnectionCodeCell::minimumSizeHint() const
     return QSize(0, layout() ? layout()->minimumSize().height() : 0);
 }
 
-void ConnectionCodeCell::focusInEvent(QFocusEvent *event)
-{
-    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
-    QAbstractButton::focusInEvent(event);
-    update();
-}
-
-void ConnectionCodeCell::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
-    update();
-}
-
 void ConnectionCodeCell::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -99,6 +85,6 @@ void ConnectionCodeCell::paintEvent(QPaintEvent *)
         painter.fillPath(shape, Colors::withAlpha(Theme::brand, Theme::tintStrong));
     else if (underMouse())
         painter.fillPath(shape, Colors::withAlpha(Theme::brand, Theme::tintSubtle));
-    if (hasFocus() && _keyboardFocus)
+    if (_focus->isShown())
         FocusRing::paint(painter, QRectF(rect()), Theme::radiusSmall);
 }
