@@ -20,6 +20,7 @@
 #include "widgets/common/message_strip.h"
 #include "widgets/common/slim_scroll_bar.h"
 #include "widgets/common/success_animation_widget.h"
+#include "widgets/common/text_label.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -143,25 +144,10 @@ QWidget *LoginScreen::buildForm()
     layout->addWidget(_narrowIcon, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
 
-    auto *title = new QLabel(tr("欢迎回来"), form);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(Theme::loginTitlePx);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, Theme::text);
-    title->setPalette(titlePalette);
-    layout->addWidget(title);
+    layout->addWidget(TextLabel::create(tr("欢迎回来"), Theme::loginTitlePx, Theme::text, form, QFont::Bold));
     layout->addSpacing(8);
-    auto *subtitle = new QLabel(tr("登录您的账户开始使用短信服务"), form);
-    QFont subtitleFont = subtitle->font();
-    subtitleFont.setPixelSize(Theme::loginSubtitlePx);
-    subtitle->setFont(subtitleFont);
-    QPalette subtitlePalette = subtitle->palette();
-    subtitlePalette.setColor(QPalette::WindowText, Theme::textSecondary);
-    subtitle->setPalette(subtitlePalette);
-    subtitle->setWordWrap(true);
-    layout->addWidget(subtitle);
+    layout->addWidget(
+        TextLabel::wrapped(tr("登录您的账户开始使用短信服务"), Theme::loginSubtitlePx, Theme::textSecondary, form));
     layout->addSpacing(32);
 
     _accountField = new CustomTextField(tr("账户"), tr("请输入您的账户"),

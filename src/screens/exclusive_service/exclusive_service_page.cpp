@@ -41,12 +41,6 @@ namespace {
 const QString kJoinTag = QStringLiteral("CONNECTION_JOIN");
 const QString kCopyTag = QStringLiteral("COPY");
 
-QLabel *textLabel(const QString &text, int pixelSize, const QColor &colour, QWidget *parent, bool bold = false)
-{
-    auto *label = TextLabel::create(text, pixelSize, colour, parent, bold ? QFont::Bold : QFont::Normal);
-    return label;
-}
-
 QLabel *iconLabel(const QPixmap &pixmap, int size, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -138,7 +132,8 @@ QWidget *ExclusiveServicePage::_buildHeader()
                              iconPx, header);
     icon->setAccessibleName(QString());
     row->addWidget(icon);
-    QLabel *title = textLabel(QStringLiteral("专属对接"), Theme::exclusiveTitlePx, Theme::exclusiveTitle, header, true);
+    QLabel *title = TextLabel::create(QStringLiteral("专属对接"), Theme::exclusiveTitlePx, Theme::exclusiveTitle,
+                                      header, QFont::Bold);
     title->setAccessibleName(QStringLiteral("专属对接"));
     row->addWidget(title);
     row->addStretch(1);
@@ -170,7 +165,7 @@ QWidget *ExclusiveServicePage::_buildContent()
     QLabel *errorIcon = iconLabel(iconPixmap(Icons::Kind::Error, Theme::exclusiveErrorIcon, iconPx, ratio), iconPx,
                                   nullptr);
     errorIcon->setAccessibleName(QStringLiteral("错误"));
-    _errorText = textLabel(QString(), Theme::exclusiveStatePx, Theme::exclusiveErrorText, nullptr);
+    _errorText = TextLabel::create(QString(), Theme::exclusiveStatePx, Theme::exclusiveErrorText, nullptr);
     _errorText->setObjectName(QStringLiteral("exclusiveErrorText"));
     _errorText->setWordWrap(true);
     _errorText->setAlignment(Qt::AlignCenter);
@@ -183,9 +178,10 @@ QWidget *ExclusiveServicePage::_buildContent()
 
     QLabel *emptyIcon = iconLabel(brokenLinkPixmap(Theme::exclusiveEmptyIcon, iconPx, ratio), iconPx, nullptr);
     emptyIcon->setAccessibleName(QString());
-    _emptyView = centredColumn(
-        {emptyIcon, textLabel(QStringLiteral("暂无专属对接数据"), Theme::exclusiveStatePx, Theme::exclusiveEmptyText, nullptr)},
-        _content);
+    _emptyView =
+        centredColumn({emptyIcon, TextLabel::create(QStringLiteral("暂无专属对接数据"), Theme::exclusiveStatePx,
+                                                    Theme::exclusiveEmptyText, nullptr)},
+                      _content);
 
     _listView = new QWidget(_content);
     auto *listLayout = new QVBoxLayout(_listView);
@@ -250,7 +246,8 @@ QWidget *ExclusiveServicePage::_buildListHeader()
     const QStringList titles{QStringLiteral("项目信息"), QStringLiteral("价格"),     QStringLiteral("运营商/归属地"),
                              QStringLiteral("号段信息"), QStringLiteral("供卡状态"), QStringLiteral("创建时间")};
     for (int column = 0; column < titles.size(); ++column) {
-        QLabel *title = textLabel(titles[column], Theme::exclusiveHeaderPx, Theme::exclusiveHeaderText, header, true);
+        QLabel *title = TextLabel::create(titles[column], Theme::exclusiveHeaderPx, Theme::exclusiveHeaderText, header,
+                                          QFont::Bold);
         title->setWordWrap(true);
         // The project title stands over the texts of the project cells, which sit inset in their button.
         if (column == 0)

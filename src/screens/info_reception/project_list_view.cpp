@@ -8,6 +8,7 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/keyboard_focus.h"
 #include "widgets/common/slim_scroll_bar.h"
+#include "widgets/common/text_label.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -28,20 +29,6 @@ QFont fontOf(const QWidget *widget, int pixelSize, QFont::Weight weight)
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     return font;
-}
-
-QLabel *rowLabel(QWidget *row, const QFont &font, const QColor &color)
-{
-    auto *label = new QLabel(row);
-    // Names come from the server: never let one be read as rich text.
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    // On the viewport's Base background a label would otherwise draw in the Text role.
-    label->setForegroundRole(QPalette::WindowText);
-    return label;
 }
 
 // Shows text in label, cut with "…" to width; the whole text stays in the tooltip and, for
@@ -262,9 +249,15 @@ ProjectListView::Row ProjectListView::makeRow(int slot)
     row.widget = new QWidget(viewport());
     row.widget->setObjectName(QStringLiteral("catalogueRow"));
     row.widget->resize(viewport()->width(), rowHeight());
-    row.name = rowLabel(row.widget, fontOf(this, Theme::catalogueNamePx, QFont::DemiBold), Theme::catalogueName);
-    row.code = rowLabel(row.widget, fontOf(this, Theme::catalogueCodePx, QFont::Normal), Theme::catalogueCode);
-    row.price = rowLabel(row.widget, fontOf(this, Theme::cataloguePricePx, QFont::Bold), Theme::cataloguePrice);
+    row.name = TextLabel::create(QString(), fontOf(this, Theme::catalogueNamePx, QFont::DemiBold), Theme::catalogueName,
+                                 row.widget);
+    row.code = TextLabel::create(QString(), fontOf(this, Theme::catalogueCodePx, QFont::Normal), Theme::catalogueCode,
+                                 row.widget);
+    row.price = TextLabel::create(QString(), fontOf(this, Theme::cataloguePricePx, QFont::Bold), Theme::cataloguePrice,
+                                  row.widget);
+    // On the viewport's Base background a label would otherwise draw in the Text role.
+    for (QLabel *label : {row.name, row.code, row.price})
+        label->setForegroundRole(QPalette::WindowText);
     row.price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row.button = new CustomButton(tr("获取号码"), ButtonType::primary, row.widget);
     row.button->setButtonSize(ButtonSize::small);

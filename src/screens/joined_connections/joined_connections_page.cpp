@@ -73,13 +73,6 @@ QString errorText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-QLabel *textLabel(const QString &text, int pixelSize, const QColor &colour, QWidget *parent, bool bold = false)
-{
-    auto *label = TextLabel::create(text, pixelSize, colour, parent, bold ? QFont::Bold : QFont::Normal);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int size, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -156,7 +149,7 @@ QWidget *JoinedConnectionsPage::_buildTitleBar()
     auto *back = IconToolButton::create(Icons::Kind::Back, tr("返回"), bar, iconButtonStyle());
     connect(back, &QAbstractButton::clicked, this, &JoinedConnectionsPage::_goBack);
     row->addWidget(back);
-    auto *title = textLabel(tr("已加入的对接"), Theme::joinedTitlePx, Theme::text, bar, true);
+    auto *title = TextLabel::create(tr("已加入的对接"), Theme::joinedTitlePx, Theme::text, bar, QFont::Bold);
     title->setAccessibleName(title->text());
     row->addWidget(title);
     row->addStretch(1);
@@ -175,7 +168,7 @@ QWidget *JoinedConnectionsPage::_buildBatchOperationButtons()
     row->setContentsMargins(Theme::joinedBarPadding, Theme::joinedBarVertical, Theme::joinedBarPadding,
                             Theme::joinedBarVertical);
     row->setSpacing(Theme::joinedBarSpacing);
-    _batchText = textLabel(QString(), Theme::joinedBarTextPx, Theme::textBody, bar, true);
+    _batchText = TextLabel::create(QString(), Theme::joinedBarTextPx, Theme::textBody, bar, QFont::Bold);
     row->addWidget(_batchText);
     row->addSpacing(Theme::joinedBarSpacing);
 
@@ -207,7 +200,7 @@ QWidget *JoinedConnectionsPage::_buildContent()
     spinner->setAccessibleName(tr("正在加载已加入的对接"));
     _loadingView = centredColumn({spinner}, _content);
 
-    _errorText = textLabel(QString(), Theme::joinedStatePx, Theme::joinedErrorText, nullptr);
+    _errorText = TextLabel::create(QString(), Theme::joinedStatePx, Theme::joinedErrorText, nullptr);
     _errorText->setObjectName(QStringLiteral("joinedErrorText"));
     _errorText->setWordWrap(true);
     _errorText->setAlignment(Qt::AlignCenter);
@@ -220,8 +213,9 @@ QWidget *JoinedConnectionsPage::_buildContent()
                                _content);
 
     auto *emptyIcon = iconLabel(Icons::Kind::Link, Theme::joinedEmptyIcon, Theme::joinedStateIconPx, nullptr);
-    _emptyView = centredColumn({emptyIcon, textLabel(tr("暂无已加入的对接"), Theme::joinedStatePx, Theme::joinedGreyText, nullptr)},
-                               _content);
+    _emptyView = centredColumn(
+        {emptyIcon, TextLabel::create(tr("暂无已加入的对接"), Theme::joinedStatePx, Theme::joinedGreyText, nullptr)},
+        _content);
 
     _listView = _buildConnectionList();
     for (QWidget *view : {_loadingView, _errorView, _emptyView, _listView})
@@ -268,7 +262,8 @@ QWidget *JoinedConnectionsPage::_buildListHeader()
     std::array<QWidget *, 6> titles{};
     const QStringList texts{tr("项目信息"), tr("价格"), tr("运营商/归属地"), tr("号段信息"), tr("状态"), tr("加入时间")};
     for (std::size_t index = 0; index < titles.size(); ++index)
-        titles[index] = textLabel(texts[int(index)], Theme::joinedHeaderPx, Theme::joinedHeaderText, header, true);
+        titles[index] =
+            TextLabel::create(texts[int(index)], Theme::joinedHeaderPx, Theme::joinedHeaderText, header, QFont::Bold);
     // In line with the text inside the clickable project cells.
     static_cast<QLabel *>(titles[0])->setIndent(Theme::joinedCodeCellPadding);
     auto *actions = new QWidget(header);
