@@ -62,8 +62,6 @@ private slots:
     void connectionCodeTypeLabel_data();
     void connectionCodeTypeLabel();
     void connectionCodeToJsonKeepsTheTableOrder();
-    void connectionPage_data();
-    void connectionPage();
     void joinedItemReadsEveryMember();
     void joinedItemDefaults();
     void joinedItemRefusesWrongTypes_data();
@@ -71,8 +69,6 @@ private slots:
     void joinedItemStatusLabel_data();
     void joinedItemStatusLabel();
     void joinedItemToJsonKeepsTheTableOrder();
-    void joinedPage_data();
-    void joinedPage();
 
     // Calls.
     void listRequestsTenRowsOfThePage();
@@ -142,7 +138,6 @@ void TestConnectionApi::connectionCodeReadsEveryMember()
     QCOMPARE(code.updateBy, 4);
     QCOMPARE(code.projectName, QStringLiteral("星聊"));
     QCOMPARE(code.joined, true);
-    QCOMPARE(code.formattedPrice(), QStringLiteral("¥1.50"));
     QCOMPARE(code.typeLabel(), QStringLiteral("私有"));
     // Written back unchanged, member for member.
     QCOMPARE(dump(code.toJson()), dump(json));
@@ -181,7 +176,6 @@ void TestConnectionApi::connectionCodeDefaults()
     QCOMPARE(code.updateBy, 0);
     QCOMPARE(code.projectName, QString());
     QCOMPARE(code.joined, false);
-    QCOMPARE(code.formattedPrice(), QStringLiteral("¥0.00"));
     QCOMPARE(code.typeLabel(), QStringLiteral("未知"));
 }
 
@@ -230,29 +224,24 @@ void TestConnectionApi::connectionCodePrice_data()
 {
     QTest::addColumn<QString>("json");
     QTest::addColumn<double>("price");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("decimal") << R"({"price":0.5})" << 0.5 << "¥0.50";
-    QTest::newRow("integer") << R"({"price":5})" << 5.0 << "¥5.00";
-    QTest::newRow("twelve") << R"({"price":12})" << 12.0 << "¥12.00";
-    QTest::newRow("rounded") << R"({"price":1.005})" << 1.005 << "¥1.00";
-    QTest::newRow("three decimals up") << R"({"price":2.346})" << 2.346 << "¥2.35";
-    QTest::newRow("absent") << R"({})" << 0.0 << "¥0.00";
-    QTest::newRow("null") << R"({"price":null})" << 0.0 << "¥0.00";
+    QTest::newRow("decimal") << R"({"price":0.5})" << 0.5;
+    QTest::newRow("integer") << R"({"price":5})" << 5.0;
+    QTest::newRow("twelve") << R"({"price":12})" << 12.0;
+    QTest::newRow("three decimals") << R"({"price":1.005})" << 1.005;
+    QTest::newRow("absent") << R"({})" << 0.0;
+    QTest::newRow("null") << R"({"price":null})" << 0.0;
 }
 
 void TestConnectionApi::connectionCodePrice()
 {
     QFETCH(QString, json);
     QFETCH(double, price);
-    QFETCH(QString, shown);
     const ConnectionCode code = ConnectionCode::fromJson(parse(json));
     QCOMPARE(code.price, price);
-    QCOMPARE(code.formattedPrice(), shown);
     // The price is written back as a decimal number, whatever it was received as.
     QVERIFY(code.toJson()["price"].is_number_float());
     const JoinedConnectionItem item = JoinedConnectionItem::fromJson(parse(json));
     QCOMPARE(item.price, price);
-    QCOMPARE(item.formattedPrice(), shown);
 }
 
 void TestConnectionApi::connectionCodeTypeLabel_data()
@@ -299,59 +288,6 @@ void TestConnectionApi::connectionCodeToJsonKeepsTheTableOrder()
     QCOMPARE(dump(again.toJson()), dump(code.toJson()));
 }
 
-void TestConnectionApi::connectionPage_data()
-{
-    QTest::addColumn<QString>("json");
-    QTest::addColumn<bool>("fails");
-    QTest::addColumn<QStringList>("codes");
-    QTest::addColumn<qint64>("count");
-    QTest::addColumn<qint64>("pageIndex");
-    QTest::addColumn<qint64>("pageSize");
-    QTest::newRow("page") << R"({"list":[{"code":"B"},{"code":"A"}],"count":25,"pageIndex":3,"pageSize":10})" << false
-                          << QStringList{QStringLiteral("B"), QStringLiteral("A")} << qint64(25) << qint64(3)
-                          << qint64(10);
-    QTest::newRow("absent") << R"({})" << false << QStringList{} << qint64(0) << qint64(1) << qint64(10);
-    QTest::newRow("null") << R"({"list":null,"count":null,"pageIndex":null,"pageSize":null})" << false
-                          << QStringList{} << qint64(0) << qint64(1) << qint64(10);
-    QTest::newRow("empty list") << R"({"list":[],"count":0})" << false << QStringList{} << qint64(0) << qint64(1)
-                                << qint64(10);
-    QTest::newRow("list an object") << R"({"list":{"code":"A"}})" << true << QStringList{} << qint64(0) << qint64(0)
-                                    << qint64(0);
-    QTest::newRow("element a number") << R"({"list":[{"code":"A"},7]})" << true << QStringList{} << qint64(0)
-                                      << qint64(0) << qint64(0);
-    QTest::newRow("element with a wrong member") << R"({"list":[{"code":"A"},{"price":"x"}]})" << true
-                                                 << QStringList{} << qint64(0) << qint64(0) << qint64(0);
-    QTest::newRow("count as text") << R"({"list":[],"count":"3"})" << true << QStringList{} << qint64(0) << qint64(0)
-                                   << qint64(0);
-    QTest::newRow("pageIndex as decimal") << R"({"pageIndex":1.0})" << true << QStringList{} << qint64(0)
-                                          << qint64(0) << qint64(0);
-    QTest::newRow("pageSize as text") << R"({"pageSize":"10"})" << true << QStringList{} << qint64(0) << qint64(0)
-                                      << qint64(0);
-    QTest::newRow("not an object") << R"([])" << true << QStringList{} << qint64(0) << qint64(0) << qint64(0);
-}
-
-void TestConnectionApi::connectionPage()
-{
-    QFETCH(QString, json);
-    QFETCH(bool, fails);
-    QFETCH(QStringList, codes);
-    QFETCH(qint64, count);
-    QFETCH(qint64, pageIndex);
-    QFETCH(qint64, pageSize);
-    if (fails) {
-        QVERIFY_THROWS_EXCEPTION(JsonReadError, ConnectionData::fromJson(parse(json)));
-        return;
-    }
-    const ConnectionData page = ConnectionData::fromJson(parse(json));
-    QStringList read;
-    for (const ConnectionCode &code : page.list)
-        read << code.code;
-    QCOMPARE(read, codes);
-    QCOMPARE(page.count, count);
-    QCOMPARE(page.pageIndex, pageIndex);
-    QCOMPARE(page.pageSize, pageSize);
-}
-
 void TestConnectionApi::joinedItemReadsEveryMember()
 {
     const Json json = parse(QStringLiteral(
@@ -373,7 +309,6 @@ void TestConnectionApi::joinedItemReadsEveryMember()
     QCOMPARE(item.segmentType, QStringLiteral("虚拟卡"));
     QCOMPARE(item.contract, QStringLiteral("Telegram @b"));
     QCOMPARE(item.statusLabel(), QStringLiteral("暂停"));
-    QCOMPARE(item.formattedPrice(), QStringLiteral("¥2.50"));
     QCOMPARE(dump(item.toJson()), dump(json));
 }
 
@@ -398,7 +333,6 @@ void TestConnectionApi::joinedItemDefaults()
         QCOMPARE(item.segmentType, QString());
         QCOMPARE(item.contract, QString());
         QCOMPARE(item.statusLabel(), QStringLiteral("未知"));
-        QCOMPARE(item.formattedPrice(), QStringLiteral("¥0.00"));
     }
 }
 
@@ -463,44 +397,6 @@ void TestConnectionApi::joinedItemToJsonKeepsTheTableOrder()
              QStringLiteral(R"({"projectCode":"","projectName":"","userId":0,"connectionCode":"","status":0,)"
                             R"("createdAt":"","updatedAt":"","price":5.0,"operators":"","origins":"","segment":"",)"
                             R"("segmentType":"","contract":""})"));
-}
-
-void TestConnectionApi::joinedPage_data()
-{
-    QTest::addColumn<QString>("json");
-    QTest::addColumn<bool>("fails");
-    QTest::addColumn<QStringList>("codes");
-    QTest::addColumn<qint64>("count");
-    QTest::newRow("page") << R"({"list":[{"connectionCode":"B"},{"connectionCode":"A"}],"count":11,"pageIndex":2,"pageSize":10})"
-                          << false << QStringList{QStringLiteral("B"), QStringLiteral("A")} << qint64(11);
-    QTest::newRow("absent") << R"({})" << false << QStringList{} << qint64(0);
-    QTest::newRow("null") << R"({"list":null,"count":null})" << false << QStringList{} << qint64(0);
-    QTest::newRow("element a text") << R"({"list":["A"]})" << true << QStringList{} << qint64(0);
-    QTest::newRow("element with a wrong member") << R"({"list":[{"status":"1"}]})" << true << QStringList{}
-                                                 << qint64(0);
-    QTest::newRow("list a text") << R"({"list":"A"})" << true << QStringList{} << qint64(0);
-    QTest::newRow("count as decimal") << R"({"count":1.5})" << true << QStringList{} << qint64(0);
-    QTest::newRow("pageIndex as text") << R"({"pageIndex":"1"})" << true << QStringList{} << qint64(0);
-}
-
-void TestConnectionApi::joinedPage()
-{
-    QFETCH(QString, json);
-    QFETCH(bool, fails);
-    QFETCH(QStringList, codes);
-    QFETCH(qint64, count);
-    if (fails) {
-        QVERIFY_THROWS_EXCEPTION(JsonReadError, JoinedConnectionData::fromJson(parse(json)));
-        return;
-    }
-    const JoinedConnectionData page = JoinedConnectionData::fromJson(parse(json));
-    QStringList read;
-    for (const JoinedConnectionItem &item : page.list)
-        read << item.connectionCode;
-    QCOMPARE(read, codes);
-    QCOMPARE(page.count, count);
-    QCOMPARE(page.pageIndex, parse(json).value("pageIndex", Json(1)).get<qint64>());
-    QCOMPARE(page.pageSize, parse(json).value("pageSize", Json(10)).get<qint64>());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -592,7 +488,7 @@ void TestConnectionApi::listResults()
     QCOMPARE(result.readError.value_or(QString()), readError);
     if (record) {
         QCOMPARE(result.record->list.size(), size_t(1));
-        QCOMPARE(result.record->list[0].formattedPrice(), QStringLiteral("¥5.00"));
+        QCOMPARE(result.record->list[0].price, 5.0);
     }
 }
 

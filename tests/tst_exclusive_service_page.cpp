@@ -58,13 +58,13 @@ std::string codePage(int count, const std::vector<std::string> &records)
 }
 
 // The page as the home screen shows it: in a window whose navigator takes the pushed pages.
-struct Page
+struct PageWindow
 {
     mutable QWidget window;
     Navigator *navigator = nullptr;
     QPointer<ExclusiveServicePage> page;
 
-    Page()
+    PageWindow()
     {
         window.resize(1200, 740);
         auto *layout = new QVBoxLayout(&window);
@@ -211,7 +211,7 @@ private:
         return list.empty() ? std::string() : list.back().query.at("pageIndex");
     }
     // Goes to page target by the arrows, from page 1.
-    void goToPage(Page &page, int target);
+    void goToPage(PageWindow &page, int target);
 
     std::unique_ptr<SandboxFixture> _sandbox;
     std::unique_ptr<ManualClock> _clock;
@@ -240,7 +240,7 @@ void TestExclusiveServicePage::cleanup()
     _clock.reset();
 }
 
-void TestExclusiveServicePage::goToPage(Page &page, int target)
+void TestExclusiveServicePage::goToPage(PageWindow &page, int target)
 {
     for (int index = 2; index <= target; ++index) {
         const auto before = requests("GET", kList).size();
@@ -290,7 +290,7 @@ void TestExclusiveServicePage::theFirstPageShowsTenCodes()
 {
     // The sandbox offers 25 codes; the demo user has joined some of them.
     LogCapture log;
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     QCOMPARE(QString::fromStdString(requests("GET", kList).at(0).target),
              QStringLiteral("/api/v1/connection?pageIndex=1&pageSize=10"));
@@ -341,7 +341,7 @@ void TestExclusiveServicePage::paginationFollowsTheCount()
     QFETCH(bool, previous);
     QFETCH(bool, next);
     _sandbox->answer("GET", kList, 200, codePage(count, {codeRecord("A"), codeRecord("B")}));
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     goToPage(page, goTo);
     QCOMPARE(page.pageText(), text);
@@ -366,7 +366,7 @@ void TestExclusiveServicePage::aRowShowsEveryField()
                                        R"("createdAt":"2024-11-28T09:00:33","contract":"@agent","joined":false)"),
                      // Everything absent but the code: defaults, and no creation time at all.
                      R"({"code":"DJ2"})"}));
-    Page page;
+    PageWindow page;
     QTRY_COMPARE(page.rows().size(), 2);
     QCOMPARE(Ui::visibleTexts(page.rows()[0]),
              (QStringList{QStringLiteral("项目DJ1"), QStringLiteral("对接码: DJ1"), QStringLiteral("项目码: P1001"),
@@ -401,7 +401,7 @@ void TestExclusiveServicePage::cellsShowTheRecordsValues()
     QFETCH(QString, members);
     QFETCH(QString, shown);
     _sandbox->answer("GET", kList, 200, codePage(1, {codeRecord("DJ1", members.toStdString())}));
-    Page page;
+    PageWindow page;
     QTRY_COMPARE(page.rows().size(), 1);
     QVERIFY2(Ui::visibleTexts(page.rows()[0]).contains(shown),
              qPrintable(Ui::visibleTexts(page.rows()[0]).join(QLatin1Char('|'))));
@@ -431,7 +431,7 @@ void TestExclusiveServicePage::failedLoadsShowTheErrorView()
     QFETCH(QString, logged);
     _sandbox->answer("GET", kList, 200, body.toStdString());
     LogCapture log;
-    Page page;
+    PageWindow page;
     auto *error = page.page->findChild<QLabel *>(QStringLiteral("exclusiveErrorText"));
     QVERIFY(error);
     QTRY_VERIFY(error->isVisibleTo(&page.window));
@@ -451,7 +451,7 @@ void TestExclusiveServicePage::failedLoadsShowTheErrorView()
 void TestExclusiveServicePage::anEmptyPageShowsThePlaceholder()
 {
     _sandbox->answer("GET", kList, 200, codePage(0, {}));
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.shows(QStringLiteral("暂无专属对接数据")));
     QVERIFY(!page.listShown());
     QVERIFY(!page.button(QStringLiteral("重试")));
@@ -460,7 +460,7 @@ void TestExclusiveServicePage::anEmptyPageShowsThePlaceholder()
 
 void TestExclusiveServicePage::retryLoadsPageOneAndRefreshTheCurrentPage()
 {
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     goToPage(page, 3);
     QCOMPARE(page.rows().size(), 5);
@@ -486,7 +486,7 @@ void TestExclusiveServicePage::retryLoadsPageOneAndRefreshTheCurrentPage()
 void TestExclusiveServicePage::withoutATokenNothingIsSent()
 {
     UserManager::currentToken.reset();
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.shows(QStringLiteral("用户未登录，请重新登录")));
     QVERIFY(page.button(QStringLiteral("重试")));
 
@@ -512,7 +512,7 @@ void TestExclusiveServicePage::withoutATokenNothingIsSent()
 void TestExclusiveServicePage::theCodeCellCopiesTheCode()
 {
     LogCapture log;
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     ConnectionOfferRow *row = page.rows()[2];
     const QString code = row->code();
@@ -539,7 +539,7 @@ void TestExclusiveServicePage::theCodeCellCopiesTheCode()
 void TestExclusiveServicePage::joiningConfirmsThenReloadsTheCurrentPage()
 {
     LogCapture log;
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     goToPage(page, 2);
     const auto rows = page.rows();
@@ -589,7 +589,7 @@ void TestExclusiveServicePage::declinedJoinsSendNothing_data()
 void TestExclusiveServicePage::declinedJoinsSendNothing()
 {
     QFETCH(QString, how);
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     JoinConnectionDialog *dialog = page.openJoin(page.rows()[1]->code());
     QVERIFY(dialog);
@@ -625,7 +625,7 @@ void TestExclusiveServicePage::joinRefusalsShowTheirTexts()
     QFETCH(QString, message);
     QFETCH(QString, shown);
     LogCapture log;
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     _sandbox->script("POST", kJoin, 1, {.status = 200, .body = refusal(message.toStdString())});
     JoinConnectionDialog *dialog = page.openJoin(page.rows()[1]->code());
@@ -642,7 +642,7 @@ void TestExclusiveServicePage::joinRefusalsShowTheirTexts()
 
 void TestExclusiveServicePage::theProgressStripStaysAtMostThirtySeconds()
 {
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     sandbox::Override slow;
     slow.body = R"({"code":200,"msg":"加入对接成功"})";
@@ -665,7 +665,7 @@ void TestExclusiveServicePage::theProgressStripStaysAtMostThirtySeconds()
 
 void TestExclusiveServicePage::aPageThatClosesTakesItsProgressAndShowsNothing()
 {
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     sandbox::Override slow;
     slow.body = R"({"code":200,"msg":"加入对接成功"})";
@@ -692,7 +692,7 @@ void TestExclusiveServicePage::aPageThatClosesTakesItsProgressAndShowsNothing()
 
 void TestExclusiveServicePage::theJoinedButtonOpensTheJoinedConnections()
 {
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     page.click(QStringLiteral("已加入的对接"));
     QTRY_COMPARE(page.navigator->screens().size(), 2);

@@ -64,12 +64,12 @@ std::string projectPage(int count, const std::vector<std::string> &codes)
 
 // The reception page alone in a window, as the home screen shows it: the numbers belong to their
 // owner, which outlives the page.
-struct Page
+struct PageWindow
 {
     mutable QWidget window;
     QPointer<InfoReceptionScreen> screen;
 
-    explicit Page(NumberSessions *numbers, QSize size = QSize(1200, 740))
+    explicit PageWindow(NumberSessions *numbers, QSize size = QSize(1200, 740))
     {
         window.resize(size);
         auto *layout = new QVBoxLayout(&window);
@@ -239,7 +239,7 @@ private slots:
 
 private:
     // Rents a number for projects[index] from the page and waits for its card.
-    bool rentNumber(Page &page, int index);
+    bool rentNumber(PageWindow &page, int index);
     // No number has a code query out (also while no page shows them).
     bool numbersIdle() const
     {
@@ -285,7 +285,7 @@ void TestInfoReceptionScreen::cleanup()
     _clock.reset();
 }
 
-bool TestInfoReceptionScreen::rentNumber(Page &page, int index)
+bool TestInfoReceptionScreen::rentNumber(PageWindow &page, int index)
 {
     const auto before = page.cards().size();
     if (!QTest::qWaitFor([&] { return page.getNumberButton(index) && page.getNumberButton(index)->isEnabled(); }))
@@ -300,7 +300,7 @@ bool TestInfoReceptionScreen::rentNumber(Page &page, int index)
 void TestInfoReceptionScreen::pagesLoadAsTheListNearsItsEnd()
 {
     // The sandbox has 30 projects: three pages of ten.
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QTRY_VERIFY(page.listShown());
     QCOMPARE(requests("GET", "/api/v1/project").size(), 1u);
     QCOMPARE(requests("GET", "/api/v1/project")[0].target, std::string("/api/v1/project?pageIndex=1&pageSize=10"));
@@ -334,7 +334,7 @@ void TestInfoReceptionScreen::aCompleteFirstPageAsksForNothingMore()
 {
     QFETCH(int, count);
     _sandbox->answer("GET", "/api/v1/project", 200, projectPage(count, {"A", "B", "C"}));
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QTRY_VERIFY(page.listShown());
     QTRY_VERIFY(page.list()->rowWidget(2));
     page.list()->verticalScrollBar()->setValue(page.list()->verticalScrollBar()->maximum());
@@ -350,8 +350,11 @@ void TestInfoReceptionScreen::failedLoadsShowTheErrorView_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("refused") << 200 << QString::fromStdString(refusal("服务器繁忙")) << "Exception: 服务器繁忙";
     QTest::newRow("data not an object") << 200 << QString::fromStdString(envelope("[]")) << "";
+    // A page that does not read is no empty catalogue: it fails with the reason.
     QTest::newRow("count as text") << 200 << QString::fromStdString(envelope(R"({"count":"3","list":[{"code":"A"}]})"))
-                                   << "没有找到项目";
+                                   << "\"count\" 应为整数，实际为文本 \"3\"";
+    QTest::newRow("list not an array") << 200 << QString::fromStdString(envelope(R"({"count":3,"list":{"code":"A"}})"))
+                                       << "\"list\" 应为数组，实际为对象 {\"code\":\"A\"}";
 }
 
 void TestInfoReceptionScreen::failedLoadsShowTheErrorView()
@@ -361,13 +364,9 @@ void TestInfoReceptionScreen::failedLoadsShowTheErrorView()
     QFETCH(QString, shown);
     _sandbox->answer("GET", "/api/v1/project", status, body.toStdString());
     LogCapture log;
-    Page page(_numbers.get());
-    if (shown == QStringLiteral("没有找到项目")) {
-        QTRY_VERIFY(page.shows(shown));
-        QVERIFY(!page.shows(QStringLiteral("加载失败")));
-        return;
-    }
+    PageWindow page(_numbers.get());
     QTRY_VERIFY(page.shows(QStringLiteral("加载失败")));
+    QVERIFY(!page.shows(QStringLiteral("没有找到项目")));
     QVERIFY(Ui::find<QAbstractButton>(page.screen, QStringLiteral("重试")));
     if (!shown.isEmpty())
         QVERIFY(page.shows(shown));
@@ -378,7 +377,7 @@ void TestInfoReceptionScreen::failedLoadsShowTheErrorView()
 void TestInfoReceptionScreen::retryLoadsTheFirstPageAgain()
 {
     UserManager::currentToken.reset();
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QTRY_VERIFY(page.shows(QStringLiteral("Exception: 用户未登录")));
     QCOMPARE(requests("GET", "/api/v1/project").size(), 0u);
 
@@ -402,7 +401,7 @@ void TestInfoReceptionScreen::searchSendsTheNameAsTyped()
 {
     QFETCH(QString, typed);
     QFETCH(QString, target);
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QTRY_VERIFY(page.listShown());
     auto *field = Ui::find<QLineEdit>(page.screen, QStringLiteral("按项目名称搜索"));
     QVERIFY(field);
@@ -422,7 +421,7 @@ void TestInfoReceptionScreen::aSearchWhileAPageLoadsReplacesIt()
     slow.body = projectPage(30, {"OLD1", "OLD2"});
     slow.delay = 400ms;
     _sandbox->server().script("GET", "/api/v1/project", 1, slow);
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QTRY_COMPARE(requests("GET", "/api/v1/project").size(), 1u);
     auto *field = Ui::find<QLineEdit>(page.screen, QStringLiteral("按项目名称搜索"));
     QTest::keyClicks(field, QStringLiteral("Nova"));
@@ -439,7 +438,7 @@ void TestInfoReceptionScreen::aListTallerThanItsRowsLoadsTheNextPageItself()
 {
     // Ten 66 px rows are shorter than the list of a tall window: without a scroll bar the user could
     // never reach the next page, so the list asks for it until it can scroll.
-    Page page(_numbers.get(), QSize(1200, 1300));
+    PageWindow page(_numbers.get(), QSize(1200, 1300));
     QTRY_COMPARE(requests("GET", "/api/v1/project").size(), 2u);
     QCOMPARE(requests("GET", "/api/v1/project")[1].query.at("pageIndex"), std::string("2"));
     QTRY_VERIFY(!page.list()->isLoadingMore());
@@ -464,7 +463,7 @@ void TestInfoReceptionScreen::aNumberBecomesACardAtTheTop()
     _sandbox->answer("GET", "/api/v1/phone/search", 200,
                      envelope(R"([{"number":"13800000001","origin":"44","operator":"1"},)"
                               R"({"number":"13800000002","origin":"44","operator":"1"},{"number":"13800000003"}])"));
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QVERIFY(page.placeholder() == QStringLiteral("暂无号码，请点击右上角获取"));
     auto *batchRelease = Ui::find<QAbstractButton>(page.screen, QStringLiteral("批量释放"));
     QVERIFY(batchRelease && !batchRelease->isEnabled());
@@ -488,7 +487,7 @@ void TestInfoReceptionScreen::theOptionsGoIntoTheNumberRequest()
     _sandbox->answer("GET", "/api/v1/dict-data/option-select", 200,
                      envelope(R"([{"label":"北京","value":"11"},{"label":"联通","value":2}])"));
     _sandbox->answer("GET", "/api/v1/phone/search", 200, envelope("[]", "暂无可用号码"));
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QTRY_VERIFY(page.listShown());
     QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("高级选项")), Qt::LeftButton);
     QComboBox *province = nullptr;
@@ -535,7 +534,7 @@ void TestInfoReceptionScreen::aFailedNumberRequestShowsOnlyInAnEmptyPanel()
     QFETCH(int, status);
     QFETCH(QString, body);
     QFETCH(QString, shown);
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     _sandbox->script("GET", "/api/v1/phone/search", 1, {.status = status, .body = body.toStdString()});
     QTRY_VERIFY(page.getNumberButton(0));
     QTest::mouseClick(page.getNumberButton(0), Qt::LeftButton);
@@ -559,7 +558,7 @@ void TestInfoReceptionScreen::onlyOneNumberRequestPerProjectAtATime()
     slow.body = envelope(R"([{"number":"13800000001"}])");
     slow.delay = 300ms;
     _sandbox->server().setOverride("GET", "/api/v1/phone/search", slow);
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QTRY_VERIFY(page.getNumberButton(1));
     QTest::mouseClick(page.getNumberButton(0), Qt::LeftButton);
     QCOMPARE(page.getNumberButton(0)->text(), QStringLiteral("获取中"));
@@ -579,7 +578,7 @@ void TestInfoReceptionScreen::cardsShowTheOriginLabels()
 {
     _sandbox->answer("GET", "/api/v1/phone/search", 200,
                      envelope(R"([{"number":"13800000001","origin":"44","operator":"9"}])"));
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     // The sandbox's dictionaries name province 44; operator 9 is in none and shows as its code.
     QTRY_VERIFY(Ui::visibleTexts(page.cards()[0]).contains(QStringLiteral("广东 / 9")));
@@ -591,7 +590,7 @@ void TestInfoReceptionScreen::aNumberAnsweredAfterThePageClosedIsShownWhenItOpen
     slow.body = envelope(R"([{"number":"13800000001"}])");
     slow.delay = 300ms;
     _sandbox->server().setOverride("GET", "/api/v1/phone/search", slow);
-    auto page = std::make_unique<Page>(_numbers.get());
+    auto page = std::make_unique<PageWindow>(_numbers.get());
     QTRY_VERIFY(page->getNumberButton(0));
     QTest::mouseClick(page->getNumberButton(0), Qt::LeftButton);
     QTRY_COMPARE(requests("GET", "/api/v1/phone/search").size(), 1u);
@@ -601,7 +600,7 @@ void TestInfoReceptionScreen::aNumberAnsweredAfterThePageClosedIsShownWhenItOpen
     QTRY_COMPARE(_numbers->sessions().size(), 1u);
     _clock->advance(1s);
     QTRY_COMPARE(requests("POST", "/api/v1/phone/code").size(), 1u);
-    Page again(_numbers.get());
+    PageWindow again(_numbers.get());
     QCOMPARE(again.cards().size(), 1);
     QCOMPARE(again.number(again.cards()[0]), QStringLiteral("13800000001"));
     QVERIFY(again.cards()[0]->entryAnimation()->state() != QAbstractAnimation::Running);
@@ -612,7 +611,7 @@ void TestInfoReceptionScreen::aNumberAnsweredAfterThePageClosedIsShownWhenItOpen
 void TestInfoReceptionScreen::aFailureShownBesideCardsDoesNotComeBackLater()
 {
     _sandbox->answer("POST", "/api/v1/phone/code", 200, envelope("[]"));
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     _sandbox->script("GET", "/api/v1/phone/search", 1, {.body = refusal("余额不足，请先充值")});
     QTest::mouseClick(page.getNumberButton(1), Qt::LeftButton);
@@ -630,7 +629,7 @@ void TestInfoReceptionScreen::aFailureShownBesideCardsDoesNotComeBackLater()
 
 void TestInfoReceptionScreen::anArrivedCodeIsShownHighlightedAndReleasedOnce()
 {
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     PhoneSessionCard *card = page.cards()[0];
     const QString number = page.number(card);
@@ -663,7 +662,7 @@ void TestInfoReceptionScreen::anArrivedCodeIsShownHighlightedAndReleasedOnce()
 
 void TestInfoReceptionScreen::contentWithoutCodeStopsPollingButKeepsTheCard()
 {
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     PhoneSessionCard *card = page.cards()[0];
     // Until the SMS comes, the record is empty and so is its time: no SMS yet, and nothing to log.
@@ -690,7 +689,7 @@ void TestInfoReceptionScreen::contentWithoutCodeStopsPollingButKeepsTheCard()
 
 void TestInfoReceptionScreen::theListScrollsToTheCardWhoseCodeCame()
 {
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     for (int rental = 0; rental < 10; ++rental)
         QVERIFY(rentNumber(page, rental % 5));
     // Only the eighth card from the top gets its SMS: the platform has it ready, the others never.
@@ -715,7 +714,7 @@ void TestInfoReceptionScreen::theListScrollsToTheCardWhoseCodeCame()
 
 void TestInfoReceptionScreen::aMalformedAnswerIsLoggedAndPollingGoesOn()
 {
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     LogCapture log;
     _sandbox->script("POST", "/api/v1/phone/code", 1,
@@ -734,7 +733,7 @@ void TestInfoReceptionScreen::aMalformedAnswerIsLoggedAndPollingGoesOn()
 
 void TestInfoReceptionScreen::everyWaitingNumberIsAskedForOnceASecond()
 {
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     for (int index = 0; index < 3; ++index)
         QVERIFY(rentNumber(page, index));
     _sandbox->server().clearRequests();
@@ -755,7 +754,7 @@ void TestInfoReceptionScreen::aNumberWithoutCodeLeavesAfterTenMinutes()
     // The last sandbox project never sends an SMS.
     _sandbox->answer("GET", "/api/v1/phone/search", 200, envelope(R"([{"number":"13800000001"}])"));
     _sandbox->answer("POST", "/api/v1/phone/code", 200, envelope("[]"));
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     _clock->advance(599s);
     QTRY_COMPARE(page.cards().size(), 1);
@@ -777,7 +776,7 @@ void TestInfoReceptionScreen::aQueryOutAtTenMinutesIsDecidedByItsAnswer()
 {
     QFETCH(bool, withCode);
     _sandbox->answer("POST", "/api/v1/phone/code", 200, envelope("[]"));
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     _clock->advance(598s);
     QTRY_VERIFY(page.idle());
@@ -813,7 +812,7 @@ void TestInfoReceptionScreen::aQueryOutAtTenMinutesIsDecidedByItsAnswer()
 
 void TestInfoReceptionScreen::leavingThePageKeepsEveryNumberAndItsCode()
 {
-    auto page = std::make_unique<Page>(_numbers.get());
+    auto page = std::make_unique<PageWindow>(_numbers.get());
     QVERIFY(rentNumber(*page, 0));
     _clock->advance(1s); // the first number's first query: its SMS is due sixty seconds later
     QTRY_VERIFY(page->idle());
@@ -843,7 +842,7 @@ void TestInfoReceptionScreen::leavingThePageKeepsEveryNumberAndItsCode()
 
     // Back on the page: both cards in their order, the code shown and highlighted as if it had just
     // come, the countdown where time has brought it; the catalogue starts over.
-    Page again(_numbers.get());
+    PageWindow again(_numbers.get());
     QCOMPARE(again.cards().size(), 2);
     QCOMPARE(again.number(again.cards()[0]), waiting);
     QCOMPARE(again.number(again.cards()[1]), withCode);
@@ -865,7 +864,7 @@ void TestInfoReceptionScreen::leavingThePageKeepsEveryNumberAndItsCode()
 void TestInfoReceptionScreen::closingTheOwnerEndsThePollingWithoutReleasing()
 {
     {
-        Page page(_numbers.get());
+        PageWindow page(_numbers.get());
         QVERIFY(rentNumber(page, 0));
         _clock->advance(1s);
         QTRY_COMPARE(requests("POST", "/api/v1/phone/code").size(), 1u);
@@ -908,7 +907,7 @@ void TestInfoReceptionScreen::singleOperationsConfirmThenReport()
     QFETCH(bool, refused);
     QFETCH(QString, strip);
     QFETCH(int, kind);
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     PhoneSessionCard *card = page.cards()[0];
     const QString number = page.number(card);
@@ -941,7 +940,7 @@ void TestInfoReceptionScreen::singleOperationsConfirmThenReport()
 
 void TestInfoReceptionScreen::cancellingAConfirmationSendsNothing()
 {
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     _clock->advance(10s);
     auto *release = Ui::find<QAbstractButton>(page.cards()[0], QStringLiteral("释放"));
@@ -963,7 +962,7 @@ void TestInfoReceptionScreen::cancellingAConfirmationSendsNothing()
 void TestInfoReceptionScreen::aCardThatExpiredDuringTheDialogIsStillReleased()
 {
     _sandbox->answer("POST", "/api/v1/phone/code", 200, envelope("[]"));
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     const QString number = page.number(page.cards()[0]);
     _clock->advance(590s);
@@ -997,7 +996,7 @@ void TestInfoReceptionScreen::aConfirmationAnsweredAfterTheCodeCameKeepsTheCode(
     QFETCH(QString, strip);
     QFETCH(int, blacklists);
     _sandbox->answer("POST", "/api/v1/phone/code", 200, envelope("[]"));
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     PhoneSessionCard *card = page.cards()[0];
     const QString number = page.number(card);
@@ -1043,7 +1042,7 @@ void TestInfoReceptionScreen::batchesSendOneRequestPerProjectInCardOrder()
     QFETCH(bool, refuseB);
     QFETCH(QString, strip);
     QFETCH(int, kind);
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     // Oldest first: A, B, A, B, A, so the cards read A, B, A, B, A from the top.
     for (int index : {0, 1, 0, 1, 0})
         QVERIFY(rentNumber(page, index));
@@ -1092,7 +1091,7 @@ void TestInfoReceptionScreen::batchesSendOneRequestPerProjectInCardOrder()
 
 void TestInfoReceptionScreen::aBatchKeepsCardsItDidNotRelease()
 {
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     for (int index : {0, 1, 0})
         QVERIFY(rentNumber(page, index));
     QStringList numbersB;
@@ -1129,7 +1128,7 @@ void TestInfoReceptionScreen::aBatchKeepsCardsItDidNotRelease()
 
 void TestInfoReceptionScreen::removingTheHighlightedCardEndsItsHighlight()
 {
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     _sandbox->script("POST", "/api/v1/phone/code", 1, {.body = codeAnswer()});
     _clock->advance(1s);
@@ -1154,7 +1153,7 @@ void TestInfoReceptionScreen::searchAndRetryKeepTheCards_data()
 void TestInfoReceptionScreen::searchAndRetryKeepTheCards()
 {
     QFETCH(bool, failFirst);
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     QVERIFY(rentNumber(page, 1));
     const QStringList before{page.number(page.cards()[0]), page.number(page.cards()[1])};
@@ -1179,7 +1178,7 @@ void TestInfoReceptionScreen::searchAndRetryKeepTheCards()
 }
 void TestInfoReceptionScreen::withoutATokenNothingIsSent()
 {
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     UserManager::currentToken.reset();
     _sandbox->server().clearRequests();
@@ -1223,7 +1222,7 @@ void TestInfoReceptionScreen::helpLeadsToTheCustomerServiceLink()
                                  return opens ? std::nullopt : std::optional<QString>(QStringLiteral("没有浏览器"));
                              }});
     LogCapture capture;
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("收到的验证码有问题？")), Qt::LeftButton);
     SmsHelpDialog *help = nullptr;
     QTRY_VERIFY((help = page.window.findChild<SmsHelpDialog *>()));
@@ -1251,7 +1250,7 @@ void TestInfoReceptionScreen::aReceivedCodeCanBeRefundedWithScreenshots()
     QVERIFY(image.save(screenshot));
     FilePicker::setBackend([screenshot](QWidget *, FilePicker::TypeGroup, bool) { return pickFixed({screenshot}); });
 
-    Page page(_numbers.get());
+    PageWindow page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
     PhoneSessionCard *card = page.cards()[0];
     QVERIFY(!Ui::find<QAbstractButton>(card, QStringLiteral("问题反馈")));

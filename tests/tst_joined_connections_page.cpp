@@ -52,13 +52,13 @@ std::string joinedPage(const std::vector<std::pair<std::string, int>> &rows, int
 }
 
 // The joined connections page pushed on a navigator, as the "专属对接" page opens it.
-struct Page
+struct PageWindow
 {
     mutable QWidget window;
     Navigator *navigator = nullptr;
     QPointer<JoinedConnectionsPage> screen;
 
-    explicit Page(QSize size = QSize(1200, 740))
+    explicit PageWindow(QSize size = QSize(1200, 740))
     {
         window.resize(size);
         auto *layout = new QVBoxLayout(&window);
@@ -189,7 +189,7 @@ void TestJoinedConnectionsPage::cleanup()
 void TestJoinedConnectionsPage::theFirstPageLoadsWithPagination()
 {
     // The demo user has joined eleven connections: two pages.
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     QCOMPARE(requests("GET").size(), 1u);
     QCOMPARE(requests("GET")[0].target, std::string("/api/v1/connection/user?pageIndex=1&pageSize=10"));
@@ -223,7 +223,7 @@ void TestJoinedConnectionsPage::theFirstPageLoadsWithPagination()
 void TestJoinedConnectionsPage::aRowShowsItsConnection()
 {
     _sandbox->answer("GET", kPath, 200, joinedPage({{"C1", 1}}, 1));
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     const QStringList texts = Ui::visibleTexts(page.row(0));
     for (const QString &text : {QStringLiteral("项目C1"), QStringLiteral("对接码: C1"), QStringLiteral("项目码: PC1"),
@@ -254,7 +254,7 @@ void TestJoinedConnectionsPage::statusesGiveBadgesAndActions()
     QFETCH(QString, toggle);
     QFETCH(QString, absent);
     _sandbox->answer("GET", kPath, 200, joinedPage({{"C1", 1}, {"C2", 2}, {"C0", 0}}, 3));
-    Page page;
+    PageWindow page;
     QTRY_COMPARE(page.rows().size(), 3);
     auto *shownBadge = page.row(index)->findChild<QLabel *>(QStringLiteral("statusBadge"));
     QCOMPARE(shownBadge->text(), badge);
@@ -293,7 +293,7 @@ void TestJoinedConnectionsPage::failedLoadsShowTheErrorView()
     if (!body.isEmpty())
         _sandbox->script("GET", kPath, 1, {.status = 200, .body = body.toStdString()});
     LogCapture log;
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.button(QStringLiteral("重试")));
     auto *text = page.screen->findChild<QLabel *>(QStringLiteral("joinedErrorText"));
     QVERIFY2(text->text().startsWith(shown), qPrintable(text->text()));
@@ -315,7 +315,7 @@ void TestJoinedConnectionsPage::failedLoadsShowTheErrorView()
 
 void TestJoinedConnectionsPage::rowsAreBuiltAsTheyScrollIntoView()
 {
-    Page page(QSize(1200, 520));
+    PageWindow page(QSize(1200, 520));
     QTRY_VERIFY(page.listShown());
     QVERIFY2(page.rows().size() < 10, qPrintable(QString::number(page.rows().size())));
     QScrollBar *bar = page.list()->verticalScrollBar();
@@ -333,7 +333,7 @@ void TestJoinedConnectionsPage::rowsAreBuiltAsTheyScrollIntoView()
 void TestJoinedConnectionsPage::theSelectAllBoxFollowsTheSelection()
 {
     _sandbox->answer("GET", kPath, 200, joinedPage({{"C1", 1}, {"C2", 2}, {"C0", 0}}, 3));
-    Page page;
+    PageWindow page;
     QTRY_COMPARE(page.rows().size(), 3);
     SelectionCheckBox *all = page.selectAll();
     QVERIFY(all);
@@ -377,7 +377,7 @@ void TestJoinedConnectionsPage::theSelectAllBoxFollowsTheSelection()
 
 void TestJoinedConnectionsPage::aReloadEmptiesTheSelectionAFailedOneKeepsIt()
 {
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     page.click(page.row(0)->selectBox());
     page.click(page.row(3)->selectBox());
@@ -401,7 +401,7 @@ void TestJoinedConnectionsPage::aReloadEmptiesTheSelectionAFailedOneKeepsIt()
 
 void TestJoinedConnectionsPage::aBatchPauseSendsOneRequestInSelectionOrder()
 {
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     const QStringList order{page.code(4), page.code(0), page.code(2)};
     page.click(page.row(4)->selectBox());
@@ -437,7 +437,7 @@ void TestJoinedConnectionsPage::aBatchPauseSendsOneRequestInSelectionOrder()
 
 void TestJoinedConnectionsPage::anExitIsADeleteWithABody()
 {
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     const QString code = page.code(1);
     const QString project = page.row(1)->item().projectName;
@@ -465,7 +465,7 @@ void TestJoinedConnectionsPage::anExitIsADeleteWithABody()
 
 void TestJoinedConnectionsPage::cancellingSendsNothing()
 {
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     page.click(page.rowButton(0, QStringLiteral("退出")));
     QTRY_VERIFY(page.dialog());
@@ -495,7 +495,7 @@ void TestJoinedConnectionsPage::aPageEmptiedByAnOperationStepsBack()
 {
     QFETCH(int, countLeft);
     QFETCH(bool, rowsLeft);
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     page.click(page.button(QStringLiteral("下一页")));
     QTRY_VERIFY(page.shows(QStringLiteral("第 2 页，共 2 页")));
@@ -573,7 +573,7 @@ void TestJoinedConnectionsPage::failuresNameTheWordOrTheActionCode()
     const QString word = action == QLatin1String("start") ? QStringLiteral("开启")
                          : action == QLatin1String("pause") ? QStringLiteral("暂停")
                                                             : QStringLiteral("退出");
-    Page page;
+    PageWindow page;
     QTRY_COMPARE(page.rows().size(), 2);
     if (batch) {
         page.click(page.selectAll());
@@ -599,7 +599,7 @@ void TestJoinedConnectionsPage::failuresNameTheWordOrTheActionCode()
 
 void TestJoinedConnectionsPage::withoutATokenNothingIsSent()
 {
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     UserManager::currentToken.reset();
     page.click(page.rowButton(0, QStringLiteral("退出")));
@@ -616,7 +616,7 @@ void TestJoinedConnectionsPage::withoutATokenNothingIsSent()
 
 void TestJoinedConnectionsPage::theProjectCellCopiesTheCode()
 {
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     const QString code = page.code(2);
     LogCapture log;
@@ -631,7 +631,7 @@ void TestJoinedConnectionsPage::theProjectCellCopiesTheCode()
 
 void TestJoinedConnectionsPage::theBackArrowClosesThePage()
 {
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     page.click(page.button(QStringLiteral("返回")));
     QTRY_VERIFY(!page.screen);

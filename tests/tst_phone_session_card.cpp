@@ -196,6 +196,7 @@ private slots:
 
     void showsTheSessionState_data();
     void showsTheSessionState();
+    void smsTextsShowAsPlainText();
     void actionsEmitOnlyWhileOperable();
     void formatsRemainingTime_data();
     void formatsRemainingTime();
@@ -317,6 +318,18 @@ void TestPhoneSessionCard::showsTheSessionState()
         QCOMPARE(toneOf(textColour(codeLabel)), Tone::Green);
 
     Ui::grabIfAsked(&f.window, QStringLiteral("card-") + QLatin1String(QTest::currentDataTag()), 50);
+}
+
+void TestPhoneSessionCard::smsTextsShowAsPlainText()
+{
+    // An SMS is the sender's text: markup in it is shown as it is, never read as rich text.
+    const QString sms = QStringLiteral("<b>【星聊】</b>验证码 <a href=\"x\">1234</a><img src=\"y\">");
+    CardFixture f;
+    f.session->updateCodeInfo(std::nullopt, sms, std::nullopt);
+    f.card->refresh();
+    QLabel *content = labelReading(f.card, sms);
+    QVERIFY(content);
+    QCOMPARE(content->textFormat(), Qt::PlainText);
 }
 
 void TestPhoneSessionCard::actionsEmitOnlyWhileOperable()

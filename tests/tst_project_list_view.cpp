@@ -1,6 +1,7 @@
 #include "models/project_model.h"
 #include "screens/info_reception/project_list_view.h"
 #include "support/ui.h"
+#include "utils/price_text.h"
 #include "utils/theme.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/custom_button.h"
@@ -351,7 +352,7 @@ void TestProjectListView::busyProjectOnlyDisablesItsOwnRow()
         const QList<QLabel *> narrow = rowLabels(list.view->rowWidget(index));
         QVERIFY(narrow.first()->geometry().right() < narrow.last()->x());
         QVERIFY(narrow.last()->geometry().right() < buttonOf(list.view->rowWidget(index))->x());
-        QCOMPARE(narrow.last()->text(), list.projects[std::size_t(index)].formattedPrice());
+        QCOMPARE(narrow.last()->text(), PriceText::yuan(list.projects[std::size_t(index)].price));
     }
     Ui::grabIfAsked(&list.window, QStringLiteral("project_list_view_narrow"), 300);
     list.window.resize(480, list.window.height());

@@ -34,8 +34,7 @@ private slots:
 
     void projectReadsItsMembers_data();
     void projectReadsItsMembers();
-    void projectPageFallsBackToAnEmptyPage_data();
-    void projectPageFallsBackToAnEmptyPage();
+    void projectPageKeepsUnreadableProjectsAsPlaceholders();
     void phoneInfoReadsItsMembers_data();
     void phoneInfoReadsItsMembers();
     void dictOptionReadsItsMembers_data();
@@ -52,7 +51,8 @@ private slots:
     void searchPathEncodesEveryValue_data();
     void searchPathEncodesEveryValue();
     void anEncodedProjectCodeReachesThePlatformWhole();
-    void projectPageWhoseDataIsNoObjectIsAReadError();
+    void projectPageThatDoesNotReadIsAReadError_data();
+    void projectPageThatDoesNotReadIsAReadError();
     void searchTakesTheFirstNumberOnly();
     void codeQueryAndReleaseSendTheirBodies();
     void dictionariesBeginWithNoRestriction();
@@ -81,16 +81,16 @@ void TestReceptionApi::projectReadsItsMembers_data()
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("price");
+    QTest::addColumn<double>("price");
     QTest::addColumn<bool>("logged");
-    QTest::newRow("complete") << R"({"id":7,"code":"P1","name":"星聊","price":12.5})" << "P1" << "星聊" << "¥12.50" << false;
-    QTest::newRow("integer price") << R"({"code":"P1","name":"a","price":5})" << "P1" << "a" << "¥5.00" << false;
-    QTest::newRow("absent members") << R"({})" << "" << "未知项目" << "¥0.00" << false;
+    QTest::newRow("complete") << R"({"id":7,"code":"P1","name":"星聊","price":12.5})" << "P1" << "星聊" << 12.5 << false;
+    QTest::newRow("integer price") << R"({"code":"P1","name":"a","price":5})" << "P1" << "a" << 5.0 << false;
+    QTest::newRow("absent members") << R"({})" << "" << "未知项目" << 0.0 << false;
     QTest::newRow("null members") << R"({"id":null,"code":null,"name":null,"price":null})" << "" << "未知项目"
-                                  << "¥0.00" << false;
-    QTest::newRow("price as text") << R"({"code":"P1","price":"5"})" << "error" << "数据解析失败" << "¥0.00" << true;
-    QTest::newRow("code as number") << R"({"code":12})" << "error" << "数据解析失败" << "¥0.00" << true;
-    QTest::newRow("id as decimal") << R"({"id":1.5,"code":"P1"})" << "error" << "数据解析失败" << "¥0.00" << true;
+                                  << 0.0 << false;
+    QTest::newRow("price as text") << R"({"code":"P1","price":"5"})" << "error" << "数据解析失败" << 0.0 << true;
+    QTest::newRow("code as number") << R"({"code":12})" << "error" << "数据解析失败" << 0.0 << true;
+    QTest::newRow("id as decimal") << R"({"id":1.5,"code":"P1"})" << "error" << "数据解析失败" << 0.0 << true;
 }
 
 void TestReceptionApi::projectReadsItsMembers()
@@ -98,42 +98,25 @@ void TestReceptionApi::projectReadsItsMembers()
     QFETCH(QString, json);
     QFETCH(QString, code);
     QFETCH(QString, name);
-    QFETCH(QString, price);
+    QFETCH(double, price);
     QFETCH(bool, logged);
     LogCapture log;
     const Project project = Project::fromJson(Json::parse(json.toStdString()));
     QCOMPARE(project.code, code);
     QCOMPARE(project.name, name);
-    QCOMPARE(project.formattedPrice(), price);
+    QCOMPARE(project.price, price);
     QCOMPARE(log.startingWith(QStringLiteral("[ProjectModel] 解析Project失败: JSON: ")).size(), logged ? 1 : 0);
 }
 
-void TestReceptionApi::projectPageFallsBackToAnEmptyPage_data()
+void TestReceptionApi::projectPageKeepsUnreadableProjectsAsPlaceholders()
 {
-    QTest::addColumn<QString>("json");
-    QTest::addColumn<qint64>("count");
-    QTest::addColumn<QStringList>("codes");
-    QTest::newRow("page") << R"({"count":25,"list":[{"code":"A"},{"code":"B","price":"x"}]})" << qint64(25)
-                          << QStringList{QStringLiteral("A"), QStringLiteral("error")};
-    QTest::newRow("count zero keeps the list") << R"({"count":0,"list":[{"code":"A"}]})" << qint64(0)
-                                               << QStringList{QStringLiteral("A")};
-    QTest::newRow("list not an array") << R"({"count":3,"list":{"code":"A"}})" << qint64(3) << QStringList{};
-    QTest::newRow("count as text") << R"({"count":"3","list":[{"code":"A"}]})" << qint64(0) << QStringList{};
-    QTest::newRow("element not an object") << R"({"count":3,"list":[{"code":"A"},7]})" << qint64(0)
-                                           << QStringList{};
-}
-
-void TestReceptionApi::projectPageFallsBackToAnEmptyPage()
-{
-    QFETCH(QString, json);
-    QFETCH(qint64, count);
-    QFETCH(QStringList, codes);
-    const ProjectListData page = ProjectListData::fromJson(Json::parse(json.toStdString()));
-    QCOMPARE(page.count, count);
+    const ProjectListData page = ProjectListData::fromJson(
+        Json::parse(R"({"count":25,"list":[{"code":"A"},{"code":"B","price":"x"}]})"));
+    QCOMPARE(page.count, 25);
     QStringList read;
     for (const Project &project : page.list)
         read << project.code;
-    QCOMPARE(read, codes);
+    QCOMPARE(read, (QStringList{QStringLiteral("A"), QStringLiteral("error")}));
 }
 
 void TestReceptionApi::phoneInfoReadsItsMembers_data()
@@ -337,13 +320,23 @@ void TestReceptionApi::searchPathPutsTheOptionsInOrder()
     QCOMPARE(PhoneApi::searchPath(connectionUsed, numbers, operatorCode, origin, QStringLiteral("P1")), path);
 }
 
-void TestReceptionApi::projectPageWhoseDataIsNoObjectIsAReadError()
+void TestReceptionApi::projectPageThatDoesNotReadIsAReadError_data()
 {
-    _sandbox->answer("GET", "/api/v1/project", 200, envelope("[1,2]"));
+    QTest::addColumn<QString>("data");
+    QTest::newRow("data not an object") << "[1,2]";
+    QTest::newRow("count as text") << R"({"count":"3","list":[{"code":"A"}]})";
+    QTest::newRow("list not an array") << R"({"count":3,"list":{"code":"A"}})";
+    QTest::newRow("element not an object") << R"({"count":3,"list":[{"code":"A"},7]})";
+}
+
+void TestReceptionApi::projectPageThatDoesNotReadIsAReadError()
+{
+    QFETCH(QString, data);
+    _sandbox->answer("GET", "/api/v1/project", 200, envelope(data.toStdString()));
     const auto result = QCoro::waitFor(ProjectApi::getProjects(std::nullopt, 1, _token));
     QVERIFY(result.success);
     QVERIFY(!result.record);
-    QVERIFY(result.readError);
+    QVERIFY(result.readError && !result.readError->isEmpty());
 
     _sandbox->reset();
     _token = _sandbox->signIn();

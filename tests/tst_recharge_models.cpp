@@ -68,12 +68,8 @@ private slots:
     void recordRefusesWrongTypes_data();
     void recordRefusesWrongTypes();
     void recordToJsonKeepsTheTableOrder();
-    void formattedAmount_data();
-    void formattedAmount();
     void formattedDeductionTime_data();
     void formattedDeductionTime();
-    void recordPage_data();
-    void recordPage();
 
     // Calls.
     void orderBodyWritesTheAmountWithADecimalPoint_data();
@@ -184,7 +180,6 @@ void TestRechargeModels::recordReadsEveryMember()
     QCOMPARE(item.sessionStatus, 1);
     QCOMPARE(item.sessionContent, QStringLiteral("【星聊】验证码 1234"));
     QCOMPARE(item.code, QStringLiteral("1234"));
-    QCOMPARE(item.formattedAmount(), QStringLiteral("¥88.50"));
     QCOMPARE(item.formattedDeductionTime(), QStringLiteral("2024-12-14 08:07"));
     // Written back unchanged, member for member.
     QCOMPARE(dump(item.toJson()), dump(json));
@@ -220,7 +215,6 @@ void TestRechargeModels::recordDefaults()
     QCOMPARE(item.sessionStatus, 0);
     QCOMPARE(item.sessionContent, QString());
     QCOMPARE(item.code, QString());
-    QCOMPARE(item.formattedAmount(), QStringLiteral("¥0.00"));
     QCOMPARE(item.formattedDeductionTime(), QStringLiteral("-"));
 }
 
@@ -276,25 +270,6 @@ void TestRechargeModels::recordToJsonKeepsTheTableOrder()
     QCOMPARE(dump(json["amount"]), QStringLiteral("100.0"));
 }
 
-void TestRechargeModels::formattedAmount_data()
-{
-    QTest::addColumn<QString>("amount");
-    QTest::addColumn<QString>("shown");
-    QTest::newRow("integer") << "100" << "¥100.00";
-    QTest::newRow("one decimal") << "88.5" << "¥88.50";
-    QTest::newRow("rounded") << "12.345" << "¥12.35";
-    QTest::newRow("thousands") << "10000" << "¥10000.00";
-    QTest::newRow("zero") << "0" << "¥0.00";
-}
-
-void TestRechargeModels::formattedAmount()
-{
-    QFETCH(QString, amount);
-    QFETCH(QString, shown);
-    const RechargeRecordItem item = RechargeRecordItem::fromJson(parse(QStringLiteral(R"({"amount":%1})").arg(amount)));
-    QCOMPARE(item.formattedAmount(), shown);
-}
-
 void TestRechargeModels::formattedDeductionTime_data()
 {
     QTest::addColumn<QString>("members"); // the member as JSON text, or "" for none
@@ -324,40 +299,6 @@ void TestRechargeModels::formattedDeductionTime()
     QFETCH(QString, shown);
     const RechargeRecordItem item = RechargeRecordItem::fromJson(parse(QLatin1Char('{') + members + QLatin1Char('}')));
     QCOMPARE(item.formattedDeductionTime(), shown);
-}
-
-void TestRechargeModels::recordPage_data()
-{
-    QTest::addColumn<QString>("json");
-    QTest::addColumn<bool>("valid");
-    QTest::addColumn<int>("count");
-    QTest::addColumn<int>("rows");
-    QTest::newRow("two of 21") << R"({"count":21,"pageIndex":2,"pageSize":20,"list":[{"id":1},{"id":2}]})" << true << 21
-                               << 2;
-    QTest::newRow("everything absent") << "{}" << true << 0 << 0;
-    QTest::newRow("list null") << R"({"count":3,"list":null})" << true << 3 << 0;
-    QTest::newRow("count as text") << R"({"count":"21","list":[]})" << false << 0 << 0;
-    QTest::newRow("list as object") << R"({"count":1,"list":{"id":1}})" << false << 0 << 0;
-    QTest::newRow("element not an object") << R"({"count":1,"list":[5]})" << false << 0 << 0;
-    QTest::newRow("element with amount as text") << R"({"count":1,"list":[{"amount":"100"}]})" << false << 0 << 0;
-    QTest::newRow("pageIndex as text") << R"({"count":1,"list":[],"pageIndex":"1"})" << false << 0 << 0;
-    QTest::newRow("pageSize as decimal") << R"({"count":1,"list":[],"pageSize":20.0})" << false << 0 << 0;
-    QTest::newRow("not an object") << "[]" << false << 0 << 0;
-}
-
-void TestRechargeModels::recordPage()
-{
-    QFETCH(QString, json);
-    QFETCH(bool, valid);
-    QFETCH(int, count);
-    QFETCH(int, rows);
-    if (!valid) {
-        QVERIFY_THROWS_EXCEPTION(JsonReadError, RechargeRecordData::fromJson(parse(json)));
-        return;
-    }
-    const RechargeRecordData page = RechargeRecordData::fromJson(parse(json));
-    QCOMPARE(page.count, count);
-    QCOMPARE(int(page.list.size()), rows);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -71,12 +71,12 @@ std::string orderAnswer(const QString &payUrl)
 }
 
 // The page alone in a window, as the home screen shows it.
-struct Page
+struct PageWindow
 {
     mutable QWidget window;
     QPointer<RechargePage> page;
 
-    Page()
+    PageWindow()
     {
         window.resize(1200, 740);
         auto *layout = new QVBoxLayout(&window);
@@ -202,6 +202,7 @@ private slots:
     void failedLoadsShowTheErrorView();
     void anEmptyListShowsThePlaceholder();
     void retryLoadsPageOneAndRefreshTheCurrentPage();
+    void aPageThatComesAfterANewerLoadIsDropped();
     void withoutATokenTheRecordsAskToSignIn();
 
     // Choosing the amount
@@ -245,9 +246,9 @@ private:
         return list.empty() ? std::string() : list.back().query.at("pageIndex");
     }
     // Goes to page target by the arrows, from page 1.
-    void goToPage(Page &page, int target);
+    void goToPage(PageWindow &page, int target);
     // Chooses amount in the field, confirms the reminder and waits until the order has been answered.
-    void payConfirmed(Page &page, const QString &amount);
+    void payConfirmed(PageWindow &page, const QString &amount);
 
     std::unique_ptr<SandboxFixture> _sandbox;
     std::unique_ptr<ManualClock> _clock;
@@ -293,7 +294,7 @@ void TestRechargePage::cleanup()
     _clock.reset();
 }
 
-void TestRechargePage::goToPage(Page &page, int target)
+void TestRechargePage::goToPage(PageWindow &page, int target)
 {
     for (int index = 2; index <= target; ++index) {
         const auto before = requests("GET", kCost).size();
@@ -305,7 +306,7 @@ void TestRechargePage::goToPage(Page &page, int target)
     }
 }
 
-void TestRechargePage::payConfirmed(Page &page, const QString &amount)
+void TestRechargePage::payConfirmed(PageWindow &page, const QString &amount)
 {
     QTRY_VERIFY(page.listShown() || !page.errorText().isEmpty() || page.shows(QStringLiteral("暂无充值记录")));
     page.type(amount);
@@ -324,7 +325,7 @@ void TestRechargePage::theFirstPageShowsTheRecharges()
 {
     // The demo user has 24 recharges of every status.
     LogCapture log;
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     QCOMPARE(QString::fromStdString(requests("GET", kCost).at(0).target),
              QStringLiteral("/api/v1/cost?pageIndex=1&pageSize=20&type=1"));
@@ -392,7 +393,7 @@ void TestRechargePage::pagingFollowsTheCount()
     QFETCH(bool, previous);
     QFETCH(bool, next);
     _sandbox->answer("GET", kCost, 200, recordPage(count, {record("A", 4), record("B", 3)}));
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     goToPage(page, goTo);
     QCOMPARE(page.pageText(), text);
@@ -441,7 +442,7 @@ void TestRechargePage::statusesShowTheirTextAndColour()
     QFETCH(QString, colour);
     QFETCH(QString, iconColour);
     _sandbox->answer("GET", kCost, 200, recordPage(1, {record("PAY1", status, R"("amount":100)")}));
-    Page page;
+    PageWindow page;
     QTRY_COMPARE(page.rows().size(), 1);
     RechargeRecordRow *row = page.rows()[0];
     QCOMPARE(row->statusChip()->text(), text);
@@ -487,7 +488,7 @@ void TestRechargePage::rowsShowTheRecordsFields()
     QFETCH(QStringList, texts);
     _sandbox->answer("GET", kCost, 200,
                      recordPage(1, {record("PAY1", 4, R"("source":"USDT-TRC20",)" + members.toStdString())}));
-    Page page;
+    PageWindow page;
     QTRY_COMPARE(page.rows().size(), 1);
     QCOMPARE(Ui::visibleTexts(page.rows()[0]), texts);
     Ui::grabIfAsked(&page.window, QStringLiteral("recharge-row"), 300);
@@ -520,7 +521,7 @@ void TestRechargePage::failedLoadsShowTheErrorView()
     QFETCH(QString, logged);
     _sandbox->answer("GET", kCost, 200, body.toStdString());
     LogCapture log;
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(!page.errorText().isEmpty());
     if (shown.endsWith(QStringLiteral(": "))) {
         QVERIFY2(page.errorText().startsWith(shown) && page.errorText().size() > shown.size(),
@@ -538,7 +539,7 @@ void TestRechargePage::failedLoadsShowTheErrorView()
 void TestRechargePage::anEmptyListShowsThePlaceholder()
 {
     _sandbox->answer("GET", kCost, 200, recordPage(0, {}));
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.shows(QStringLiteral("暂无充值记录")));
     QVERIFY(!page.listShown());
     QVERIFY(!page.button(QStringLiteral("重试")));
@@ -548,7 +549,7 @@ void TestRechargePage::anEmptyListShowsThePlaceholder()
 
 void TestRechargePage::retryLoadsPageOneAndRefreshTheCurrentPage()
 {
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     goToPage(page, 2);
     QCOMPARE(page.rows().size(), 4);
@@ -571,10 +572,30 @@ void TestRechargePage::retryLoadsPageOneAndRefreshTheCurrentPage()
     QCOMPARE(page.rows().size(), 20);
 }
 
+void TestRechargePage::aPageThatComesAfterANewerLoadIsDropped()
+{
+    PageWindow page;
+    QTRY_VERIFY(page.listShown());
+    // The second page is slow; the refresh, sent after it, of the page on show is not.
+    _sandbox->script("GET", kCost, 1, {.status = 200, .body = recordPage(24, {record("LATE", 4)}), .delay = 800ms});
+    page.click(QStringLiteral("下一页"));
+    QTRY_COMPARE(requests("GET", kCost).size(), 2u);
+    page.click(QStringLiteral("刷新"));
+    QTRY_COMPARE(requests("GET", kCost).size(), 3u);
+    QCOMPARE(lastRecordsPage(), std::string("1"));
+    QTRY_VERIFY(page.listShown());
+    QCOMPARE(page.pageText(), QStringLiteral("第 1 页，共 2 页"));
+    // The second page's answer comes last and changes nothing.
+    QTest::qWait(1200);
+    QCOMPARE(page.pageText(), QStringLiteral("第 1 页，共 2 页"));
+    QCOMPARE(page.rows().size(), 20);
+    QVERIFY(!page.shows(QStringLiteral("订单号: LATE")));
+}
+
 void TestRechargePage::withoutATokenTheRecordsAskToSignIn()
 {
     UserManager::currentToken.reset();
-    Page page;
+    PageWindow page;
     QTRY_COMPARE(page.errorText(), QStringLiteral("用户未登录，请重新登录"));
     QCOMPARE(requests("GET", kCost).size(), 0u);
 
@@ -625,7 +646,7 @@ void TestRechargePage::theFilterKeepsTheLeadingAmount()
     QFETCH(bool, pasted);
     QFETCH(QString, kept);
     QFETCH(QString, caption);
-    Page page;
+    PageWindow page;
     if (pasted)
         page.paste(input);
     else
@@ -661,7 +682,7 @@ void TestRechargePage::amountsOutsideTheBoundsCannotBePaid()
     QFETCH(QString, typed);
     QFETCH(QString, caption);
     QFETCH(bool, enabled);
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     page.type(typed);
     QCOMPARE(page.payButton()->text(), caption);
@@ -682,7 +703,7 @@ void TestRechargePage::amountsOutsideTheBoundsCannotBePaid()
 
 void TestRechargePage::quickAmountsAndTheFieldChooseTogether()
 {
-    Page page;
+    PageWindow page;
     // Two rows of three equally wide buttons, 50 px high.
     QStringList captions;
     for (QuickAmountButton *button : page.quickButtons())
@@ -733,7 +754,7 @@ void TestRechargePage::quickAmountsAndTheFieldChooseTogether()
 
 void TestRechargePage::theKeyboardFollowsTheVisualOrder()
 {
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     const auto buttons = page.quickButtons();
     QList<QWidget *> expected;
@@ -793,7 +814,7 @@ void TestRechargePage::theReminderDecidesBeforeAnythingIsSent_data()
 void TestRechargePage::theReminderDecidesBeforeAnythingIsSent()
 {
     QFETCH(QString, before);
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     page.type(QStringLiteral("100"));
     PaymentWarningDialog *reminder = page.openReminder();
@@ -834,7 +855,7 @@ void TestRechargePage::theReminderDecidesBeforeAnythingIsSent()
 void TestRechargePage::aCreatedOrderOpensItsPageAndReloadsTheRecords()
 {
     LogCapture log;
-    Page page;
+    PageWindow page;
     payConfirmed(page, QStringLiteral("100"));
 
     const auto orders = requests("POST", kPay);
@@ -900,7 +921,7 @@ void TestRechargePage::theAmountIsSentWithADecimalPoint()
     QFETCH(QString, typed);
     QFETCH(QString, body);
     _sandbox->answer("POST", kPay, 200, orderAnswer(kPayUrl));
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     if (typed.isEmpty())
         QTest::mouseClick(page.quick(QStringLiteral("¥50")), Qt::LeftButton);
@@ -916,7 +937,7 @@ void TestRechargePage::theAmountIsSentWithADecimalPoint()
 
 void TestRechargePage::theButtonWaitsWhileTheOrderIsCreated()
 {
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     _sandbox->script("POST", kPay, 1, {.status = 200, .body = orderAnswer(kPayUrl), .delay = 300ms});
     page.type(QStringLiteral("12.5"));
@@ -936,7 +957,7 @@ void TestRechargePage::theButtonWaitsWhileTheOrderIsCreated()
 void TestRechargePage::refusedOrdersShowTheServersMessage()
 {
     LogCapture log;
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     const QStringList before = Ui::visibleTexts(page.rows()[0]);
     _sandbox->script("POST", kPay, 1, {.status = 200, .body = refusal("充值通道维护中")});
@@ -956,7 +977,7 @@ void TestRechargePage::refusedOrdersShowTheServersMessage()
 void TestRechargePage::unreadableOrdersShowTheError()
 {
     LogCapture log;
-    Page page;
+    PageWindow page;
     _sandbox->script("POST", kPay, 1, {.status = 200, .body = R"({"code":200,"msg":"ok","data":null})"});
     payConfirmed(page, QStringLiteral("100"));
     QVERIFY2(page.strip().startsWith(QStringLiteral("创建支付订单异常: ")), qPrintable(page.strip()));
@@ -982,7 +1003,7 @@ void TestRechargePage::addressesThatAreNoWebPagesAreOfferedForCopying()
     QFETCH(QString, payUrl);
     _sandbox->answer("POST", kPay, 200, orderAnswer(payUrl));
     LogCapture log;
-    Page page;
+    PageWindow page;
     payConfirmed(page, QStringLiteral("100"));
     QTRY_VERIFY(page.dialog<PaymentUrlCopyDialog>());
     PaymentUrlCopyDialog *dialog = page.dialog<PaymentUrlCopyDialog>();
@@ -1029,7 +1050,7 @@ void TestRechargePage::launchFallsBackToThePlatformDefault()
         _platformFailure = QStringLiteral("没有默认浏览器");
     _sandbox->answer("POST", kPay, 200, orderAnswer(kPayUrl));
     LogCapture log;
-    Page page;
+    PageWindow page;
     payConfirmed(page, QStringLiteral("100"));
 
     QList<UrlLauncher::Mode> modes;
@@ -1058,7 +1079,7 @@ void TestRechargePage::theCopyDialogPutsTheAddressOnTheClipboard()
     _externalFailure = QStringLiteral("没有浏览器");
     _platformFailure = QStringLiteral("没有默认浏览器");
     _sandbox->answer("POST", kPay, 200, orderAnswer(kPayUrl));
-    Page page;
+    PageWindow page;
     payConfirmed(page, QStringLiteral("100"));
     QTRY_VERIFY(page.dialog<PaymentUrlCopyDialog>());
     PaymentUrlCopyDialog *dialog = page.dialog<PaymentUrlCopyDialog>();
@@ -1099,7 +1120,7 @@ void TestRechargePage::theCopyDialogClosesWithoutCopying()
     _externalFailure = QStringLiteral("没有浏览器");
     _platformFailure = QStringLiteral("没有默认浏览器");
     _sandbox->answer("POST", kPay, 200, orderAnswer(kPayUrl));
-    Page page;
+    PageWindow page;
     payConfirmed(page, QStringLiteral("100"));
     QTRY_VERIFY(page.dialog<PaymentUrlCopyDialog>());
     PaymentUrlCopyDialog *dialog = page.dialog<PaymentUrlCopyDialog>();
@@ -1119,7 +1140,7 @@ void TestRechargePage::theCopyDialogClosesWithoutCopying()
 void TestRechargePage::withoutATokenTheReminderStillComesFirst()
 {
     LogCapture log;
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     UserManager::currentToken.reset();
     page.type(QStringLiteral("100"));
@@ -1145,7 +1166,7 @@ void TestRechargePage::aClosedPageShowsNothingLater()
 {
     QFETCH(bool, duringTheOrder);
     LogCapture log;
-    Page page;
+    PageWindow page;
     QTRY_VERIFY(page.listShown());
     _sandbox->script("POST", kPay, 1, {.status = 200, .body = orderAnswer(kPayUrl), .delay = 200ms});
     page.type(QStringLiteral("100"));

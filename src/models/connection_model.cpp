@@ -64,11 +64,6 @@ Json ConnectionCode::toJson() const
     return json;
 }
 
-QString ConnectionCode::formattedPrice() const
-{
-    return QStringLiteral("¥") + QString::number(price, 'f', 2);
-}
-
 QString ConnectionCode::typeLabel() const
 {
     switch (type) {
@@ -79,21 +74,4 @@ QString ConnectionCode::typeLabel() const
     default:
         return QStringLiteral("未知");
     }
-}
-
-ConnectionData ConnectionData::fromJson(const Json &json)
-{
-    const Json &object = JsonReader::object(json, "ConnectionData");
-    ConnectionData page;
-    if (const Json *list = JsonReader::optionalArray(object, "list")) {
-        page.list.reserve(list->size());
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const std::string what = "list[" + std::to_string(i) + "]";
-            page.list.push_back(ConnectionCode::fromJson(JsonReader::object((*list)[i], what.c_str())));
-        }
-    }
-    page.count = JsonReader::integer(object, "count");
-    page.pageIndex = JsonReader::integer(object, "pageIndex", 1);
-    page.pageSize = JsonReader::integer(object, "pageSize", 10);
-    return page;
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "models/json.h"
+#include "models/page.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 // One exclusive connection code offered by the platform.
 struct ConnectionCode
@@ -38,21 +38,9 @@ struct ConnectionCode
     static ConnectionCode fromJson(const Json &json);
     // The nineteen keys in table order; the price as a decimal, lastUsedTime null when none.
     Json toJson() const;
-    // "¥" and the price with exactly two decimals ("¥0.50").
-    QString formattedPrice() const;
     // "公开" (1), "私有" (2), "未知" (any other value).
     QString typeLabel() const;
 };
 
 // One page of connection codes.
-struct ConnectionData
-{
-    std::vector<ConnectionCode> list;
-    // Codes over all pages.
-    std::int64_t count = 0;
-    std::int64_t pageIndex = 1;
-    std::int64_t pageSize = 10;
-
-    // Strict, throws JsonReadError (see ConnectionCode::fromJson).
-    static ConnectionData fromJson(const Json &json);
-};
+using ConnectionData = Page<ConnectionCode>;

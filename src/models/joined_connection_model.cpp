@@ -2,8 +2,6 @@
 
 #include "models/json_reader.h"
 
-#include <string>
-
 JoinedConnectionItem JoinedConnectionItem::fromJson(const Json &json)
 {
     const Json &object = JsonReader::object(json, "JoinedConnectionItem");
@@ -43,11 +41,6 @@ Json JoinedConnectionItem::toJson() const
     return json;
 }
 
-QString JoinedConnectionItem::formattedPrice() const
-{
-    return QStringLiteral("¥") + QString::number(price, 'f', 2);
-}
-
 QString JoinedConnectionItem::statusLabel() const
 {
     switch (status) {
@@ -58,21 +51,4 @@ QString JoinedConnectionItem::statusLabel() const
     default:
         return QStringLiteral("未知");
     }
-}
-
-JoinedConnectionData JoinedConnectionData::fromJson(const Json &json)
-{
-    const Json &object = JsonReader::object(json, "JoinedConnectionData");
-    JoinedConnectionData page;
-    if (const Json *list = JsonReader::optionalArray(object, "list")) {
-        page.list.reserve(list->size());
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const std::string what = "list[" + std::to_string(i) + "]";
-            page.list.push_back(JoinedConnectionItem::fromJson(JsonReader::object((*list)[i], what.c_str())));
-        }
-    }
-    page.count = JsonReader::integer(object, "count");
-    page.pageIndex = JsonReader::integer(object, "pageIndex", 1);
-    page.pageSize = JsonReader::integer(object, "pageSize", 10);
-    return page;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "models/json.h"
+#include "models/page.h"
 
 #include <QString>
 
 #include <cstdint>
-#include <vector>
 
 // One connection the user has joined.
 struct JoinedConnectionItem
@@ -33,21 +33,9 @@ struct JoinedConnectionItem
     static JoinedConnectionItem fromJson(const Json &json);
     // The thirteen keys in table order.
     Json toJson() const;
-    // "¥" and the price with exactly two decimals ("¥0.50").
-    QString formattedPrice() const;
     // "开启" (1), "暂停" (2), "未知" (any other value).
     QString statusLabel() const;
 };
 
 // One page of joined connections.
-struct JoinedConnectionData
-{
-    std::vector<JoinedConnectionItem> list;
-    // Joined connections over all pages.
-    std::int64_t count = 0;
-    std::int64_t pageIndex = 1;
-    std::int64_t pageSize = 10;
-
-    // Strict, throws JsonReadError (see JoinedConnectionItem::fromJson).
-    static JoinedConnectionData fromJson(const Json &json);
-};
+using JoinedConnectionData = Page<JoinedConnectionItem>;

@@ -39,38 +39,3 @@ Json Project::toJson() const
     json["price"] = price;
     return json;
 }
-
-QString Project::formattedPrice() const
-{
-    return QStringLiteral("¥") + QString::number(price, 'f', 2);
-}
-
-ProjectListData ProjectListData::fromJson(const Json &json)
-{
-    try {
-        const Json &object = JsonReader::object(json, "ProjectListData");
-        ProjectListData page;
-        page.count = JsonReader::integer(object, "count");
-        const auto list = object.find("list");
-        if (list != object.end() && list->is_array()) {
-            page.list.reserve(list->size());
-            for (const Json &element : *list)
-                page.list.push_back(Project::fromJson(JsonReader::object(element, "list")));
-        }
-        return page;
-    } catch (const std::exception &failure) {
-        logReadFailure(QStringLiteral("ProjectListData"), json, failure);
-        return ProjectListData{};
-    }
-}
-
-Json ProjectListData::toJson() const
-{
-    Json json = Json::object();
-    json["count"] = count;
-    Json projects = Json::array();
-    for (const Project &project : list)
-        projects.push_back(project.toJson());
-    json["list"] = std::move(projects);
-    return json;
-}

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "models/json.h"
+#include "models/page.h"
 
 #include <QString>
-
-#include <cstdint>
-#include <vector>
 
 // One project offered by the platform, identified everywhere by its code.
 struct Project
@@ -18,20 +16,7 @@ struct Project
     // ("error", "数据解析失败", 0.0). "id" is checked (an integer when present) but not kept.
     static Project fromJson(const Json &json);
     Json toJson() const;
-
-    // "¥" and the price with exactly two decimals ("¥5.00").
-    QString formattedPrice() const;
 };
 
-// One page of the project catalogue.
-struct ProjectListData
-{
-    // Projects matching the query over all pages.
-    std::int64_t count = 0;
-    std::vector<Project> list;
-
-    // Never fails: an element of "list" that is not an object, or a "count" that is not an
-    // integer, is logged and gives an empty page with count 0.
-    static ProjectListData fromJson(const Json &json);
-    Json toJson() const;
-};
+// One page of the project catalogue; its count is of the projects matching the query.
+using ProjectListData = Page<Project>;

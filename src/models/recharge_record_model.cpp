@@ -65,11 +65,6 @@ Json RechargeRecordItem::toJson() const
     return json;
 }
 
-QString RechargeRecordItem::formattedAmount() const
-{
-    return QStringLiteral("¥") + QString::number(amount, 'f', 2);
-}
-
 QString RechargeRecordItem::formattedDeductionTime() const
 {
     return formatTime(deductionTime.value_or(QString()));
@@ -80,22 +75,4 @@ QString RechargeRecordItem::formatTime(const QString &text)
     if (text.isEmpty())
         return QStringLiteral("-");
     return DateTimeText::utcMinutes(text, DateTimeText::TimePart::Optional).value_or(text);
-}
-
-RechargeRecordData RechargeRecordData::fromJson(const Json &json)
-{
-    const Json &object = JsonReader::object(json, "RechargeRecordData");
-    RechargeRecordData page;
-    page.count = JsonReader::integer(object, "count");
-    if (const Json *list = JsonReader::optionalArray(object, "list")) {
-        page.list.reserve(list->size());
-        for (std::size_t i = 0; i < list->size(); ++i) {
-            const std::string what = "list[" + std::to_string(i) + "]";
-            page.list.push_back(RechargeRecordItem::fromJson(JsonReader::object((*list)[i], what.c_str())));
-        }
-    }
-    // Checked, not kept.
-    JsonReader::integer(object, "pageIndex", 1);
-    JsonReader::integer(object, "pageSize", 20);
-    return page;
 }

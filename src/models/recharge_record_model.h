@@ -1,12 +1,12 @@
 #pragma once
 
 #include "models/json.h"
+#include "models/page.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <optional>
-#include <vector>
 
 // One entry of the user's cost list as the recharge records show it.
 struct RechargeRecordItem
@@ -35,8 +35,6 @@ struct RechargeRecordItem
     // The sixteen members in the order above; deductionTime and lockTime null when none.
     Json toJson() const;
 
-    // "¥" and the amount with exactly two decimals ("¥100.00").
-    QString formattedAmount() const;
     // The time shown for the record: "-" without a deduction time; an ISO 8601 date, or date and
     // time ("T" or a blank between; seconds, fraction and zone optional), as "2024-03-05 08:07" -
     // the fields as written when there is no zone, in UTC when there is one; any other text as it is.
@@ -46,13 +44,4 @@ struct RechargeRecordItem
 };
 
 // One page of the recharge records.
-struct RechargeRecordData
-{
-    // Records over all pages.
-    std::int64_t count = 0;
-    std::vector<RechargeRecordItem> list;
-
-    // Strict, throws JsonReadError (see RechargeRecordItem::fromJson). "pageIndex" and "pageSize"
-    // must be integers when present; they are not kept.
-    static RechargeRecordData fromJson(const Json &json);
-};
+using RechargeRecordData = Page<RechargeRecordItem>;

@@ -1,5 +1,7 @@
 #include "services/api_service.h"
 
+#include "services/reply_errors.h"
+#include "services/request_timeouts.h"
 #include "utils/app_config.h"
 #include "utils/logger.h"
 #include "utils/plain_console.h"
@@ -10,7 +12,6 @@
 #include <QPointer>
 #include <QSslError>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QUrl>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -35,14 +36,6 @@ ApiResponse requestException(const QString &reason)
 {
     AppLogger::error(QStringLiteral("请求异常"), reason, kTag);
     return failure(QStringLiteral("请求失败: ") + reason);
-}
-
-// Errors that Qt derives from an HTTP status: the answer itself was received in full.
-bool isHttpLevelError(QNetworkReply::NetworkError error)
-{
-    const int code = int(error);
-    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
-           error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
 bool isConnectionError(QNetworkReply::NetworkError error)
@@ -165,48 +158,22 @@ QCoro::Task<ApiResponse> ApiService::_request(QString method, QString path, Head
     // Opening the request (connecting, TLS, sending) has a limit. Afterwards a slow answer is waited
     // for as long as it progresses, but a server that sends nothing at all for the idle limit has
     // gone silent and the request fails.
-    bool openTimedOut = false;
-    bool idleTimedOut = false;
-    bool certificateRejected = false;
-    QTimer openTimer;
-    openTimer.setSingleShot(true);
-    QTimer idleTimer;
-    idleTimer.setSingleShot(true);
     QNetworkReply *const pending = reply.get();
-    QObject::connect(&openTimer, &QTimer::timeout, pending, [&openTimedOut, pending] {
-        openTimedOut = true;
-        pending->abort();
-    });
-    QObject::connect(&idleTimer, &QTimer::timeout, pending, [&idleTimedOut, pending] {
-        idleTimedOut = true;
-        pending->abort();
-    });
-    const auto progressed = [&idleTimer] {
-        if (idleTimer.isActive())
-            idleTimer.start(gIdleTimeout);
-    };
-    QObject::connect(pending, &QNetworkReply::requestSent, &openTimer, [&openTimer, &idleTimer] {
-        openTimer.stop();
-        idleTimer.start(gIdleTimeout);
-    });
-    QObject::connect(pending, &QNetworkReply::metaDataChanged, &idleTimer, progressed);
-    QObject::connect(pending, &QNetworkReply::readyRead, &idleTimer, progressed);
-    QObject::connect(pending, &QNetworkReply::downloadProgress, &idleTimer, progressed);
+    RequestTimeouts timeouts(pending, gOpenTimeout, gIdleTimeout);
+    bool certificateRejected = false;
     QObject::connect(pending, &QNetworkReply::sslErrors, pending,
                      [&certificateRejected](const QList<QSslError> &) { certificateRejected = true; });
-    openTimer.start(gOpenTimeout);
 
     if (!reply->isFinished())
         co_await qCoro(pending).waitForFinished();
-    openTimer.stop();
-    idleTimer.stop();
+    timeouts.stop();
 
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (openTimedOut)
+    if (timeouts.expired() == RequestTimeouts::Expired::Open)
         co_return requestException(
             QStringLiteral("连接服务器超时（%1毫秒内未能发出请求）").arg(qint64(gOpenTimeout.count())));
-    if (idleTimedOut) {
+    if (timeouts.expired() == RequestTimeouts::Expired::Idle) {
         const QString reason = QStringLiteral("服务器在%1秒内没有任何响应")
                                    .arg(qint64(std::chrono::duration_cast<std::chrono::seconds>(gIdleTimeout).count()));
         AppLogger::error(QStringLiteral("网络请求失败"), reason, kTag);
@@ -226,7 +193,7 @@ QCoro::Task<ApiResponse> ApiService::_request(QString method, QString path, Head
         AppLogger::error(QStringLiteral("网络请求失败"), reply->errorString(), kTag);
         co_return failure(QStringLiteral("网络连接失败: ") + reply->errorString());
     }
-    if (!isHttpLevelError(error) || !statusAttribute.isValid())
+    if (!ReplyErrors::isHttpLevel(error) || !statusAttribute.isValid())
         co_return requestException(reply->errorString());
 
     const int status = statusAttribute.toInt();

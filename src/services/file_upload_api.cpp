@@ -1,6 +1,8 @@
 #include "services/file_upload_api.h"
 
 #include "services/api_service.h"
+#include "services/reply_errors.h"
+#include "services/request_timeouts.h"
 #include "utils/app_config.h"
 #include "utils/logger.h"
 #include "utils/plain_console.h"
@@ -12,7 +14,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QUrl>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -54,14 +55,6 @@ QHttpPart textField(const QByteArray &name, const QByteArray &value)
     part.setRawHeader("Content-Disposition", "form-data; name=\"" + name + '"');
     part.setBody(value);
     return part;
-}
-
-// Errors that Qt derives from an HTTP status: the answer itself was received in full.
-bool isHttpLevelError(QNetworkReply::NetworkError error)
-{
-    const int code = int(error);
-    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
-           error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
 QString durationText(std::chrono::milliseconds limit)
@@ -149,47 +142,20 @@ QCoro::Task<ApiResult<UploadedFileData>> FileUploadApi::uploadFile(QString fileP
     // The same limits as every other request: connecting has the open limit; once bytes flow, each
     // silence (nothing sent, nothing received) has the idle limit. A slow upload that keeps moving
     // is never cut, a stalled one fails.
-    bool openTimedOut = false;
-    bool idleTimedOut = false;
-    QTimer openTimer;
-    openTimer.setSingleShot(true);
-    QTimer idleTimer;
-    idleTimer.setSingleShot(true);
     QNetworkReply *const pending = reply.get();
-    QObject::connect(&openTimer, &QTimer::timeout, pending, [&openTimedOut, pending] {
-        openTimedOut = true;
-        pending->abort();
-    });
-    QObject::connect(&idleTimer, &QTimer::timeout, pending, [&idleTimedOut, pending] {
-        idleTimedOut = true;
-        pending->abort();
-    });
-    const auto progressed = [&openTimer, &idleTimer] {
-        openTimer.stop();
-        idleTimer.start(ApiService::idleTimeout());
-    };
-    QObject::connect(pending, &QNetworkReply::uploadProgress, &idleTimer, [progressed](qint64 sent, qint64) {
-        if (sent > 0)
-            progressed();
-    });
-    QObject::connect(pending, &QNetworkReply::requestSent, &idleTimer, progressed);
-    QObject::connect(pending, &QNetworkReply::metaDataChanged, &idleTimer, progressed);
-    QObject::connect(pending, &QNetworkReply::readyRead, &idleTimer, progressed);
-    QObject::connect(pending, &QNetworkReply::downloadProgress, &idleTimer, progressed);
-    openTimer.start(ApiService::openTimeout());
+    RequestTimeouts timeouts(pending, ApiService::openTimeout(), ApiService::idleTimeout());
 
     if (!reply->isFinished())
         co_await qCoro(pending).waitForFinished();
-    openTimer.stop();
-    idleTimer.stop();
+    timeouts.stop();
 
-    if (openTimedOut)
+    if (timeouts.expired() == RequestTimeouts::Expired::Open)
         co_return uploadException(QStringLiteral("连接服务器超时（%1内未能开始上传）").arg(durationText(ApiService::openTimeout())));
-    if (idleTimedOut)
+    if (timeouts.expired() == RequestTimeouts::Expired::Idle)
         co_return uploadException(QStringLiteral("服务器在%1内没有任何响应").arg(durationText(ApiService::idleTimeout())));
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!isHttpLevelError(error) || !statusAttribute.isValid())
+    if (!ReplyErrors::isHttpLevel(error) || !statusAttribute.isValid())
         co_return uploadException(reply->errorString());
 
     const int status = statusAttribute.toInt();

@@ -16,7 +16,8 @@ public:
     static constexpr int pageSize = 10;
 
     // One page (pageIndex from 1), narrowed to names holding name when it is given and not
-    // empty. The record is the page; an answer whose "data" is not an object is a read error.
+    // empty. The record is the page; an answer whose "data" does not read as one (Page::fromJson)
+    // is a read error.
     static QCoro::Task<ApiResult<ProjectListData>> getProjects(std::optional<QString> name, int pageIndex,
                                                                 QString token) noexcept;
     static QString projectsPath(const std::optional<QString> &name, int pageIndex);

@@ -11,19 +11,6 @@
 #include <QLayout>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *line(const QString &text, int pixels, const QColor &colour, QWidget *parent,
-             QFont::Weight weight = QFont::Normal)
-{
-    QLabel *label = TextLabel::create(text, pixels, colour, parent, weight);
-    label->setTextFormat(Qt::PlainText); // the version comes from the server
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
-
 ForcedUpdateDialog::ForcedUpdateDialog(QWidget *host, const UpdateInfo &info)
     : OverlayDialog(host, Options{.closeOnEscape = false, .closeOnOutsideClick = false})
 {
@@ -51,17 +38,19 @@ ForcedUpdateDialog::ForcedUpdateDialog(QWidget *host, const UpdateInfo &info)
     icon->setPixmap(Icons::icon(Icons::Kind::Update, Theme::updateForcedIcon).pixmap(iconSize, devicePixelRatioF()));
     icon->setAccessibleName(tr("更新图标"));
     titleRow->addWidget(icon);
-    titleRow->addWidget(line(title, Theme::updateTitlePx, Theme::updateTitleText, panel(), QFont::Bold), 1);
+    titleRow->addWidget(TextLabel::wrapped(title, Theme::updateTitlePx, Theme::updateTitleText, panel(), QFont::Bold),
+                        1);
     column->addLayout(titleRow);
 
     auto *body = new QVBoxLayout;
     body->setSpacing(Theme::updateLineSpacing);
-    body->addWidget(line(current, Theme::updateTextPx, Theme::updateBodyText, panel()));
-    body->addWidget(line(latest, Theme::updateTextPx, Theme::updateBodyText, panel()));
+    body->addWidget(TextLabel::wrapped(current, Theme::updateTextPx, Theme::updateBodyText, panel()));
+    body->addWidget(TextLabel::wrapped(latest, Theme::updateTextPx, Theme::updateBodyText, panel()));
     body->addSpacing(Theme::updateNoticeGap);
-    body->addWidget(line(reason, Theme::updateTextPx, Theme::updateBodyText, panel()));
-    body->addWidget(line(restartNotice, Theme::updateSmallPx, Theme::updateRestartNotice, panel()));
-    body->addWidget(line(refuseNotice, Theme::updateSmallPx, Theme::updateRefuseNotice, panel(), QFont::Bold));
+    body->addWidget(TextLabel::wrapped(reason, Theme::updateTextPx, Theme::updateBodyText, panel()));
+    body->addWidget(TextLabel::wrapped(restartNotice, Theme::updateSmallPx, Theme::updateRestartNotice, panel()));
+    body->addWidget(
+        TextLabel::wrapped(refuseNotice, Theme::updateSmallPx, Theme::updateRefuseNotice, panel(), QFont::Bold));
     column->addLayout(body);
 
     auto *buttons = new QHBoxLayout;

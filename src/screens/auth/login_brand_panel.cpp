@@ -4,6 +4,7 @@
 #include "utils/theme.h"
 #include "widgets/common/gradient_text_label.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,20 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// A label on the gradient, set through font and palette rather than a style sheet: style sheets
-// are costly to apply while the first screen is built.
-QLabel *whiteLabel(const QString &text, int pixelSize, QWidget *parent, const QColor &colour = Theme::onBrand)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 // A feature icon on its translucent rounded tile, all in one pixmap.
 QPixmap featureTile(Icons::Kind kind, int tile, int icon, qreal ratio)
@@ -95,7 +82,7 @@ LoginBrandPanel::LoginBrandPanel(QWidget *parent)
     layout->addSpacing(12);
 
     // 3. The badge.
-    auto *badge = whiteLabel(tr("用户端"), 13, column);
+    QLabel *badge = TextLabel::create(tr("用户端"), 13, Theme::onBrand, column);
     badge->setStyleSheet(
         QStringLiteral("color: %1; font-size: 13px; font-weight: 600; padding: 4px 14px;"
                        "background: %2; border: 1px solid %3; border-radius: %4px;")
@@ -105,10 +92,9 @@ LoginBrandPanel::LoginBrandPanel(QWidget *parent)
     layout->addSpacing(24);
 
     // 4. The tagline.
-    auto *tagline = whiteLabel(tr("专业的语音/短信验证码服务平台\n为您的业务提供可靠的通信解决方案"), 16, column,
-                               Theme::loginTagline);
+    QLabel *tagline = TextLabel::wrapped(tr("专业的语音/短信验证码服务平台\n为您的业务提供可靠的通信解决方案"), 16,
+                                         Theme::loginTagline, column);
     tagline->setAlignment(Qt::AlignCenter);
-    tagline->setWordWrap(true);
     layout->addWidget(tagline);
     layout->addSpacing(36);
 
@@ -132,7 +118,7 @@ LoginBrandPanel::LoginBrandPanel(QWidget *parent)
         icon->setAlignment(Qt::AlignCenter);
         icon->setPixmap(featureTile(feature.icon, 36, 20, ratio));
         row->addWidget(icon);
-        row->addWidget(whiteLabel(feature.text, 15, featureBox));
+        row->addWidget(TextLabel::create(feature.text, 15, Theme::onBrand, featureBox));
         row->addStretch(1);
         featureLayout->addLayout(row);
     }

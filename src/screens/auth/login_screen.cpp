@@ -18,7 +18,9 @@
 #include "widgets/common/developer_dialog.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
+#include "widgets/common/slim_scroll_bar.h"
 #include "widgets/common/success_animation_widget.h"
+#include "widgets/common/text_label.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -28,7 +30,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -69,17 +70,10 @@ LoginScreen::LoginScreen(QWidget *parent)
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     // The panel scrolls only when the window is too low for the form; Tab never stops on it.
     scroll->setFocusPolicy(Qt::NoFocus);
-    // The panel's white shows through; only the scroll bar carries a style sheet, so that the
-    // form's controls are not restyled through it (which would also slow down the first frame).
+    // The panel's white shows through; the slim scroll bar's style sheet stays on the bar, so that
+    // the form's controls are not restyled through it (which would also slow down the first frame).
     scroll->viewport()->setAutoFillBackground(false);
-    scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 32px; }"
-                       "QScrollBar::handle:vertical:hover { background: %4; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; border: none; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(Theme::scrollBarWidth)
-            .arg(Theme::border.name(), QString::number((Theme::scrollBarWidth - 4) / 2), Theme::fieldHint.name()));
+    SlimScrollBar::apply(scroll, Theme::border, Theme::fieldHint);
     _formSlide = new QWidget(scroll);
     _formSlide->installEventFilter(this);
     _form = buildForm();
@@ -150,25 +144,10 @@ QWidget *LoginScreen::buildForm()
     layout->addWidget(_narrowIcon, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
 
-    auto *title = new QLabel(tr("欢迎回来"), form);
-    QFont titleFont = title->font();
-    titleFont.setPixelSize(Theme::loginTitlePx);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    QPalette titlePalette = title->palette();
-    titlePalette.setColor(QPalette::WindowText, Theme::text);
-    title->setPalette(titlePalette);
-    layout->addWidget(title);
+    layout->addWidget(TextLabel::create(tr("欢迎回来"), Theme::loginTitlePx, Theme::text, form, QFont::Bold));
     layout->addSpacing(8);
-    auto *subtitle = new QLabel(tr("登录您的账户开始使用短信服务"), form);
-    QFont subtitleFont = subtitle->font();
-    subtitleFont.setPixelSize(Theme::loginSubtitlePx);
-    subtitle->setFont(subtitleFont);
-    QPalette subtitlePalette = subtitle->palette();
-    subtitlePalette.setColor(QPalette::WindowText, Theme::textSecondary);
-    subtitle->setPalette(subtitlePalette);
-    subtitle->setWordWrap(true);
-    layout->addWidget(subtitle);
+    layout->addWidget(
+        TextLabel::wrapped(tr("登录您的账户开始使用短信服务"), Theme::loginSubtitlePx, Theme::textSecondary, form));
     layout->addSpacing(32);
 
     _accountField = new CustomTextField(tr("账户"), tr("请输入您的账户"),

@@ -37,15 +37,6 @@ std::runtime_error failure(const QString &text)
     return std::runtime_error(text.toStdString());
 }
 
-QLabel *line(const QString &text, int pixels, const QColor &colour, QWidget *parent,
-             QFont::Weight weight = QFont::Normal)
-{
-    QLabel *label = TextLabel::create(text, pixels, colour, parent, weight);
-    label->setTextFormat(Qt::PlainText); // error texts may quote addresses and server texts
-    label->setWordWrap(true);
-    return label;
-}
-
 // Bytes as megabytes with one decimal: "3.0MB".
 QString megabytes(qint64 bytes)
 {
@@ -130,7 +121,8 @@ UpdateProgressDialog::UpdateProgressDialog(QWidget *host, QString download, std:
     icon->setPixmap(Icons::icon(Icons::Kind::Download, Theme::updateDownloadIcon).pixmap(iconSize, devicePixelRatioF()));
     icon->setAccessibleName(tr("下载图标"));
     titleRow->addWidget(icon);
-    titleRow->addWidget(line(title, Theme::updateTitlePx, Theme::updateTitleText, panel(), QFont::Bold), 1);
+    titleRow->addWidget(TextLabel::wrapped(title, Theme::updateTitlePx, Theme::updateTitleText, panel(), QFont::Bold),
+                        1);
     column->addLayout(titleRow);
 
     auto *body = new QVBoxLayout;
@@ -145,11 +137,12 @@ UpdateProgressDialog::UpdateProgressDialog(QWidget *host, QString download, std:
                             .arg(QString::number(Theme::updateProgressHeight / 2),
                                  Colors::css(Theme::updateProgressTrack), Colors::css(Theme::updateProgressFill)));
     body->addWidget(_bar);
-    _status = line(QString(), Theme::updateTextPx, Theme::updateBodyText, panel());
+    _status = TextLabel::wrapped(QString(), Theme::updateTextPx, Theme::updateBodyText, panel());
     body->addWidget(_status);
-    _percent = line(QString(), Theme::updateSmallPx, Theme::updatePercentText, panel());
+    _percent = TextLabel::wrapped(QString(), Theme::updateSmallPx, Theme::updatePercentText, panel());
     body->addWidget(_percent);
-    _restartLine = line(tr("更新器已启动，应用将自动重启"), Theme::updateSmallPx, Theme::updateStartedText, panel());
+    _restartLine =
+        TextLabel::wrapped(tr("更新器已启动，应用将自动重启"), Theme::updateSmallPx, Theme::updateStartedText, panel());
     _restartLine->hide();
     body->addWidget(_restartLine);
     column->addLayout(body);

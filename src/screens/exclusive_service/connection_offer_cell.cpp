@@ -4,8 +4,9 @@
 #include "utils/theme.h"
 #include "widgets/common/focus_ring.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/keyboard_focus.h"
+#include "widgets/common/text_label.h"
 
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,22 +16,13 @@
 
 namespace {
 
-QLabel *lineLabel(const QString &text, int pixels, const QColor &colour, bool bold, QWidget *parent)
+// label as a line of the cell: it keeps its own colour, wraps within the cell's width and leaves
+// the clicks to the cell.
+QLabel *asLine(QLabel *label)
 {
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    if (bold)
-        font.setWeight(QFont::DemiBold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    // Inside a button a label would take the button's text role; these keep their own colours.
+    // Inside a button a label would take the button's text role.
     label->setForegroundRole(QPalette::WindowText);
-    label->setWordWrap(true);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    // The cell takes the clicks.
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -45,7 +37,7 @@ ConnectionOfferCell::ConnectionOfferCell(const QString &projectName, const QStri
     setObjectName(QStringLiteral("connectionOfferCell"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::StrongFocus);
+    _focus = new KeyboardFocus(this);
     setText(projectName);
     setAccessibleName(tr("复制对接码 ") + code);
     setAccessibleDescription(projectName);
@@ -56,10 +48,12 @@ ConnectionOfferCell::ConnectionOfferCell(const QString &projectName, const QStri
     row->setSpacing(6);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(Theme::exclusiveLineSpacing);
-    lines->addWidget(lineLabel(projectName, Theme::exclusiveNamePx, Theme::exclusiveNameText, true, this));
-    lines->addWidget(lineLabel(tr("对接码: ") + code, Theme::exclusiveSmallPx, Theme::exclusiveCodeText, false, this));
+    lines->addWidget(asLine(
+        TextLabel::wrapped(projectName, Theme::exclusiveNamePx, Theme::exclusiveNameText, this, QFont::DemiBold)));
     lines->addWidget(
-        lineLabel(tr("项目码: ") + projectCode, Theme::exclusiveSmallPx, Theme::exclusiveGreyText, false, this));
+        asLine(TextLabel::wrapped(tr("对接码: ") + code, Theme::exclusiveSmallPx, Theme::exclusiveCodeText, this)));
+    lines->addWidget(asLine(
+        TextLabel::wrapped(tr("项目码: ") + projectCode, Theme::exclusiveSmallPx, Theme::exclusiveGreyText, this)));
     row->addLayout(lines, 1);
 
     auto *copy = new QLabel(this);
@@ -83,22 +77,8 @@ void ConnectionOfferCell::paintEvent(QPaintEvent *)
         const qreal alpha = isDown() ? Theme::tintStrong : Theme::exclusiveCellHover;
         painter.fillPath(shape, Colors::withAlpha(Theme::brand, alpha));
     }
-    if (_keyboardFocus && hasFocus())
+    if (_focus->isShown())
         FocusRing::paint(painter, QRectF(rect()), Theme::exclusiveCellRadius);
-}
-
-void ConnectionOfferCell::focusInEvent(QFocusEvent *event)
-{
-    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
-    QAbstractButton::focusInEvent(event);
-    update();
-}
-
-void ConnectionOfferCell::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
-    update();
 }
 
 void ConnectionOfferCell::keyPressEvent(QKeyEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 
+class KeyboardFocus;
 class QLabel;
 
 // The project cell of a connection row: the project's name, "对接码: " and the code, "项目码: " and
@@ -23,11 +24,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString _code;
-    bool _keyboardFocus = false;
+    KeyboardFocus *_focus = nullptr;
 };

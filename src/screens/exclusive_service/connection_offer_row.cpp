@@ -1,8 +1,10 @@
 #include "screens/exclusive_service/connection_offer_row.h"
 
 #include "screens/exclusive_service/connection_offer_cell.h"
+#include "utils/price_text.h"
 #include "utils/theme.h"
 #include "widgets/common/custom_button.h"
+#include "widgets/common/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,18 +14,11 @@
 
 namespace {
 
-QLabel *cellLabel(const QString &text, int pixels, const QColor &colour, QWidget *parent, bool bold = false)
+// A text of a cell: wrapped within the column's width, selectable.
+QLabel *cellText(const QString &text, int pixels, const QColor &colour, QWidget *parent,
+                 QFont::Weight weight = QFont::Normal)
 {
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    if (bold)
-        font.setWeight(QFont::DemiBold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    label->setWordWrap(true);
+    QLabel *label = TextLabel::wrapped(text, pixels, colour, parent, weight);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
@@ -61,23 +56,24 @@ ConnectionOfferRow::ConnectionOfferRow(const ConnectionCode &connection, const Q
     addCell(columns, 0, _codeCell);
 
     addCell(columns, 1,
-            cellLabel(connection.formattedPrice(), Theme::exclusivePricePx, Theme::exclusivePriceText, this, true));
-    addCell(columns, 2,
-            linesCell({cellLabel(tr("运营商: ") + connection.operators, Theme::exclusiveCellPx,
-                                 Theme::exclusiveCellText, nullptr),
-                       cellLabel(tr("归属地: ") + connection.origins, Theme::exclusiveCellPx, Theme::exclusiveCellText,
-                                 nullptr)},
-                      this));
-    addCell(columns, 3,
-            linesCell({cellLabel(tr("号段: ") + connection.segment, Theme::exclusiveCellPx, Theme::exclusiveCellText,
-                                 nullptr),
-                       cellLabel(tr("类型: ") + connection.segmentType, Theme::exclusiveCellPx,
-                                 Theme::exclusiveCellText, nullptr),
-                       cellLabel(tr("对接: ") + connection.typeLabel(), Theme::exclusiveSmallPx,
-                                 Theme::exclusiveGreyText, nullptr)},
-                      this));
-    addCell(columns, 4, cellLabel(connection.cardStatus, Theme::exclusiveCellPx, Theme::exclusiveCellText, this));
-    addCell(columns, 5, cellLabel(createdText, Theme::exclusiveSmallPx, Theme::exclusiveGreyText, this));
+            cellText(PriceText::yuan(connection.price), Theme::exclusivePricePx, Theme::exclusivePriceText, this,
+                     QFont::DemiBold));
+    addCell(
+        columns, 2,
+        linesCell(
+            {cellText(tr("运营商: ") + connection.operators, Theme::exclusiveCellPx, Theme::exclusiveCellText, nullptr),
+             cellText(tr("归属地: ") + connection.origins, Theme::exclusiveCellPx, Theme::exclusiveCellText, nullptr)},
+            this));
+    addCell(
+        columns, 3,
+        linesCell(
+            {cellText(tr("号段: ") + connection.segment, Theme::exclusiveCellPx, Theme::exclusiveCellText, nullptr),
+             cellText(tr("类型: ") + connection.segmentType, Theme::exclusiveCellPx, Theme::exclusiveCellText, nullptr),
+             cellText(tr("对接: ") + connection.typeLabel(), Theme::exclusiveSmallPx, Theme::exclusiveGreyText,
+                      nullptr)},
+            this));
+    addCell(columns, 4, cellText(connection.cardStatus, Theme::exclusiveCellPx, Theme::exclusiveCellText, this));
+    addCell(columns, 5, cellText(createdText, Theme::exclusiveSmallPx, Theme::exclusiveGreyText, this));
 
     _joinButton = new CustomButton(connection.joined ? tr("已加入") : tr("加入对接"), ButtonType::primary, this);
     _joinButton->setButtonSize(ButtonSize::small);

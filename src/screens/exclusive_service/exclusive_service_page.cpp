@@ -6,6 +6,7 @@
 #include "screens/exclusive_service/join_progress_strip.h"
 #include "screens/joined_connections/joined_connections_page.h"
 #include "services/connection_api.h"
+#include "services/paged_loader.h"
 #include "utils/date_time_text.h"
 #include "utils/lazy_loader.h"
 #include "utils/logger.h"
@@ -19,6 +20,7 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/pager_bar.h"
+#include "widgets/common/slim_scroll_bar.h"
 #include "widgets/common/surface_panel.h"
 #include "widgets/common/text_label.h"
 
@@ -36,16 +38,8 @@
 
 namespace {
 
-const QString kNotSignedIn = QStringLiteral("用户未登录，请重新登录");
-const QString kListTag = QStringLiteral("CONNECTION");
 const QString kJoinTag = QStringLiteral("CONNECTION_JOIN");
 const QString kCopyTag = QStringLiteral("COPY");
-
-QLabel *textLabel(const QString &text, int pixelSize, const QColor &colour, QWidget *parent, bool bold = false)
-{
-    auto *label = TextLabel::create(text, pixelSize, colour, parent, bold ? QFont::Bold : QFont::Normal);
-    return label;
-}
 
 QLabel *iconLabel(const QPixmap &pixmap, int size, QWidget *parent)
 {
@@ -97,6 +91,12 @@ ExclusiveServicePage::ExclusiveServicePage(QWidget *parent)
 {
     setObjectName(QStringLiteral("ExclusiveServicePage"));
     setAccessibleName(QStringLiteral("专属对接"));
+    _connections = new PagedLoader<ConnectionCode>(
+        &ConnectionApi::getConnectionList,
+        {.listName = QStringLiteral("专属对接列表"),
+         .logTag = QStringLiteral("CONNECTION"),
+         .pageSize = ConnectionApi::pageSize},
+        [this] { _redraw(); }, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(Theme::exclusiveMargin, Theme::exclusiveMargin, Theme::exclusiveMargin,
@@ -132,7 +132,8 @@ QWidget *ExclusiveServicePage::_buildHeader()
                              iconPx, header);
     icon->setAccessibleName(QString());
     row->addWidget(icon);
-    QLabel *title = textLabel(QStringLiteral("专属对接"), Theme::exclusiveTitlePx, Theme::exclusiveTitle, header, true);
+    QLabel *title = TextLabel::create(QStringLiteral("专属对接"), Theme::exclusiveTitlePx, Theme::exclusiveTitle,
+                                      header, QFont::Bold);
     title->setAccessibleName(QStringLiteral("专属对接"));
     row->addWidget(title);
     row->addStretch(1);
@@ -145,7 +146,7 @@ QWidget *ExclusiveServicePage::_buildHeader()
 
     QToolButton *refresh =
         IconToolButton::create(Icons::Kind::Refresh, QStringLiteral("刷新"), header, iconButtonStyle());
-    connect(refresh, &QAbstractButton::clicked, this, [this] { _loadConnectionList(_currentPage); });
+    connect(refresh, &QAbstractButton::clicked, this, [this] { _connections->load(_connections->currentPage()); });
     row->addWidget(refresh);
     return header;
 }
@@ -164,7 +165,7 @@ QWidget *ExclusiveServicePage::_buildContent()
     QLabel *errorIcon = iconLabel(iconPixmap(Icons::Kind::Error, Theme::exclusiveErrorIcon, iconPx, ratio), iconPx,
                                   nullptr);
     errorIcon->setAccessibleName(QStringLiteral("错误"));
-    _errorText = textLabel(QString(), Theme::exclusiveStatePx, Theme::exclusiveErrorText, nullptr);
+    _errorText = TextLabel::create(QString(), Theme::exclusiveStatePx, Theme::exclusiveErrorText, nullptr);
     _errorText->setObjectName(QStringLiteral("exclusiveErrorText"));
     _errorText->setWordWrap(true);
     _errorText->setAlignment(Qt::AlignCenter);
@@ -172,14 +173,15 @@ QWidget *ExclusiveServicePage::_buildContent()
     auto *retry = new CustomButton(QStringLiteral("重试"), ButtonType::primary);
     retry->setButtonSize(ButtonSize::medium);
     retry->setIconKind(Icons::Kind::Refresh);
-    connect(retry, &QAbstractButton::clicked, this, [this] { _loadConnectionList(); });
+    connect(retry, &QAbstractButton::clicked, this, [this] { _connections->load(1); });
     _errorView = centredColumn({errorIcon, _errorText, retry}, _content);
 
     QLabel *emptyIcon = iconLabel(brokenLinkPixmap(Theme::exclusiveEmptyIcon, iconPx, ratio), iconPx, nullptr);
     emptyIcon->setAccessibleName(QString());
-    _emptyView = centredColumn(
-        {emptyIcon, textLabel(QStringLiteral("暂无专属对接数据"), Theme::exclusiveStatePx, Theme::exclusiveEmptyText, nullptr)},
-        _content);
+    _emptyView =
+        centredColumn({emptyIcon, TextLabel::create(QStringLiteral("暂无专属对接数据"), Theme::exclusiveStatePx,
+                                                    Theme::exclusiveEmptyText, nullptr)},
+                      _content);
 
     _listView = new QWidget(_content);
     auto *listLayout = new QVBoxLayout(_listView);
@@ -214,17 +216,8 @@ QWidget *ExclusiveServicePage::_buildConnectionList()
     _rowScroll->setFrameShape(QFrame::NoFrame);
     _rowScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _rowScroll->viewport()->setAutoFillBackground(false);
-    // Only the scroll bar carries a style sheet, so the rows are not restyled by it.
+    SlimScrollBar::apply(_rowScroll, Theme::borderStrong, Theme::textMuted);
     QScrollBar *bar = _rowScroll->verticalScrollBar();
-    bar->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 32px; }"
-                       "QScrollBar::handle:vertical:hover { background: %4; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; border: none; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(Theme::scrollBarWidth)
-            .arg(Theme::borderStrong.name(), QString::number((Theme::scrollBarWidth - 4) / 2),
-                 Theme::textMuted.name()));
     // While the scroll bar takes room from the rows, the column titles leave the same room.
     connect(bar, &QScrollBar::rangeChanged, this, [this](int, int maximum) {
         QLayout *titles = findChild<QWidget *>(QStringLiteral("connectionListHeader"))->layout();
@@ -253,7 +246,8 @@ QWidget *ExclusiveServicePage::_buildListHeader()
     const QStringList titles{QStringLiteral("项目信息"), QStringLiteral("价格"),     QStringLiteral("运营商/归属地"),
                              QStringLiteral("号段信息"), QStringLiteral("供卡状态"), QStringLiteral("创建时间")};
     for (int column = 0; column < titles.size(); ++column) {
-        QLabel *title = textLabel(titles[column], Theme::exclusiveHeaderPx, Theme::exclusiveHeaderText, header, true);
+        QLabel *title = TextLabel::create(titles[column], Theme::exclusiveHeaderPx, Theme::exclusiveHeaderText, header,
+                                          QFont::Bold);
         title->setWordWrap(true);
         // The project title stands over the texts of the project cells, which sit inset in their button.
         if (column == 0)
@@ -280,8 +274,10 @@ QWidget *ExclusiveServicePage::_buildPagination()
                                 .textPx = Theme::exclusivePaginationPx,
                                 .buttonStyle = iconButtonStyle()},
                                this);
-    connect(_pagination, &PagerBar::previousRequested, this, [this] { _loadConnectionList(_currentPage - 1); });
-    connect(_pagination, &PagerBar::nextRequested, this, [this] { _loadConnectionList(_currentPage + 1); });
+    connect(_pagination, &PagerBar::previousRequested, this,
+            [this] { _connections->load(_connections->currentPage() - 1); });
+    connect(_pagination, &PagerBar::nextRequested, this,
+            [this] { _connections->load(_connections->currentPage() + 1); });
     return _pagination;
 }
 
@@ -290,12 +286,12 @@ QWidget *ExclusiveServicePage::_buildPagination()
 
 void ExclusiveServicePage::_redraw()
 {
-    if (_isLoading) {
+    if (_connections->isLoading()) {
         _content->setCurrentWidget(_loadingView);
-    } else if (_errorMessage) {
-        _errorText->setText(*_errorMessage);
+    } else if (_connections->error()) {
+        _errorText->setText(*_connections->error());
         _content->setCurrentWidget(_errorView);
-    } else if (!_connectionData || _connectionData->list.empty()) {
+    } else if (!_connections->page() || _connections->page()->list.empty()) {
         _content->setCurrentWidget(_emptyView);
     } else {
         _redrawRows();
@@ -306,9 +302,9 @@ void ExclusiveServicePage::_redraw()
 
 void ExclusiveServicePage::_redrawRows()
 {
-    if (_shownGeneration == _dataGeneration)
+    if (_shownGeneration == _connections->pageGeneration())
         return;
-    _shownGeneration = _dataGeneration;
+    _shownGeneration = _connections->pageGeneration();
     // Everything but the closing stretch goes.
     while (_rowLayout->count() > 1) {
         QLayoutItem *item = _rowLayout->takeAt(0);
@@ -319,7 +315,7 @@ void ExclusiveServicePage::_redrawRows()
         delete item;
     }
     int index = 0;
-    for (const ConnectionCode &connection : _connectionData->list) {
+    for (const ConnectionCode &connection : _connections->page()->list) {
         if (index > 0)
             _rowLayout->insertWidget(_rowLayout->count() - 1,
                                      SurfacePanel::divider(Theme::exclusiveDivider, _rowScroll->widget()));
@@ -331,10 +327,8 @@ void ExclusiveServicePage::_redrawRows()
 
 void ExclusiveServicePage::_redrawPagination()
 {
-    const std::int64_t count = _connectionData->count;
-    _pagination->setVisible(count > _pageSize);
-    const std::int64_t totalPages = (count + _pageSize - 1) / _pageSize;
-    _pagination->setPage(_currentPage, int(totalPages));
+    _pagination->setVisible(_connections->pageCount() > 1);
+    _pagination->setPage(_connections->currentPage(), _connections->pageCount());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -343,50 +337,7 @@ void ExclusiveServicePage::_redrawPagination()
 QCoro::Task<> ExclusiveServicePage::_loadConnectionListIfOpen(QPointer<ExclusiveServicePage> self)
 {
     if (self)
-        co_await self->_loadConnectionList();
-}
-
-QCoro::Task<> ExclusiveServicePage::_loadConnectionList(int page)
-{
-    QPointer<ExclusiveServicePage> self(this);
-    _isLoading = true;
-    _errorMessage.reset();
-    _redraw();
-
-    if (!UserManager::currentToken) {
-        _errorMessage = kNotSignedIn;
-        _isLoading = false;
-        _redraw();
-        co_return;
-    }
-    const QString token = *UserManager::currentToken;
-    AppLogger::info(QStringLiteral("开始获取专属对接列表: page=%1").arg(page), kListTag);
-    const ApiResult<ConnectionData> result = co_await ConnectionApi::getConnectionList(page, token);
-    // A page that has closed meanwhile takes nothing in.
-    if (!self)
-        co_return;
-
-    if (result.readError) {
-        _errorMessage = QStringLiteral("加载失败: ") + *result.readError;
-        _isLoading = false;
-        _redraw();
-        AppLogger::error(QStringLiteral("加载专属对接列表异常"), *result.readError, kListTag);
-        co_return;
-    }
-    if (!result.success || !result.record) {
-        // The data loaded before stays, hidden behind the error until the next load succeeds.
-        _errorMessage = result.message;
-        _isLoading = false;
-        _redraw();
-        AppLogger::error(QStringLiteral("获取专属对接列表失败"), result.message, kListTag);
-        co_return;
-    }
-    _connectionData = *result.record;
-    ++_dataGeneration;
-    _currentPage = page;
-    _isLoading = false;
-    _redraw();
-    AppLogger::success(QStringLiteral("专属对接列表加载成功: %1条").arg(_connectionData->list.size()), kListTag);
+        co_await self->_connections->load(1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -403,7 +354,7 @@ QCoro::Task<> ExclusiveServicePage::_joinConnection(ConnectionCode connection)
 QCoro::Task<> ExclusiveServicePage::_performJoinConnection(ConnectionCode connection)
 {
     if (!UserManager::currentToken) {
-        _showMessage(kNotSignedIn, true);
+        _showMessage(UserManager::notSignedInText, true);
         co_return;
     }
     QPointer<ExclusiveServicePage> self(this);
@@ -421,7 +372,7 @@ QCoro::Task<> ExclusiveServicePage::_performJoinConnection(ConnectionCode connec
         if (self) {
             self->_showMessage(QStringLiteral("加入对接成功！"));
             // Not awaited: the list reloads on its own.
-            self->_loadConnectionList(self->_currentPage);
+            self->_connections->load(self->_connections->currentPage());
         }
         AppLogger::success(QStringLiteral("加入对接成功: ") + code, kJoinTag);
         co_return;

@@ -8,10 +8,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <optional>
-
 class ConnectionOfferRow;
 class JoinProgressStrip;
+template <typename T> class PagedLoader;
 class PagerBar;
 class QLabel;
 class QScrollArea;
@@ -21,8 +20,8 @@ class QVBoxLayout;
 // The "专属对接" page: the platform's exclusive connection codes, ten to a page, each of which can
 // be copied and, unless joined already, joined; a button opens the joined connections on top.
 // The first page loads after the page's first frame; later loads are the retry (page 1), the
-// refresh and the reload after a join (the current page) and the page arrows. Each load shows the
-// spinner until its own answer has come; the answer that comes last decides what is shown.
+// refresh and the reload after a join (the current page) and the page arrows. A load shows the
+// spinner until its answer has come; the newest load decides what is shown (PagedLoader).
 class ExclusiveServicePage : public QWidget
 {
     Q_OBJECT
@@ -39,7 +38,6 @@ public:
 
 private:
     static QCoro::Task<> _loadConnectionListIfOpen(QPointer<ExclusiveServicePage> self);
-    QCoro::Task<> _loadConnectionList(int page = 1);
     QCoro::Task<> _joinConnection(ConnectionCode connection);
     QCoro::Task<> _performJoinConnection(ConnectionCode connection);
     void _copyConnectionCode(const QString &code);
@@ -59,13 +57,8 @@ private:
     void _redrawPagination();
 
     // State
-    bool _isLoading = true;
-    std::optional<QString> _errorMessage;
-    std::optional<ConnectionData> _connectionData;
-    int _currentPage = 1;
-    const int _pageSize = 10;
+    PagedLoader<ConnectionCode> *_connections = nullptr;
     // Rows are rebuilt only when a new page has arrived since they were built.
-    int _dataGeneration = 0;
     int _shownGeneration = -1;
 
     // Widgets

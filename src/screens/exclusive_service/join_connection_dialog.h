@@ -1,16 +1,14 @@
 #pragma once
 
 #include "models/connection_model.h"
-#include "widgets/common/overlay_dialog.h"
-
-class CustomButton;
+#include "widgets/common/confirm_dialog.h"
 
 // Asks before a connection code is joined: the code, its project and its price. "确定加入"
 // accepts; "取消", Escape and a click outside reject. "取消" has the focus when it opens.
 //
 //     const bool confirmed = co_await JoinConnectionDialog::ask(this, connection);
 //     if (!self || !confirmed) co_return;
-class JoinConnectionDialog : public OverlayDialog
+class JoinConnectionDialog : public ConfirmDialog
 {
     Q_OBJECT
 
@@ -19,14 +17,4 @@ public:
 
     // Opens the dialog over host; true only when the user confirms.
     static QCoro::Task<bool> ask(QWidget *host, ConnectionCode connection);
-
-    CustomButton *confirmButton() const { return _confirmButton; }
-    CustomButton *cancelButton() const { return _cancelButton; }
-
-protected:
-    QWidget *initialFocusWidget() const override;
-
-private:
-    CustomButton *_cancelButton = nullptr;
-    CustomButton *_confirmButton = nullptr;
 };

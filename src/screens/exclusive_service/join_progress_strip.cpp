@@ -4,6 +4,7 @@
 #include "utils/theme.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/message_strip.h"
+#include "widgets/common/text_label.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -25,14 +26,7 @@ JoinProgressStrip::JoinProgressStrip(QWidget *window, const QString &text)
     layout->setSpacing(12);
     auto *spinner = new BusySpinner(Theme::exclusiveProgressSpinnerPx, Theme::onBrand, this);
     spinner->setAccessibleName(text);
-    _label = new QLabel(text, this);
-    _label->setWordWrap(true);
-    QFont font = _label->font();
-    font.setPixelSize(14);
-    _label->setFont(font);
-    QPalette palette = _label->palette();
-    palette.setColor(QPalette::WindowText, Theme::onBrand);
-    _label->setPalette(palette);
+    _label = TextLabel::wrapped(text, 14, Theme::onBrand, this);
     layout->addWidget(spinner, 0, Qt::AlignVCenter);
     layout->addWidget(_label, 1);
 

@@ -1,11 +1,10 @@
 #include "screens/home/home_nav_entry.h"
 
-#include <QFocusEvent>
-
 #include "utils/colors.h"
 #include "utils/easing.h"
 #include "utils/theme.h"
 #include "widgets/common/focus_ring.h"
+#include "widgets/common/keyboard_focus.h"
 
 #include <QKeyEvent>
 #include <QPainter>
@@ -25,7 +24,7 @@ HomeNavEntry::HomeNavEntry(const QString &text, QWidget *parent)
     setCheckable(true);
     setAutoExclusive(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    _focus = new KeyboardFocus(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     _selection = new QVariantAnimation(this);
@@ -74,23 +73,11 @@ void HomeNavEntry::paintEvent(QPaintEvent *)
         path.addRoundedRect(box, Theme::homeNavPillRadius, Theme::homeNavPillRadius);
         painter.fillPath(path, pill);
     }
-    if (hasFocus() && _keyboardFocus)
+    if (_focus->isShown())
         FocusRing::paint(painter, QRectF(rect()), Theme::homeNavPillRadius);
     painter.setFont(entryFont(t >= 0.5));
     painter.setPen(Colors::mix(Theme::textSecondary, Theme::brand, t));
     painter.drawText(rect(), Qt::AlignCenter, text());
-}
-
-void HomeNavEntry::focusInEvent(QFocusEvent *event)
-{
-    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
-    QAbstractButton::focusInEvent(event);
-}
-
-void HomeNavEntry::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
 }
 
 void HomeNavEntry::keyPressEvent(QKeyEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 
+class KeyboardFocus;
 class QVariantAnimation;
 
 // One navigation entry of the home title bar: its text on a faint brand-coloured pill while it is
@@ -21,12 +22,10 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     // The focus ring shows only when the keyboard brought the focus here.
-    bool _keyboardFocus = false;
+    KeyboardFocus *_focus = nullptr;
     QFont entryFont(bool bold) const;
 
     QVariantAnimation *_selection = nullptr;

@@ -9,13 +9,14 @@
 #include "widgets/common/custom_button.h"
 #include "widgets/common/focus_ring.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/keyboard_focus.h"
+#include "widgets/common/text_label.h"
 #include "widgets/common/toggle_switch.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,7 +44,7 @@ public:
         setAccessibleName(title);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        _focus = new KeyboardFocus(this);
         setAttribute(Qt::WA_Hover);
         setFixedHeight(Theme::optionsHeaderHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -69,7 +70,7 @@ protected:
             background.addRoundedRect(area, Theme::optionsHeaderRadius, Theme::optionsHeaderRadius);
             painter.fillPath(background, Theme::optionsHeaderHover);
         }
-        if (_keyboardFocus && hasFocus())
+        if (_focus->isShown())
             FocusRing::paint(painter, area, Theme::optionsHeaderRadius);
 
         const qreal icon = Theme::optionsHeaderIconPx;
@@ -99,16 +100,6 @@ protected:
         }
         QAbstractButton::keyPressEvent(event);
     }
-    void focusInEvent(QFocusEvent *event) override
-    {
-        _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
-        QAbstractButton::focusInEvent(event);
-    }
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        _keyboardFocus = false;
-        QAbstractButton::focusOutEvent(event);
-    }
 
 private:
     QFont titleFont() const
@@ -119,7 +110,7 @@ private:
         return title;
     }
 
-    bool _keyboardFocus = false;
+    KeyboardFocus *_focus = nullptr;
 };
 
 // The header as assistive technology sees it: a button that is expanded or collapsed (rather than
@@ -171,23 +162,6 @@ std::optional<QString> failureOf(const ApiResult<std::vector<DictOption>> &answe
     return QStringLiteral("Exception: ") + what + answer.message;
 }
 
-QFont pixelFont(const QFont &base, int pixelSize)
-{
-    QFont font = base;
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-QLabel *textLabel(const QString &text, int pixelSize, const QColor &colour, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(pixelFont(label->font(), pixelSize));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
-
 // A small grey caption above control.
 QWidget *captioned(const QString &caption, QWidget *control, QWidget *parent)
 {
@@ -195,7 +169,7 @@ QWidget *captioned(const QString &caption, QWidget *control, QWidget *parent)
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(Theme::optionsCaptionSpacing);
-    QLabel *label = textLabel(caption, Theme::optionsCaptionPx, Theme::optionsCaption, column);
+    QLabel *label = TextLabel::create(caption, Theme::optionsCaptionPx, Theme::optionsCaption, column);
     label->setBuddy(control);
     layout->addWidget(label);
     control->setParent(column);
@@ -295,7 +269,7 @@ QWidget *AdvancedOptionsWidget::_buildBody()
     icon->setFixedSize(iconPx, iconPx);
     icon->setAccessibleName(QStringLiteral("错误"));
     error->addWidget(icon, 0, Qt::AlignHCenter);
-    _errorText = textLabel(QString(), Theme::optionsErrorPx, Theme::optionsErrorText, _errorView);
+    _errorText = TextLabel::create(QString(), Theme::optionsErrorPx, Theme::optionsErrorText, _errorView);
     _errorText->setWordWrap(true);
     _errorText->setAlignment(Qt::AlignCenter);
     _errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -348,7 +322,7 @@ QWidget *AdvancedOptionsWidget::_buildOptionsForm()
     auto *switchRow = new QHBoxLayout();
     switchRow->setContentsMargins(0, 0, 0, 0);
     const QString switchText = QStringLiteral("是否开启对接码");
-    QLabel *switchLabel = textLabel(switchText, Theme::optionsSwitchLabelPx, Theme::optionsSwitchLabel, form);
+    QLabel *switchLabel = TextLabel::create(switchText, Theme::optionsSwitchLabelPx, Theme::optionsSwitchLabel, form);
     _connectionSwitch = new ToggleSwitch(form);
     _connectionSwitch->setAccessibleName(switchText);
     _connectionSwitch->setChecked(_connectionUsed);

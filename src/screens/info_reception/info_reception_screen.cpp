@@ -66,12 +66,6 @@ QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int size, QWidget *par
     return label;
 }
 
-QLabel *textLabel(const QString &text, int pixelSize, const QColor &colour, QWidget *parent, bool bold = false)
-{
-    auto *label = TextLabel::create(text, pixelSize, colour, parent, bold ? QFont::DemiBold : QFont::Normal);
-    return label;
-}
-
 // A view of one centred column in this page's spacing.
 QWidget *centredColumn(std::initializer_list<QWidget *> widgets, QWidget *parent)
 {
@@ -189,7 +183,7 @@ QWidget *InfoReceptionScreen::_buildProjectList()
     spinner->setAccessibleName(QStringLiteral("正在加载项目"));
     _firstLoadView = centredColumn({spinner}, _projectStates);
 
-    _errorText = textLabel(QString(), Theme::receptionPlaceholderPx, Theme::textSecondary, nullptr);
+    _errorText = TextLabel::create(QString(), Theme::receptionPlaceholderPx, Theme::textSecondary, nullptr);
     _errorText->setWordWrap(true);
     _errorText->setAlignment(Qt::AlignCenter);
     _errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -197,13 +191,14 @@ QWidget *InfoReceptionScreen::_buildProjectList()
     retry->setButtonSize(ButtonSize::medium);
     retry->setIconKind(Icons::Kind::Refresh);
     connect(retry, &QAbstractButton::clicked, this, &InfoReceptionScreen::_resetAndLoad);
-    _errorView = centredColumn({iconLabel(Icons::Kind::ErrorOutline, Theme::error, Theme::receptionStateIconSize, nullptr),
-                                textLabel(QStringLiteral("加载失败"), 16, Theme::text, nullptr, true), _errorText, retry},
-                               _projectStates);
+    _errorView = centredColumn(
+        {iconLabel(Icons::Kind::ErrorOutline, Theme::error, Theme::receptionStateIconSize, nullptr),
+         TextLabel::create(QStringLiteral("加载失败"), 16, Theme::text, nullptr, QFont::DemiBold), _errorText, retry},
+        _projectStates);
 
     _emptyView = centredColumn({iconLabel(Icons::Kind::Inbox, Theme::textMuted, Theme::receptionStateIconSize, nullptr),
-                                textLabel(QStringLiteral("没有找到项目"), Theme::receptionPlaceholderPx,
-                                          Theme::receptionPlaceholderText, nullptr)},
+                                TextLabel::create(QStringLiteral("没有找到项目"), Theme::receptionPlaceholderPx,
+                                                  Theme::receptionPlaceholderText, nullptr)},
                                _projectStates);
 
     _projectList = new ProjectListView(_projectStates);
@@ -255,7 +250,8 @@ QWidget *InfoReceptionScreen::_buildNumberDisplayPanel()
     layout->addWidget(SurfacePanel::divider(Theme::receptionDivider, panel));
 
     _numberStates = new QStackedWidget(panel);
-    _numberPlaceholder = textLabel(QString(), Theme::receptionPlaceholderPx, Theme::receptionPlaceholderText, nullptr);
+    _numberPlaceholder =
+        TextLabel::create(QString(), Theme::receptionPlaceholderPx, Theme::receptionPlaceholderText, nullptr);
     _numberPlaceholder->setObjectName(QStringLiteral("numberPlaceholder"));
     _numberPlaceholder->setAlignment(Qt::AlignCenter);
     _numberPlaceholder->setWordWrap(true);

@@ -7,6 +7,7 @@
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
+#include "widgets/common/text_label.h"
 
 #include <QClipboard>
 #include <QEvent>
@@ -91,14 +92,6 @@ void setTickingText(QLabel *label, const QBoxLayout *row, const QString &text)
     holdAtRowSize(label, row);
 }
 
-QLabel *makeLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setFont(font);
-    setTextColour(label, colour);
-    return label;
-}
-
 // A flat tool button of the card: no frame, a faint tint of its text colour under the pointer and
 // while it has focus.
 QToolButton *makeToolButton(Icons::Kind kind, const QString &name, const QColor &colour, QWidget *parent)
@@ -169,7 +162,8 @@ void PhoneSessionCard::buildLayout()
     outer->setSpacing(Theme::numberCardSpacing);
 
     // Project name: one line, cut with an ellipsis when it is wider than the card.
-    _title = makeLabel(QString(), pixelFont(base, Theme::numberCardTitlePx, true), Theme::numberCardTitle, this);
+    _title =
+        TextLabel::create(QString(), pixelFont(base, Theme::numberCardTitlePx, true), Theme::numberCardTitle, this);
     _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _title->installEventFilter(this);
     outer->addWidget(_title);
@@ -178,9 +172,9 @@ void PhoneSessionCard::buildLayout()
     // Number and its copy button.
     auto *numberRow = new QHBoxLayout;
     numberRow->setSpacing(Theme::numberCardRowGap);
-    _number = makeLabel(_session->phoneInfo.number,
-                        pixelFont(base, Theme::numberCardNumberPx, true, Theme::numberCardNumberSpacing),
-                        Theme::numberCardTitle, this);
+    _number = TextLabel::create(_session->phoneInfo.number,
+                                pixelFont(base, Theme::numberCardNumberPx, true, Theme::numberCardNumberSpacing),
+                                Theme::numberCardTitle, this);
     _number->setTextInteractionFlags(Qt::TextSelectableByMouse);
     _copyNumber = makeToolButton(Icons::Kind::Copy, tr("复制"), Theme::numberCardLabel, this);
     _copyNumber->setFixedSize(Theme::numberCardCopySize, Theme::numberCardCopySize);
@@ -194,8 +188,8 @@ void PhoneSessionCard::buildLayout()
     // Origin.
     auto *originRow = new QHBoxLayout;
     originRow->setSpacing(Theme::numberCardRowGap);
-    originRow->addWidget(makeLabel(tr("归属地:"), text, Theme::numberCardLabel, this));
-    _origin = makeLabel(QString(), text, Theme::numberCardValue, this);
+    originRow->addWidget(TextLabel::create(tr("归属地:"), text, Theme::numberCardLabel, this));
+    _origin = TextLabel::create(QString(), text, Theme::numberCardValue, this);
     _origin->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     originRow->addWidget(_origin, 1);
     outer->addLayout(originRow);
@@ -209,8 +203,8 @@ void PhoneSessionCard::buildLayout()
 
     auto *contentRow = new QHBoxLayout;
     contentRow->setSpacing(Theme::numberCardRowGap);
-    contentRow->addWidget(makeLabel(tr("短信内容:"), text, Theme::numberCardLabel, _box), 0, Qt::AlignTop);
-    _content = makeLabel(QString(), text, Theme::numberCardValue, _box);
+    contentRow->addWidget(TextLabel::create(tr("短信内容:"), text, Theme::numberCardLabel, _box), 0, Qt::AlignTop);
+    _content = TextLabel::create(QString(), text, Theme::numberCardValue, _box);
     // Ignored: a long SMS never widens the card; setWordWrap() afterwards, as it marks the policy
     // height-for-width.
     _content->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -221,9 +215,9 @@ void PhoneSessionCard::buildLayout()
 
     auto *codeRow = new QHBoxLayout;
     codeRow->setSpacing(Theme::numberCardRowGap);
-    codeRow->addWidget(makeLabel(tr("验证码:"), text, Theme::numberCardLabel, _box));
-    _code = makeLabel(QString(), pixelFont(base, Theme::numberCardCodePx, true, Theme::numberCardCodeSpacing),
-                      Theme::numberCardLabel, _box);
+    codeRow->addWidget(TextLabel::create(tr("验证码:"), text, Theme::numberCardLabel, _box));
+    _code = TextLabel::create(QString(), pixelFont(base, Theme::numberCardCodePx, true, Theme::numberCardCodeSpacing),
+                              Theme::numberCardLabel, _box);
     _code->setTextInteractionFlags(Qt::TextSelectableByMouse);
     codeRow->addWidget(_code);
     _copyCode = makeToolButton(Icons::Kind::Copy, tr("复制验证码"), Theme::numberCardLabel, _box);
@@ -233,8 +227,8 @@ void PhoneSessionCard::buildLayout()
             copyToClipboard(*_session->code, tr("验证码已复制"));
     });
     codeRow->addWidget(_copyCode);
-    _badge = makeLabel(tr("查询中..."), pixelFont(base, Theme::numberCardBadgePx, true), Theme::numberCardBadgeText,
-                       _box);
+    _badge = TextLabel::create(tr("查询中..."), pixelFont(base, Theme::numberCardBadgePx, true),
+                               Theme::numberCardBadgeText, _box);
     _badge->setContentsMargins(Theme::numberCardRowGap, Theme::numberCardBadgePadding, Theme::numberCardRowGap,
                                Theme::numberCardBadgePadding);
     codeRow->addWidget(_badge);
@@ -267,11 +261,11 @@ void PhoneSessionCard::buildLayout()
     bottom->addWidget(_feedback);
     bottom->addStretch(1);
 
-    _lock = makeLabel(QString(), text, Theme::numberCardLabel, this);
+    _lock = TextLabel::create(QString(), text, Theme::numberCardLabel, this);
     _lock->installEventFilter(this);
     _statusIcon = new QLabel(this);
     _statusIcon->setFixedSize(Theme::numberCardStatusIconPx, Theme::numberCardStatusIconPx);
-    _time = makeLabel(QString(), pixelFont(base, Theme::numberCardTimePx, true), Theme::numberCardLabel, this);
+    _time = TextLabel::create(QString(), pixelFont(base, Theme::numberCardTimePx, true), Theme::numberCardLabel, this);
     _time->installEventFilter(this);
     bottom->addWidget(_lock);
     bottom->addSpacing(Theme::numberCardRowGap);

@@ -1,10 +1,14 @@
 #include "screens/info_reception/project_list_view.h"
 
+#include "utils/price_text.h"
 #include "utils/theme.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/focus_ring.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/keyboard_focus.h"
+#include "widgets/common/slim_scroll_bar.h"
+#include "widgets/common/text_label.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -27,20 +31,6 @@ QFont fontOf(const QWidget *widget, int pixelSize, QFont::Weight weight)
     return font;
 }
 
-QLabel *rowLabel(QWidget *row, const QFont &font, const QColor &color)
-{
-    auto *label = new QLabel(row);
-    // Names come from the server: never let one be read as rich text.
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    // On the viewport's Base background a label would otherwise draw in the Text role.
-    label->setForegroundRole(QPalette::WindowText);
-    return label;
-}
-
 // Shows text in label, cut with "…" to width; the whole text stays in the tooltip and, for
 // assistive technology, in the accessible name.
 void setElided(QLabel *label, const QString &text, int width)
@@ -59,6 +49,7 @@ void setElided(QLabel *label, const QString &text, int width)
 ProjectListView::ProjectListView(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
+    _focus = new KeyboardFocus(this);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -73,17 +64,9 @@ ProjectListView::ProjectListView(QWidget *parent)
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
 
-    // Only the scroll bar carries a style sheet, so the rows are not restyled (and slowed) by it.
+    SlimScrollBar::apply(this, Theme::catalogueScrollHandle, Theme::catalogueScrollHandleHover,
+                         Theme::catalogueScrollHandleMinimum);
     QScrollBar *bar = verticalScrollBar();
-    bar->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: %4px; }"
-                       "QScrollBar::handle:vertical:hover { background: %5; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; border: none; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(Theme::scrollBarWidth)
-            .arg(Theme::catalogueScrollHandle.name(), QString::number((Theme::scrollBarWidth - 4) / 2),
-                 QString::number(Theme::catalogueScrollHandleMinimum), Theme::catalogueScrollHandleHover.name()));
     bar->setSingleStep(rowHeight());
     connect(bar, &QScrollBar::valueChanged, this,
             [this](int value) { emit scrolled(value, verticalScrollBar()->maximum()); });
@@ -266,9 +249,15 @@ ProjectListView::Row ProjectListView::makeRow(int slot)
     row.widget = new QWidget(viewport());
     row.widget->setObjectName(QStringLiteral("catalogueRow"));
     row.widget->resize(viewport()->width(), rowHeight());
-    row.name = rowLabel(row.widget, fontOf(this, Theme::catalogueNamePx, QFont::DemiBold), Theme::catalogueName);
-    row.code = rowLabel(row.widget, fontOf(this, Theme::catalogueCodePx, QFont::Normal), Theme::catalogueCode);
-    row.price = rowLabel(row.widget, fontOf(this, Theme::cataloguePricePx, QFont::Bold), Theme::cataloguePrice);
+    row.name = TextLabel::create(QString(), fontOf(this, Theme::catalogueNamePx, QFont::DemiBold), Theme::catalogueName,
+                                 row.widget);
+    row.code = TextLabel::create(QString(), fontOf(this, Theme::catalogueCodePx, QFont::Normal), Theme::catalogueCode,
+                                 row.widget);
+    row.price = TextLabel::create(QString(), fontOf(this, Theme::cataloguePricePx, QFont::Bold), Theme::cataloguePrice,
+                                  row.widget);
+    // On the viewport's Base background a label would otherwise draw in the Text role.
+    for (QLabel *label : {row.name, row.code, row.price})
+        label->setForegroundRole(QPalette::WindowText);
     row.price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row.button = new CustomButton(tr("获取号码"), ButtonType::primary, row.widget);
     row.button->setButtonSize(ButtonSize::small);
@@ -294,7 +283,7 @@ void ProjectListView::bindRow(Row &row, int index)
     row.index = index;
     row.fullName = project.name;
     row.fullCode = QStringLiteral("ID: ") + project.code;
-    const QString price = project.formattedPrice();
+    const QString price = PriceText::yuan(project.price);
     row.price->setText(price);
     row.button->setLoading(isFetching(index));
     // After setLoading, which describes a busy button in general terms: a screen reader names
@@ -514,7 +503,7 @@ bool ProjectListView::eventFilter(QObject *watched, QEvent *event)
 
 void ProjectListView::scrollContentsBy(int, int dy)
 {
-    if (_keyboardFocus && hasFocus()) {
+    if (_focus->isShown()) {
         // The focus ring stays put on the frame: everything is painted anew.
         layoutRows(false);
         viewport()->update();
@@ -576,20 +565,6 @@ void ProjectListView::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
-void ProjectListView::focusInEvent(QFocusEvent *event)
-{
-    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
-    QAbstractScrollArea::focusInEvent(event);
-    viewport()->update();
-}
-
-void ProjectListView::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    QAbstractScrollArea::focusOutEvent(event);
-    viewport()->update();
-}
-
 void ProjectListView::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
@@ -604,6 +579,6 @@ void ProjectListView::paintEvent(QPaintEvent *)
         for (int index = first; index <= last; ++index)
             painter.fillRect(0, (index + 1) * height - offset - 1, viewWidth, 1, Theme::catalogueDivider);
     }
-    if (_keyboardFocus && hasFocus())
+    if (_focus->isShown())
         FocusRing::paint(painter, QRectF(viewport()->rect()), 0);
 }

@@ -11,6 +11,7 @@
 
 class BusySpinner;
 class CustomButton;
+class KeyboardFocus;
 class QLabel;
 
 // The scrolling project catalogue of the reception page. The owner keeps the projects; the view
@@ -52,8 +53,6 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void wheelEvent(QWheelEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -99,7 +98,7 @@ private:
     const std::vector<Project> *_projects = nullptr;
     const QSet<QString> *_fetching = nullptr;
     bool _loadingMore = false;
-    bool _keyboardFocus = false;
+    KeyboardFocus *_focus = nullptr;
     std::vector<Row> _rows; // the pool: project i is shown by _rows[i % _rows.size()]
     int _firstShown = -1;   // the range of indexes last put in order
     int _lastShown = -1;

@@ -12,11 +12,12 @@
 #include "utils/logger.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
-#include "widgets/common/text_label.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
+#include "widgets/common/slim_scroll_bar.h"
 #include "widgets/common/surface_panel.h"
+#include "widgets/common/text_label.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -37,13 +37,6 @@ namespace {
 const char *const kFullText = "fullText"; // the whole text of a label shown elided
 
 const QString kFileSelectTag = QStringLiteral("FileSelect");
-
-QLabel *textLabel(const QString &text, int pixels, bool bold, const QColor &colour, QWidget *parent)
-{
-    auto *label = TextLabel::create(text, pixels, colour, parent, bold ? QFont::Bold : QFont::Normal);
-    label->setWordWrap(true);
-    return label;
-}
 
 QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int pixels, QWidget *parent)
 {
@@ -93,7 +86,8 @@ RefundApplicationDialog::RefundApplicationDialog(QWidget *host, std::shared_ptr<
     titleLayout->setSpacing(Theme::refundTitleSpacing);
     titleLayout->addWidget(
         iconLabel(Icons::Kind::Receipt, Theme::refundTitleIcon, Theme::refundTitleIconPx, _titleRow));
-    titleLayout->addWidget(textLabel(title, Theme::refundTitlePx, true, Theme::refundTitle, _titleRow), 1);
+    titleLayout->addWidget(TextLabel::wrapped(title, Theme::refundTitlePx, Theme::refundTitle, _titleRow, QFont::Bold),
+                           1);
     column->addWidget(_titleRow);
 
     // The body scrolls when the window is too low for it; title and buttons stay in place.
@@ -104,15 +98,7 @@ RefundApplicationDialog::RefundApplicationDialog(QWidget *host, std::shared_ptr<
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->viewport()->setAutoFillBackground(false);
-    _scroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 32px; }"
-                       "QScrollBar::handle:vertical:hover { background: %4; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; border: none; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(Theme::scrollBarWidth)
-            .arg(Colors::css(Theme::border), QString::number((Theme::scrollBarWidth - 4) / 2),
-                 Colors::css(Theme::textMuted)));
+    SlimScrollBar::apply(_scroll, Theme::border, Theme::textMuted);
     _body = new QWidget(_scroll);
     auto *body = new QVBoxLayout(_body);
     body->setContentsMargins(0, 0, 0, 0);
@@ -121,7 +107,7 @@ RefundApplicationDialog::RefundApplicationDialog(QWidget *host, std::shared_ptr<
     // The code's details.
     SurfacePanel *details = box(Theme::refundBoxFill, _body);
     const auto addDetail = [details](const QString &text) {
-        QLabel *label = textLabel(text, Theme::refundTextPx, false, Theme::refundText, details);
+        QLabel *label = TextLabel::wrapped(text, Theme::refundTextPx, Theme::refundText, details);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         details->layout()->addWidget(label);
     };
@@ -135,8 +121,8 @@ RefundApplicationDialog::RefundApplicationDialog(QWidget *host, std::shared_ptr<
     // Images
     auto *images = new QVBoxLayout;
     images->setSpacing(Theme::refundLineSpacing * 2);
-    images->addWidget(textLabel(tr("上传图片凭证（最多3张，每张不超过5MB）："), Theme::refundTextPx, false,
-                                Theme::refundText, _body));
+    images->addWidget(TextLabel::wrapped(tr("上传图片凭证（最多3张，每张不超过5MB）："), Theme::refundTextPx,
+                                         Theme::refundText, _body));
     _imageBox = box(Theme::refundBoxFill, _body);
     _imageBox->setAccessibleName(tr("已选择的图片"));
     _imageList = static_cast<QVBoxLayout *>(_imageBox->layout());
@@ -158,18 +144,19 @@ RefundApplicationDialog::RefundApplicationDialog(QWidget *host, std::shared_ptr<
                                       Colors::css(Theme::refundProgressTrack), Colors::css(Theme::refundProgress)));
     _progress->hide();
     images->addWidget(_progress);
-    _progressText = textLabel(tr("正在上传图片..."), Theme::refundSmallPx, false, Theme::refundHint, _body);
+    _progressText = TextLabel::wrapped(tr("正在上传图片..."), Theme::refundSmallPx, Theme::refundHint, _body);
     _progressText->hide();
     images->addWidget(_progressText);
     body->addLayout(images);
 
     // Notes
     SurfacePanel *notes = box(Theme::refundNotesFill, _body);
-    notes->layout()->addWidget(textLabel(tr("申请说明："), Theme::refundTextPx, true, Theme::refundNotesText, notes));
+    notes->layout()->addWidget(
+        TextLabel::wrapped(tr("申请说明："), Theme::refundTextPx, Theme::refundNotesText, notes, QFont::Bold));
     const QStringList noteLines{tr("• 请上传相关截图作为退款凭证"), tr("• 支持JPG、PNG格式，每张不超过5MB"),
                                 tr("• 最多可上传3张图片"), tr("• 申请成功后请保存退款凭证号")};
     for (const QString &line : noteLines)
-        notes->layout()->addWidget(textLabel(line, Theme::refundSmallPx, false, Theme::refundNotesText, notes));
+        notes->layout()->addWidget(TextLabel::wrapped(line, Theme::refundSmallPx, Theme::refundNotesText, notes));
     body->addWidget(notes);
     body->addStretch(1);
 
@@ -248,14 +235,14 @@ QWidget *RefundApplicationDialog::_makeImageRow(const ChosenImage &image, int in
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    QLabel *name = textLabel(image.name, Theme::refundTextPx, false, Theme::refundTitle, row);
+    QLabel *name = TextLabel::wrapped(image.name, Theme::refundTextPx, Theme::refundTitle, row);
     name->setWordWrap(false);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->setAccessibleName(image.name);
     name->setProperty(kFullText, image.name);
     name->installEventFilter(this);
     texts->addWidget(name);
-    texts->addWidget(textLabel(megabytes(image.bytes), Theme::refundSmallPx, false, Theme::refundHint, row));
+    texts->addWidget(TextLabel::wrapped(megabytes(image.bytes), Theme::refundSmallPx, Theme::refundHint, row));
     line->addLayout(texts, 1);
 
     auto *remove = new QToolButton(row);

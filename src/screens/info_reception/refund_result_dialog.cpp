@@ -15,17 +15,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *textLabel(const QString &text, int pixels, bool bold, const QColor &colour, QWidget *parent)
-{
-    auto *label = TextLabel::create(text, pixels, colour, parent, bold ? QFont::Bold : QFont::Normal);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
-
 RefundResultDialog::RefundResultDialog(QWidget *host, QString voucher)
     : OverlayDialog(host, Options{.closeOnEscape = false, .closeOnOutsideClick = false})
     , _voucher(std::move(voucher))
@@ -50,10 +39,10 @@ RefundResultDialog::RefundResultDialog(QWidget *host, QString voucher)
                         .pixmap(QSize(iconPx, iconPx), devicePixelRatioF()));
     icon->setAccessibleName(tr("成功"));
     titleRow->addWidget(icon);
-    titleRow->addWidget(textLabel(title, Theme::refundTitlePx, true, Theme::refundTitle, panel()), 1);
+    titleRow->addWidget(TextLabel::wrapped(title, Theme::refundTitlePx, Theme::refundTitle, panel(), QFont::Bold), 1);
     column->addLayout(titleRow);
 
-    column->addWidget(textLabel(tr("退款申请已提交成功！"), Theme::refundTextPx, false, Theme::refundText, panel()));
+    column->addWidget(TextLabel::wrapped(tr("退款申请已提交成功！"), Theme::refundTextPx, Theme::refundText, panel()));
 
     // The voucher box.
     auto *box = new SurfacePanel(Theme::refundBoxRadius, panel());
@@ -62,10 +51,11 @@ RefundResultDialog::RefundResultDialog(QWidget *host, QString voucher)
     const int boxPadding = Theme::refundBoxPadding;
     boxColumn->setContentsMargins(boxPadding, boxPadding, boxPadding, boxPadding);
     boxColumn->setSpacing(Theme::refundLineSpacing);
-    boxColumn->addWidget(textLabel(tr("退款凭证号："), Theme::refundTextPx, true, Theme::refundTitle, box));
+    boxColumn->addWidget(
+        TextLabel::wrapped(tr("退款凭证号："), Theme::refundTextPx, Theme::refundTitle, box, QFont::Bold));
     auto *voucherRow = new QHBoxLayout;
     voucherRow->setSpacing(Theme::refundImageSpacing);
-    _voucherLabel = textLabel(_voucher, Theme::refundVoucherPx, false, Theme::refundTitle, box);
+    _voucherLabel = TextLabel::wrapped(_voucher, Theme::refundVoucherPx, Theme::refundTitle, box);
     // Readable and selectable by keyboard as well; its name is the number itself.
     _voucherLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     _voucherLabel->setAccessibleDescription(tr("退款凭证号"));
@@ -92,8 +82,8 @@ RefundResultDialog::RefundResultDialog(QWidget *host, QString voucher)
     boxColumn->addLayout(voucherRow);
     column->addWidget(box);
 
-    column->addWidget(textLabel(tr("请保存此凭证号，联系客服时请提供此号码。"), Theme::refundSmallPx, false,
-                                Theme::refundHint, panel()));
+    column->addWidget(TextLabel::wrapped(tr("请保存此凭证号，联系客服时请提供此号码。"), Theme::refundSmallPx,
+                                         Theme::refundHint, panel()));
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -9,17 +9,6 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *textLabel(const QString &text, int pixels, bool bold, const QColor &colour, QWidget *parent)
-{
-    auto *label = TextLabel::create(text, pixels, colour, parent, bold ? QFont::Bold : QFont::Normal);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
-
 SmsHelpDialog::SmsHelpDialog(QWidget *host)
     : OverlayDialog(host, Options{.closeOnEscape = true, .closeOnOutsideClick = true})
 {
@@ -42,7 +31,7 @@ SmsHelpDialog::SmsHelpDialog(QWidget *host)
         Icons::icon(Icons::Kind::Help, Theme::refundTitleIcon).pixmap(QSize(iconPx, iconPx), devicePixelRatioF()));
     icon->setAccessibleName(tr("帮助"));
     titleRow->addWidget(icon);
-    titleRow->addWidget(textLabel(title, Theme::refundTitlePx, true, Theme::refundTitle, panel()), 1);
+    titleRow->addWidget(TextLabel::wrapped(title, Theme::refundTitlePx, Theme::refundTitle, panel(), QFont::Bold), 1);
     column->addLayout(titleRow);
 
     auto *body = new QVBoxLayout;
@@ -50,7 +39,7 @@ SmsHelpDialog::SmsHelpDialog(QWidget *host)
     const QStringList lines{tr("如果您遇到以下问题："), tr("• 验证码延迟接收"), tr("• 验证码格式异常"),
                             tr("• 收到多条验证码"),     tr("• 其他接收问题"),   tr("请联系客服人员协助处理。")};
     for (const QString &line : lines)
-        body->addWidget(textLabel(line, Theme::refundTextPx, false, Theme::refundText, panel()));
+        body->addWidget(TextLabel::wrapped(line, Theme::refundTextPx, Theme::refundText, panel()));
     column->addLayout(body);
 
     auto *buttons = new QHBoxLayout;

@@ -3,8 +3,8 @@
 #include "utils/colors.h"
 #include "utils/theme.h"
 #include "widgets/common/focus_ring.h"
+#include "widgets/common/keyboard_focus.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -18,7 +18,7 @@ ConnectionActionButton::ConnectionActionButton(const QString &text, Icons::Kind 
 {
     setText(text);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    _focus = new KeyboardFocus(this);
     setAttribute(Qt::WA_Hover);
     setFont(labelFont());
 }
@@ -48,20 +48,6 @@ QSize ConnectionActionButton::minimumSizeHint() const
     return sizeHint();
 }
 
-void ConnectionActionButton::focusInEvent(QFocusEvent *event)
-{
-    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
-    QAbstractButton::focusInEvent(event);
-    update();
-}
-
-void ConnectionActionButton::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
-    update();
-}
-
 void ConnectionActionButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -82,7 +68,7 @@ void ConnectionActionButton::paintEvent(QPaintEvent *)
         painter.fillPath(shape, Theme::joinedActionDisabledFill);
         painter.strokePath(shape, QPen(Theme::border, 1.0));
     }
-    if (hasFocus() && _keyboardFocus)
+    if (_focus->isShown())
         FocusRing::paint(painter, QRectF(rect()), Theme::joinedActionRadius);
 
     // Icon and label, centred together.

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QColor>
 
+class KeyboardFocus;
+
 // A small button of the joined connections page: an icon and a short label in one colour (green to
 // start, orange to pause, red to leave) on a light tint of it. Disabled it turns grey.
 class ConnectionActionButton : public QAbstractButton
@@ -23,13 +25,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     QFont labelFont() const;
 
     Icons::Kind _icon;
     QColor _colour;
-    bool _keyboardFocus = false;
+    KeyboardFocus *_focus = nullptr;
 };

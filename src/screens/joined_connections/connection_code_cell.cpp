@@ -5,32 +5,13 @@
 #include "utils/theme.h"
 #include "widgets/common/focus_ring.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/keyboard_focus.h"
+#include "widgets/common/text_label.h"
 
-#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
-
-namespace {
-
-ElidedLabel *cellLabel(const QString &text, int pixels, bool bold, const QColor &colour, QWidget *parent)
-{
-    auto *label = new ElidedLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    if (bold)
-        font.setWeight(QFont::DemiBold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    // The cell takes the clicks.
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return label;
-}
-
-} // namespace
 
 ConnectionCodeCell::ConnectionCodeCell(const QString &projectName, const QString &connectionCode,
                                        const QString &projectCode, QWidget *parent)
@@ -41,7 +22,7 @@ ConnectionCodeCell::ConnectionCodeCell(const QString &projectName, const QString
     setToolTip(tr("点击复制对接码"));
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::StrongFocus);
+    _focus = new KeyboardFocus(this);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     auto *layout = new QHBoxLayout(this);
@@ -51,9 +32,16 @@ ConnectionCodeCell::ConnectionCodeCell(const QString &projectName, const QString
     auto *lines = new QVBoxLayout;
     lines->setSpacing(Theme::joinedLineSpacing);
     lines->addStretch(1);
-    lines->addWidget(cellLabel(projectName, Theme::joinedNamePx, true, Theme::joinedNameText, this));
-    lines->addWidget(cellLabel(tr("对接码: ") + connectionCode, Theme::joinedSmallPx, false, Theme::joinedAccentText, this));
-    lines->addWidget(cellLabel(tr("项目码: ") + projectCode, Theme::joinedSmallPx, false, Theme::joinedGreyText, this));
+    for (QLabel *line : {TextLabel::create<ElidedLabel>(projectName, Theme::joinedNamePx, Theme::joinedNameText, this,
+                                                        QFont::DemiBold),
+                         TextLabel::create<ElidedLabel>(tr("对接码: ") + connectionCode, Theme::joinedSmallPx,
+                                                        Theme::joinedAccentText, this),
+                         TextLabel::create<ElidedLabel>(tr("项目码: ") + projectCode, Theme::joinedSmallPx,
+                                                        Theme::joinedGreyText, this)}) {
+        // The cell takes the clicks.
+        line->setAttribute(Qt::WA_TransparentForMouseEvents);
+        lines->addWidget(line);
+    }
     lines->addStretch(1);
     layout->addLayout(lines, 1);
 
@@ -75,20 +63,6 @@ QSize ConnectionCodeCell::minimumSizeHint() const
     return QSize(0, layout() ? layout()->minimumSize().height() : 0);
 }
 
-void ConnectionCodeCell::focusInEvent(QFocusEvent *event)
-{
-    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
-    QAbstractButton::focusInEvent(event);
-    update();
-}
-
-void ConnectionCodeCell::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
-    update();
-}
-
 void ConnectionCodeCell::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -99,6 +73,6 @@ void ConnectionCodeCell::paintEvent(QPaintEvent *)
         painter.fillPath(shape, Colors::withAlpha(Theme::brand, Theme::tintStrong));
     else if (underMouse())
         painter.fillPath(shape, Colors::withAlpha(Theme::brand, Theme::tintSubtle));
-    if (hasFocus() && _keyboardFocus)
+    if (_focus->isShown())
         FocusRing::paint(painter, QRectF(rect()), Theme::radiusSmall);
 }

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 
 class ElidedLabel;
+class KeyboardFocus;
 
 // The project cell of a joined connection's row: the project's name, the connection code and the
 // project code, with a copy icon. The whole cell is one button (pointer, Space or Enter) that asks
@@ -20,9 +21,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    bool _keyboardFocus = false;
+    KeyboardFocus *_focus = nullptr;
 };

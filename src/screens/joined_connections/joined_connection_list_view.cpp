@@ -2,6 +2,7 @@
 
 #include "screens/joined_connections/joined_connection_row.h"
 #include "utils/theme.h"
+#include "widgets/common/slim_scroll_bar.h"
 
 #include <QEvent>
 #include <QScrollBar>
@@ -18,16 +19,7 @@ JoinedConnectionListView::JoinedConnectionListView(DateTimeFormat formatDateTime
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(Theme::joinedRowHeight / 2);
-    verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 32px; }"
-                       "QScrollBar::handle:vertical:hover { background: %4; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; border: none; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(Theme::scrollBarWidth)
-            .arg(Theme::borderStrong.name())
-            .arg((Theme::scrollBarWidth - 4) / 2)
-            .arg(Theme::textMuted.name()));
+    SlimScrollBar::apply(this, Theme::borderStrong, Theme::textMuted);
 
     _content = new QWidget(this);
     _content->installEventFilter(this);

@@ -5,27 +5,15 @@
 #include "screens/joined_connections/elided_label.h"
 #include "screens/joined_connections/selection_check_box.h"
 #include "utils/colors.h"
+#include "utils/price_text.h"
 #include "utils/theme.h"
+#include "widgets/common/text_label.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
-
-ElidedLabel *cellLabel(const QString &text, int pixels, const QColor &colour, QWidget *parent, bool bold = false)
-{
-    auto *label = new ElidedLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    if (bold)
-        font.setWeight(QFont::DemiBold);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
-    return label;
-}
 
 // A cell of lines stacked in the middle of the row's height.
 QWidget *linesCell(std::initializer_list<QWidget *> lines, QWidget *parent)
@@ -85,16 +73,23 @@ JoinedConnectionRow::JoinedConnectionRow(JoinedConnectionItem item,
     auto *code = new ConnectionCodeCell(_item.projectName, _item.connectionCode, _item.projectCode, this);
     connect(code, &QAbstractButton::clicked, this, &JoinedConnectionRow::copyRequested);
 
-    auto *price = cellLabel(_item.formattedPrice(), Theme::joinedPricePx, Theme::joinedPriceText, this, true);
-    auto *supply = linesCell({cellLabel(tr("运营商: ") + _item.operators, Theme::joinedTextPx, Theme::joinedBodyText, nullptr),
-                              cellLabel(tr("归属地: ") + _item.origins, Theme::joinedTextPx, Theme::joinedBodyText, nullptr)},
+    auto *price = TextLabel::create<ElidedLabel>(PriceText::yuan(_item.price), Theme::joinedPricePx,
+                                                 Theme::joinedPriceText, this, QFont::DemiBold);
+    auto *supply = linesCell({TextLabel::create<ElidedLabel>(tr("运营商: ") + _item.operators, Theme::joinedTextPx,
+                                                             Theme::joinedBodyText, nullptr),
+                              TextLabel::create<ElidedLabel>(tr("归属地: ") + _item.origins, Theme::joinedTextPx,
+                                                             Theme::joinedBodyText, nullptr)},
                              this);
-    auto *segment = linesCell({cellLabel(tr("号段: ") + _item.segment, Theme::joinedTextPx, Theme::joinedBodyText, nullptr),
-                               cellLabel(tr("类型: ") + _item.segmentType, Theme::joinedTextPx, Theme::joinedBodyText, nullptr),
-                               cellLabel(tr("联系: ") + _item.contract, Theme::joinedSmallPx, Theme::joinedGreyText, nullptr)},
+    auto *segment = linesCell({TextLabel::create<ElidedLabel>(tr("号段: ") + _item.segment, Theme::joinedTextPx,
+                                                              Theme::joinedBodyText, nullptr),
+                               TextLabel::create<ElidedLabel>(tr("类型: ") + _item.segmentType, Theme::joinedTextPx,
+                                                              Theme::joinedBodyText, nullptr),
+                               TextLabel::create<ElidedLabel>(tr("联系: ") + _item.contract, Theme::joinedSmallPx,
+                                                              Theme::joinedGreyText, nullptr)},
                               this);
     auto *status = statusBadge(_item.status, _item.statusLabel(), this);
-    auto *joinedAt = cellLabel(formatDateTime(_item.createdAt), Theme::joinedTextPx, Theme::joinedGreyText, this);
+    auto *joinedAt = TextLabel::create<ElidedLabel>(formatDateTime(_item.createdAt), Theme::joinedTextPx,
+                                                    Theme::joinedGreyText, this);
 
     auto *actions = new QWidget(this);
     auto *actionLayout = new QHBoxLayout(actions);

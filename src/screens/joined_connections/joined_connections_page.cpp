@@ -8,6 +8,7 @@
 #include "screens/joined_connections/operation_confirm_dialog.h"
 #include "screens/joined_connections/selection_check_box.h"
 #include "services/connection_api.h"
+#include "services/paged_loader.h"
 #include "utils/colors.h"
 #include "utils/lazy_loader.h"
 #include "utils/logger.h"
@@ -33,14 +34,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <array>
 #include <exception>
 
 namespace {
 
-const QString kNotSignedIn = QStringLiteral("用户未登录，请重新登录");
-const QString kListTag = QStringLiteral("JOINED_CONNECTION");
 const QString kSingleTag = QStringLiteral("CONNECTION_SINGLE");
 const QString kBatchTag = QStringLiteral("CONNECTION_BATCH");
 const QString kCopyTag = QStringLiteral("COPY");
@@ -73,13 +71,6 @@ ButtonTone toneFor(const QString &action)
 QString errorText(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
-}
-
-QLabel *textLabel(const QString &text, int pixelSize, const QColor &colour, QWidget *parent, bool bold = false)
-{
-    auto *label = TextLabel::create(text, pixelSize, colour, parent, bold ? QFont::Bold : QFont::Normal);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int size, QWidget *parent)
@@ -125,6 +116,13 @@ JoinedConnectionsPage::JoinedConnectionsPage(QWidget *parent)
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Theme::joinedBackground);
     setPalette(palette);
+    _joined = new PagedLoader<JoinedConnectionItem>(
+        &ConnectionApi::getJoinedConnectionList,
+        {.listName = QStringLiteral("已加入对接列表"),
+         .logTag = QStringLiteral("JOINED_CONNECTION"),
+         .pageSize = ConnectionApi::pageSize,
+         .stepBackFromEmptyPages = true},
+        [this] { _redraw(); }, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(Theme::joinedMargin, Theme::joinedMargin, Theme::joinedMargin, Theme::joinedMargin);
@@ -151,12 +149,12 @@ QWidget *JoinedConnectionsPage::_buildTitleBar()
     auto *back = IconToolButton::create(Icons::Kind::Back, tr("返回"), bar, iconButtonStyle());
     connect(back, &QAbstractButton::clicked, this, &JoinedConnectionsPage::_goBack);
     row->addWidget(back);
-    auto *title = textLabel(tr("已加入的对接"), Theme::joinedTitlePx, Theme::text, bar, true);
+    auto *title = TextLabel::create(tr("已加入的对接"), Theme::joinedTitlePx, Theme::text, bar, QFont::Bold);
     title->setAccessibleName(title->text());
     row->addWidget(title);
     row->addStretch(1);
     auto *refresh = IconToolButton::create(Icons::Kind::Refresh, tr("刷新"), bar, iconButtonStyle());
-    connect(refresh, &QAbstractButton::clicked, this, [this] { _loadJoinedConnections(_currentPage); });
+    connect(refresh, &QAbstractButton::clicked, this, [this] { _joined->load(_joined->currentPage()); });
     row->addWidget(refresh);
     return bar;
 }
@@ -170,7 +168,7 @@ QWidget *JoinedConnectionsPage::_buildBatchOperationButtons()
     row->setContentsMargins(Theme::joinedBarPadding, Theme::joinedBarVertical, Theme::joinedBarPadding,
                             Theme::joinedBarVertical);
     row->setSpacing(Theme::joinedBarSpacing);
-    _batchText = textLabel(QString(), Theme::joinedBarTextPx, Theme::textBody, bar, true);
+    _batchText = TextLabel::create(QString(), Theme::joinedBarTextPx, Theme::textBody, bar, QFont::Bold);
     row->addWidget(_batchText);
     row->addSpacing(Theme::joinedBarSpacing);
 
@@ -202,7 +200,7 @@ QWidget *JoinedConnectionsPage::_buildContent()
     spinner->setAccessibleName(tr("正在加载已加入的对接"));
     _loadingView = centredColumn({spinner}, _content);
 
-    _errorText = textLabel(QString(), Theme::joinedStatePx, Theme::joinedErrorText, nullptr);
+    _errorText = TextLabel::create(QString(), Theme::joinedStatePx, Theme::joinedErrorText, nullptr);
     _errorText->setObjectName(QStringLiteral("joinedErrorText"));
     _errorText->setWordWrap(true);
     _errorText->setAlignment(Qt::AlignCenter);
@@ -210,13 +208,14 @@ QWidget *JoinedConnectionsPage::_buildContent()
     auto *retry = new CustomButton(tr("重试"), ButtonType::outline);
     retry->setButtonSize(ButtonSize::medium);
     retry->setIconKind(Icons::Kind::Refresh);
-    connect(retry, &QAbstractButton::clicked, this, [this] { _loadJoinedConnections(); });
+    connect(retry, &QAbstractButton::clicked, this, [this] { _joined->load(1); });
     _errorView = centredColumn({iconLabel(Icons::Kind::Error, Theme::error, Theme::joinedStateIconPx, nullptr), _errorText, retry},
                                _content);
 
     auto *emptyIcon = iconLabel(Icons::Kind::Link, Theme::joinedEmptyIcon, Theme::joinedStateIconPx, nullptr);
-    _emptyView = centredColumn({emptyIcon, textLabel(tr("暂无已加入的对接"), Theme::joinedStatePx, Theme::joinedGreyText, nullptr)},
-                               _content);
+    _emptyView = centredColumn(
+        {emptyIcon, TextLabel::create(tr("暂无已加入的对接"), Theme::joinedStatePx, Theme::joinedGreyText, nullptr)},
+        _content);
 
     _listView = _buildConnectionList();
     for (QWidget *view : {_loadingView, _errorView, _emptyView, _listView})
@@ -263,7 +262,8 @@ QWidget *JoinedConnectionsPage::_buildListHeader()
     std::array<QWidget *, 6> titles{};
     const QStringList texts{tr("项目信息"), tr("价格"), tr("运营商/归属地"), tr("号段信息"), tr("状态"), tr("加入时间")};
     for (std::size_t index = 0; index < titles.size(); ++index)
-        titles[index] = textLabel(texts[int(index)], Theme::joinedHeaderPx, Theme::joinedHeaderText, header, true);
+        titles[index] =
+            TextLabel::create(texts[int(index)], Theme::joinedHeaderPx, Theme::joinedHeaderText, header, QFont::Bold);
     // In line with the text inside the clickable project cells.
     static_cast<QLabel *>(titles[0])->setIndent(Theme::joinedCodeCellPadding);
     auto *actions = new QWidget(header);
@@ -278,8 +278,8 @@ QWidget *JoinedConnectionsPage::_buildPagination()
                                 .textPx = Theme::joinedPaginationPx,
                                 .buttonStyle = iconButtonStyle()},
                                this);
-    connect(_pagination, &PagerBar::previousRequested, this, [this] { _loadJoinedConnections(_currentPage - 1); });
-    connect(_pagination, &PagerBar::nextRequested, this, [this] { _loadJoinedConnections(_currentPage + 1); });
+    connect(_pagination, &PagerBar::previousRequested, this, [this] { _joined->load(_joined->currentPage() - 1); });
+    connect(_pagination, &PagerBar::nextRequested, this, [this] { _joined->load(_joined->currentPage() + 1); });
     return _pagination;
 }
 
@@ -288,18 +288,23 @@ QWidget *JoinedConnectionsPage::_buildPagination()
 
 void JoinedConnectionsPage::_redraw()
 {
+    if (_selectionGeneration != _joined->pageGeneration()) {
+        _selectionGeneration = _joined->pageGeneration();
+        _selectedCodes.clear();
+    }
     _redrawBatchBar();
-    if (_isLoading) {
+    const auto &page = _joined->page();
+    if (_joined->isLoading()) {
         _content->setCurrentWidget(_loadingView);
-    } else if (_errorMessage) {
-        _errorText->setText(*_errorMessage);
+    } else if (_joined->error()) {
+        _errorText->setText(*_joined->error());
         _content->setCurrentWidget(_errorView);
-    } else if (!_joinedData || _joinedData->list.empty()) {
+    } else if (!page || page->list.empty()) {
         _content->setCurrentWidget(_emptyView);
     } else {
-        if (_shownGeneration != _dataGeneration) {
-            _shownGeneration = _dataGeneration;
-            _rows->setItems(_joinedData->list);
+        if (_shownGeneration != _joined->pageGeneration()) {
+            _shownGeneration = _joined->pageGeneration();
+            _rows->setItems(page->list);
         }
         _redrawSelection();
         _redrawPagination();
@@ -310,7 +315,7 @@ void JoinedConnectionsPage::_redraw()
 void JoinedConnectionsPage::_redrawBatchBar()
 {
     // Shown whenever there are rows, also while they reload and above the error of a failed reload.
-    _batchBar->setVisible(_joinedData && !_joinedData->list.empty());
+    _batchBar->setVisible(_joined->page() && !_joined->page()->list.empty());
     const qsizetype selected = _selectedCodes.size();
     _batchText->setText(selected > 0 ? tr("已选择 %1 项").arg(selected) : tr("批量操作"));
     for (QWidget *button : {static_cast<QWidget *>(_batchStartButton), static_cast<QWidget *>(_batchPauseButton),
@@ -321,7 +326,7 @@ void JoinedConnectionsPage::_redrawBatchBar()
 
 void JoinedConnectionsPage::_redrawSelection()
 {
-    const qsizetype rows = _joinedData ? qsizetype(_joinedData->list.size()) : 0;
+    const qsizetype rows = _joined->page() ? qsizetype(_joined->page()->list.size()) : 0;
     const qsizetype selected = _selectedCodes.size();
     Qt::CheckState state = Qt::Unchecked;
     if (rows > 0 && selected == rows)
@@ -334,13 +339,11 @@ void JoinedConnectionsPage::_redrawSelection()
 
 void JoinedConnectionsPage::_redrawPagination()
 {
-    const std::int64_t count = _joinedData ? _joinedData->count : 0;
-    const bool shown = count > _pageSize;
+    const bool shown = _joined->pageCount() > 1;
     _pagination->setVisible(shown);
     if (!shown)
         return;
-    const std::int64_t total = (count + _pageSize - 1) / _pageSize;
-    _pagination->setPage(_currentPage, int(total));
+    _pagination->setPage(_joined->currentPage(), _joined->pageCount());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -349,52 +352,7 @@ void JoinedConnectionsPage::_redrawPagination()
 QCoro::Task<> JoinedConnectionsPage::_loadJoinedConnectionsIfOpen(QPointer<JoinedConnectionsPage> self)
 {
     if (self)
-        co_await self->_loadJoinedConnections();
-}
-
-QCoro::Task<> JoinedConnectionsPage::_loadJoinedConnections(int page)
-{
-    QPointer<JoinedConnectionsPage> self(this);
-    _isLoading = true;
-    _errorMessage.reset();
-    _redraw();
-
-    if (!UserManager::currentToken) {
-        _errorMessage = kNotSignedIn;
-        _isLoading = false;
-        _redraw();
-        co_return;
-    }
-    const QString token = *UserManager::currentToken;
-    AppLogger::info(QStringLiteral("开始获取已加入对接列表: page=") + QString::number(page), kListTag);
-    const ApiResult<JoinedConnectionData> result = co_await ConnectionApi::getJoinedConnectionList(page, token);
-    if (!self)
-        co_return;
-
-    if (result.success && result.readError) {
-        _errorMessage = QStringLiteral("加载失败: ") + *result.readError;
-        AppLogger::error(QStringLiteral("加载已加入对接列表异常"), *result.readError, kListTag);
-    } else if (!result.success || !result.record) {
-        _errorMessage = result.message;
-        AppLogger::error(QStringLiteral("获取已加入对接列表失败"), result.message, kListTag);
-    } else {
-        const JoinedConnectionData &data = *result.record;
-        AppLogger::success(QStringLiteral("已加入对接列表加载成功: %1条").arg(data.list.size()), kListTag);
-        if (data.list.empty() && page > 1) {
-            // The page has emptied (its last connections were left): show the last page that still
-            // has rows, or the first one when none is left, instead of an empty page without arrows.
-            const std::int64_t pages = (data.count + _pageSize - 1) / _pageSize;
-            const int target = int(std::max<std::int64_t>(1, std::min<std::int64_t>(page - 1, pages)));
-            co_await _loadJoinedConnections(target);
-            co_return;
-        }
-        _joinedData = data;
-        ++_dataGeneration;
-        _currentPage = page;
-        _selectedCodes.clear();
-    }
-    _isLoading = false;
-    _redraw();
+        co_await self->_joined->load(1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -403,8 +361,8 @@ QCoro::Task<> JoinedConnectionsPage::_loadJoinedConnections(int page)
 void JoinedConnectionsPage::_toggleSelectAll(bool value)
 {
     if (value) {
-        if (_joinedData)
-            for (const JoinedConnectionItem &item : _joinedData->list)
+        if (_joined->page())
+            for (const JoinedConnectionItem &item : _joined->page()->list)
                 if (!_selectedCodes.contains(item.connectionCode))
                     _selectedCodes.append(item.connectionCode);
     } else {
@@ -449,7 +407,7 @@ QCoro::Task<> JoinedConnectionsPage::_singleOperation(JoinedConnectionItem row, 
 QCoro::Task<> JoinedConnectionsPage::_performSingleOperation(QString action, QString code)
 {
     if (!UserManager::currentToken) {
-        _showMessage(kNotSignedIn, true);
+        _showMessage(UserManager::notSignedInText, true);
         co_return;
     }
     QPointer<JoinedConnectionsPage> self(this);
@@ -471,7 +429,7 @@ QCoro::Task<> JoinedConnectionsPage::_performSingleOperation(QString action, QSt
                 self->_showMessage(word + QStringLiteral("成功"));
             AppLogger::success(word + QStringLiteral("对接成功: ") + code, kSingleTag);
             if (self)
-                co_await self->_loadJoinedConnections(self->_currentPage);
+                co_await self->_joined->load(self->_joined->currentPage());
         } else {
             if (self)
                 self->_showMessage(word + QStringLiteral("失败: ") + result.message, true);
@@ -507,7 +465,7 @@ QCoro::Task<> JoinedConnectionsPage::_batchOperation(QString action)
 QCoro::Task<> JoinedConnectionsPage::_performBatchOperation(QString action, QStringList codes)
 {
     if (!UserManager::currentToken) {
-        _showMessage(kNotSignedIn, true);
+        _showMessage(UserManager::notSignedInText, true);
         co_return;
     }
     QPointer<JoinedConnectionsPage> self(this);
@@ -531,7 +489,7 @@ QCoro::Task<> JoinedConnectionsPage::_performBatchOperation(QString action, QStr
                                kBatchTag);
             // The reload empties the selection.
             if (self)
-                co_await self->_loadJoinedConnections(self->_currentPage);
+                co_await self->_joined->load(self->_joined->currentPage());
         } else {
             // The selection stays as it is.
             if (self)

@@ -9,10 +9,9 @@
 
 #include <qcoro/qcorotask.h>
 
-#include <optional>
-
 class ConnectionActionButton;
 class JoinedConnectionListView;
+template <typename T> class PagedLoader;
 class PagerBar;
 class QLabel;
 class QStackedWidget;
@@ -23,9 +22,10 @@ class SelectionCheckBox;
 // on a row's project cell copies its connection code. The back arrow closes the page.
 //
 // The first page loads after the page's first frame; later loads are the retry (page 1), the
-// refresh, the reload after a successful operation (the current page) and the page arrows. Every
-// load shows the spinner until its own answer has come, and the answer that comes last decides what
-// is shown. The selection holds only codes of the page on show: every successful load empties it.
+// refresh, the reload after a successful operation (the current page) and the page arrows. A load
+// shows the spinner until its answer has come; the newest load decides what is shown, and a page
+// emptied by an operation gives way to the last page that still has rows (PagedLoader). The
+// selection holds only codes of the page on show: every page taken in empties it.
 class JoinedConnectionsPage : public QWidget
 {
     Q_OBJECT
@@ -36,7 +36,6 @@ public:
 
 private:
     static QCoro::Task<> _loadJoinedConnectionsIfOpen(QPointer<JoinedConnectionsPage> self);
-    QCoro::Task<> _loadJoinedConnections(int page = 1);
     void _toggleSelectAll(bool value);
     void _toggleSelection(const QString &code, bool value);
     // action: "start", "pause" or "exit"
@@ -62,15 +61,11 @@ private:
     void _redrawPagination();
 
     // State
-    bool _isLoading = true;
-    std::optional<QString> _errorMessage;
-    std::optional<JoinedConnectionData> _joinedData;
-    int _currentPage = 1;
-    const int _pageSize = 10;
-    // In the order the codes were selected.
+    PagedLoader<JoinedConnectionItem> *_joined = nullptr;
+    // In the order the codes were selected; of the page taken in as _selectionGeneration.
     QStringList _selectedCodes;
+    int _selectionGeneration = 0;
     // The rows are rebuilt only when a new page has arrived since they were built.
-    int _dataGeneration = 0;
     int _shownGeneration = -1;
 
     // Widgets

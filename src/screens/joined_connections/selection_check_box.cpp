@@ -4,8 +4,8 @@
 #include "utils/theme.h"
 #include "widgets/common/focus_ring.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/keyboard_focus.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,6 +14,7 @@ SelectionCheckBox::SelectionCheckBox(const QString &accessibleName, QWidget *par
 {
     setAccessibleName(accessibleName);
     setCursor(Qt::PointingHandCursor);
+    _focus = new KeyboardFocus(this);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -31,20 +32,6 @@ QSize SelectionCheckBox::minimumSizeHint() const
 bool SelectionCheckBox::hitButton(const QPoint &pos) const
 {
     return rect().contains(pos);
-}
-
-void SelectionCheckBox::focusInEvent(QFocusEvent *event)
-{
-    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
-    QCheckBox::focusInEvent(event);
-    update();
-}
-
-void SelectionCheckBox::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    QCheckBox::focusOutEvent(event);
-    update();
 }
 
 void SelectionCheckBox::paintEvent(QPaintEvent *)
@@ -77,6 +64,6 @@ void SelectionCheckBox::paintEvent(QPaintEvent *)
         painter.drawLine(QPointF(box.left() + 4.5, y), QPointF(box.right() - 4.5, y));
     }
 
-    if (hasFocus() && _keyboardFocus)
+    if (_focus->isShown())
         FocusRing::paint(painter, QRectF(rect()), Theme::radiusSmall);
 }

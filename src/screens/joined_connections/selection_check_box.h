@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 
+class KeyboardFocus;
+
 // The small square box that selects rows: empty, ticked, or (for a box that stands for several
 // rows) mixed, drawn as a dash. It has no text of its own; give it an accessible name.
 class SelectionCheckBox : public QCheckBox
@@ -17,9 +19,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool hitButton(const QPoint &pos) const override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    bool _keyboardFocus = false;
+    KeyboardFocus *_focus = nullptr;
 };

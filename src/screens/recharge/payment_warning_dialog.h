@@ -1,8 +1,6 @@
 #pragma once
 
-#include "widgets/common/overlay_dialog.h"
-
-class CustomButton;
+#include "widgets/common/confirm_dialog.h"
 
 // The reminder before a payment order: the amount, and that only USDT is accepted at the amount
 // the payment page shows. It closes only by its buttons: "取消" gives false, "我已知晓，继续支付"
@@ -10,7 +8,7 @@ class CustomButton;
 //
 //     const bool confirmed = co_await PaymentWarningDialog::ask(this, amount);
 //     if (!self || !confirmed) co_return;
-class PaymentWarningDialog : public OverlayDialog
+class PaymentWarningDialog : public ConfirmDialog
 {
     Q_OBJECT
 
@@ -19,14 +17,4 @@ public:
 
     // Opens the reminder over host; true only when the user chose to go on.
     static QCoro::Task<bool> ask(QWidget *host, double amount);
-
-    CustomButton *cancelButton() const { return _cancelButton; }
-    CustomButton *confirmButton() const { return _confirmButton; }
-
-protected:
-    QWidget *initialFocusWidget() const override;
-
-private:
-    CustomButton *_cancelButton = nullptr;
-    CustomButton *_confirmButton = nullptr;
 };

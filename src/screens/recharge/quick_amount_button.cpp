@@ -3,8 +3,8 @@
 #include "utils/colors.h"
 #include "utils/theme.h"
 #include "widgets/common/focus_ring.h"
+#include "widgets/common/keyboard_focus.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -19,7 +19,7 @@ QuickAmountButton::QuickAmountButton(double amount, QWidget *parent)
     setAccessibleName(QStringLiteral("¥") + QString::number(std::trunc(amount), 'f', 0));
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    _focus = new KeyboardFocus(this);
     setAttribute(Qt::WA_Hover);
     setFixedHeight(Theme::rechargeQuickHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -52,20 +52,6 @@ QSize QuickAmountButton::minimumSizeHint() const
     return sizeHint();
 }
 
-void QuickAmountButton::focusInEvent(QFocusEvent *event)
-{
-    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
-    QAbstractButton::focusInEvent(event);
-    update();
-}
-
-void QuickAmountButton::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
-    update();
-}
-
 void QuickAmountButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -88,7 +74,7 @@ void QuickAmountButton::paintEvent(QPaintEvent *)
                           : underMouse() ? Theme::rechargeQuickHoverBorder
                                          : Theme::rechargeQuickBorder;
     painter.strokePath(shape, QPen(border, borderWidth));
-    if (hasFocus() && _keyboardFocus)
+    if (_focus->isShown())
         FocusRing::paint(painter, QRectF(rect()), Theme::rechargeQuickRadius);
 
     painter.setPen(selected ? Theme::rechargeQuickSelectedText : Theme::rechargeQuickText);

@@ -2,6 +2,8 @@
 
 #include <QAbstractButton>
 
+class KeyboardFocus;
+
 // One of the quick amounts of the recharge panel: "¥" and the amount without its fraction, or
 // "¥5k" for thousands. It is checkable so that assistive technology announces which amount is
 // chosen; the page decides the checked state (setSelected) after every click.
@@ -25,10 +27,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     double _amount;
-    bool _keyboardFocus = false;
+    KeyboardFocus *_focus = nullptr;
 };

@@ -6,9 +6,11 @@
 #include "screens/recharge/payment_warning_dialog.h"
 #include "screens/recharge/quick_amount_button.h"
 #include "screens/recharge/recharge_record_row.h"
+#include "services/paged_loader.h"
 #include "services/recharge_api.h"
 #include "utils/lazy_loader.h"
 #include "utils/logger.h"
+#include "utils/price_text.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
 #include "widgets/common/busy_spinner.h"
@@ -18,6 +20,7 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/pager_bar.h"
+#include "widgets/common/slim_scroll_bar.h"
 #include "widgets/common/surface_panel.h"
 #include "widgets/common/text_label.h"
 
@@ -37,10 +40,8 @@
 
 namespace {
 
-const QString kNotSignedIn = QStringLiteral("用户未登录，请重新登录");
 const QString kOrderTag = QStringLiteral("PAYMENT_ORDER");
 const QString kPaymentTag = QStringLiteral("PAYMENT");
-const QString kRecordsTag = QStringLiteral("RECHARGE_RECORDS");
 
 QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int size, QWidget *parent)
 {
@@ -84,6 +85,12 @@ RechargePage::RechargePage(QWidget *parent)
 {
     setObjectName(QStringLiteral("RechargePage"));
     setAccessibleName(QStringLiteral("账户充值"));
+    _records = new PagedLoader<RechargeRecordItem>(
+        &RechargeApi::getRechargeRecords,
+        {.listName = QStringLiteral("充值记录列表"),
+         .logTag = QStringLiteral("RECHARGE_RECORDS"),
+         .pageSize = RechargeApi::pageSize},
+        [this] { _redrawRecords(); }, this);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(Theme::rechargeMargin, Theme::rechargeMargin, Theme::rechargeMargin,
@@ -247,7 +254,7 @@ QWidget *RechargePage::_buildRecordsHeader()
     row->addStretch(1);
     QToolButton *refresh =
         IconToolButton::create(Icons::Kind::Refresh, QStringLiteral("刷新"), header, recordsIconButtonStyle());
-    connect(refresh, &QAbstractButton::clicked, this, [this] { _loadRechargeRecords(_currentPage); });
+    connect(refresh, &QAbstractButton::clicked, this, [this] { _records->load(_records->currentPage()); });
     row->addWidget(refresh);
     return header;
 }
@@ -272,7 +279,7 @@ QWidget *RechargePage::_buildRecordsContent()
     auto *retry = new CustomButton(QStringLiteral("重试"), ButtonType::primary);
     retry->setButtonSize(ButtonSize::medium);
     retry->setIconKind(Icons::Kind::Refresh);
-    connect(retry, &QAbstractButton::clicked, this, [this] { _loadRechargeRecords(1); });
+    connect(retry, &QAbstractButton::clicked, this, [this] { _records->load(1); });
     _errorView = centredColumn({errorIcon, _errorText, retry}, _recordsContent);
 
     QLabel *emptyIcon = iconLabel(Icons::Kind::Receipt, Theme::rechargeEmptyIcon, iconPx, _recordsContent);
@@ -302,15 +309,7 @@ QWidget *RechargePage::_buildRecordsList()
     _rowScroll->setFrameShape(QFrame::NoFrame);
     _rowScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _rowScroll->viewport()->setAutoFillBackground(false);
-    _rowScroll->verticalScrollBar()->setStyleSheet(
-        QStringLiteral("QScrollBar:vertical { width: %1px; background: transparent; margin: 2px; }"
-                       "QScrollBar::handle:vertical { background: %2; border-radius: %3px; min-height: 32px; }"
-                       "QScrollBar::handle:vertical:hover { background: %4; }"
-                       "QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; border: none; }"
-                       "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-            .arg(Theme::scrollBarWidth)
-            .arg(Theme::borderStrong.name(), QString::number((Theme::scrollBarWidth - 4) / 2),
-                 Theme::textMuted.name()));
+    SlimScrollBar::apply(_rowScroll, Theme::borderStrong, Theme::textMuted);
     auto *rows = new QWidget(_rowScroll);
     _rowLayout = new QVBoxLayout(rows);
     _rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -332,8 +331,8 @@ PagerBar *RechargePage::_buildPagination()
                                 .textPx = Theme::rechargePagerPx,
                                 .buttonStyle = recordsIconButtonStyle()},
                                this);
-    connect(_pagination, &PagerBar::previousRequested, this, [this] { _loadRechargeRecords(_currentPage - 1); });
-    connect(_pagination, &PagerBar::nextRequested, this, [this] { _loadRechargeRecords(_currentPage + 1); });
+    connect(_pagination, &PagerBar::previousRequested, this, [this] { _records->load(_records->currentPage() - 1); });
+    connect(_pagination, &PagerBar::nextRequested, this, [this] { _records->load(_records->currentPage() + 1); });
     return _pagination;
 }
 
@@ -349,35 +348,33 @@ void RechargePage::_redrawRecharge()
         return;
     }
     _paymentButton->setLoading(false);
-    _paymentButton->setText(_selectedAmount ? QStringLiteral("立即支付 ¥") + QString::number(*_selectedAmount, 'f', 2)
+    _paymentButton->setText(_selectedAmount ? QStringLiteral("立即支付 ") + PriceText::yuan(*_selectedAmount)
                                             : QStringLiteral("立即支付"));
     _paymentButton->setEnabled(_selectedAmount && _inRange(*_selectedAmount));
 }
 
 void RechargePage::_redrawRecords()
 {
-    if (_isLoading) {
+    if (_records->isLoading()) {
         _recordsContent->setCurrentWidget(_loadingView);
-    } else if (_errorMessage) {
-        _errorText->setText(*_errorMessage);
+    } else if (_records->error()) {
+        _errorText->setText(*_records->error());
         _recordsContent->setCurrentWidget(_errorView);
-    } else if (!_rechargeRecords || _rechargeRecords->list.empty()) {
+    } else if (!_records->page() || _records->page()->list.empty()) {
         _recordsContent->setCurrentWidget(_emptyView);
     } else {
         _redrawRecordRows();
-        const int pageSize = RechargeApi::pageSize;
-        const std::int64_t count = _rechargeRecords->count;
-        _pagination->setVisible(count > pageSize);
-        _pagination->setPage(_currentPage, int((count + pageSize - 1) / pageSize));
+        _pagination->setVisible(_records->pageCount() > 1);
+        _pagination->setPage(_records->currentPage(), _records->pageCount());
         _recordsContent->setCurrentWidget(_listView);
     }
 }
 
 void RechargePage::_redrawRecordRows()
 {
-    if (_shownGeneration == _recordsGeneration)
+    if (_shownGeneration == _records->pageGeneration())
         return;
-    _shownGeneration = _recordsGeneration;
+    _shownGeneration = _records->pageGeneration();
     // Everything but the closing stretch goes.
     while (_rowLayout->count() > 1) {
         QLayoutItem *item = _rowLayout->takeAt(0);
@@ -389,7 +386,7 @@ void RechargePage::_redrawRecordRows()
     }
     QWidget *rows = _rowScroll->widget();
     bool first = true;
-    for (const RechargeRecordItem &record : _rechargeRecords->list) {
+    for (const RechargeRecordItem &record : _records->page()->list) {
         if (!first)
             _rowLayout->insertWidget(_rowLayout->count() - 1, SurfacePanel::divider(Theme::rechargeDivider, rows));
         _rowLayout->insertWidget(_rowLayout->count() - 1, new RechargeRecordRow(record, rows));
@@ -456,7 +453,7 @@ QCoro::Task<> RechargePage::_createPaymentOrder()
     };
 
     if (!UserManager::currentToken) {
-        _showMessage(kNotSignedIn, true);
+        _showMessage(UserManager::notSignedInText, true);
         finish();
         co_return;
     }
@@ -483,7 +480,7 @@ QCoro::Task<> RechargePage::_createPaymentOrder()
     _showMessage(QStringLiteral("支付订单创建成功，即将打开支付页面"));
     _openPaymentUrl(order.payUrl);
     emit paymentPageOpened();
-    co_await _loadRechargeRecords(_currentPage);
+    co_await _records->load(_records->currentPage());
     finish();
 }
 
@@ -561,48 +558,5 @@ void RechargePage::_showMessage(const QString &text, bool isError)
 QCoro::Task<> RechargePage::_loadRechargeRecordsIfOpen(QPointer<RechargePage> self)
 {
     if (self)
-        co_await self->_loadRechargeRecords(1);
-}
-
-QCoro::Task<> RechargePage::_loadRechargeRecords(int page)
-{
-    QPointer<RechargePage> self(this);
-    _isLoading = true;
-    _errorMessage.reset();
-    _redrawRecords();
-
-    if (!UserManager::currentToken) {
-        _errorMessage = kNotSignedIn;
-        _isLoading = false;
-        _redrawRecords();
-        co_return;
-    }
-    const QString token = *UserManager::currentToken;
-    AppLogger::info(QStringLiteral("开始获取充值记录列表: page=%1").arg(page), kRecordsTag);
-    const ApiResult<RechargeRecordData> result = co_await RechargeApi::getRechargeRecords(page, token);
-    // A page that has closed meanwhile takes nothing in.
-    if (!self)
-        co_return;
-
-    if (result.readError) {
-        _errorMessage = QStringLiteral("加载失败: ") + *result.readError;
-        _isLoading = false;
-        _redrawRecords();
-        AppLogger::error(QStringLiteral("加载充值记录列表异常"), *result.readError, kRecordsTag);
-        co_return;
-    }
-    if (!result.success || !result.record) {
-        // The records loaded before stay, hidden behind the error until a load succeeds.
-        _errorMessage = result.message;
-        _isLoading = false;
-        _redrawRecords();
-        AppLogger::error(QStringLiteral("获取充值记录列表失败"), result.message, kRecordsTag);
-        co_return;
-    }
-    _rechargeRecords = *result.record;
-    ++_recordsGeneration;
-    _currentPage = page;
-    _isLoading = false;
-    _redrawRecords();
-    AppLogger::success(QStringLiteral("充值记录列表加载成功: %1条").arg(_rechargeRecords->list.size()), kRecordsTag);
+        co_await self->_records->load(1);
 }

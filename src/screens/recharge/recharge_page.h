@@ -13,6 +13,7 @@
 
 class AmountInput;
 class CustomButton;
+template <typename T> class PagedLoader;
 class PagerBar;
 class QLabel;
 class QScrollArea;
@@ -24,8 +25,9 @@ class QuickAmountButton;
 // button that creates a payment order and opens its payment page in the browser), at the right
 // the user's recharge records, twenty to a page. The home screen creates the page anew on every
 // visit. The first page of records loads after the page's first frame; later loads are the
-// refresh (current page), the retry (page 1), the page arrows and the reload after an order.
-// Loads are not serialised: the answer that comes last decides what is shown.
+// refresh (current page), the retry (page 1), the page arrows and the reload after an order. A
+// load shows the spinner until its answer has come; the newest load decides what is shown
+// (PagedLoader).
 class RechargePage : public QWidget
 {
     Q_OBJECT
@@ -58,9 +60,6 @@ private:
     void _showPaymentUrlCopyDialog(const QString &url);
     void _showMessage(const QString &text, bool isError = false);
 
-    // Records
-    QCoro::Task<> _loadRechargeRecords(int page = 1);
-
     // Building
     QWidget *_buildRechargeSection();
     QWidget *_buildRechargeHeader();
@@ -84,12 +83,8 @@ private:
     std::optional<double> _selectedAmount;
     bool _isCreatingOrder = false;
     const std::vector<double> _quickAmounts{10, 50, 100, 500, 1000, 5000};
-    bool _isLoading = true;
-    std::optional<QString> _errorMessage;
-    std::optional<RechargeRecordData> _rechargeRecords;
-    int _currentPage = 1;
+    PagedLoader<RechargeRecordItem> *_records = nullptr;
     // Rows are rebuilt only when a page has arrived since they were built.
-    int _recordsGeneration = 0;
     int _shownGeneration = -1;
 
     // Widgets

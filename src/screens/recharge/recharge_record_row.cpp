@@ -1,6 +1,7 @@
 #include "screens/recharge/recharge_record_row.h"
 
 #include "utils/colors.h"
+#include "utils/price_text.h"
 #include "utils/theme.h"
 #include "widgets/common/text_label.h"
 
@@ -82,7 +83,7 @@ RechargeRecordRow::RechargeRecordRow(const RechargeRecordItem &record, QWidget *
 {
     setObjectName(QStringLiteral("rechargeRecordRow"));
     const RechargeStatus status = RechargeStatus::of(record.status);
-    const QString amount = record.formattedAmount();
+    const QString amount = PriceText::yuan(record.amount);
     const QString order = QStringLiteral("订单号: ") + record.orderId;
     const QString time = record.formattedDeductionTime();
 

@@ -1,71 +1,106 @@
 #include "widgets/common/confirm_dialog.h"
 
 #include "utils/theme.h"
+#include "widgets/common/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QVBoxLayout>
 
-namespace {
-
-QLabel *textLabel(const QString &text, int pixels, QFont::Weight weight, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    label->setWordWrap(true);
-    return label;
-}
-
-} // namespace
-
-ConfirmDialog::ConfirmDialog(QWidget *host, QString title, QString message, QString confirmText, ButtonType confirmKind,
-                             ButtonTone confirmTone, Options options)
+ConfirmDialog::ConfirmDialog(QWidget *host, Content content, Layout layout, Options options)
     : OverlayDialog(host, options)
 {
     setPanelWidth(Theme::confirmDialogWidth);
     setObjectName(QStringLiteral("confirmDialog"));
-    setAccessibleName(title);
-    setAccessibleDescription(message);
+    setAccessibleName(content.title);
 
     auto *column = new QVBoxLayout(panel());
     const int padding = Theme::confirmPadding;
     column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(12);
-    _title = textLabel(title, Theme::confirmTitlePx, QFont::Bold, Theme::text, panel());
-    _message = textLabel(message, Theme::confirmMessagePx, QFont::Normal, Theme::textBody, panel());
-    _message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    column->addWidget(_title);
-    column->addWidget(_message);
-    column->addSpacing(12);
+    column->setSpacing(layout.spacing);
+
+    QLabel *icon = nullptr;
+    if (const std::optional<TitleIcon> &kind = layout.titleIcon) {
+        icon = new QLabel(panel());
+        icon->setFixedSize(kind->px, kind->px);
+        icon->setPixmap(Icons::icon(kind->kind, kind->colour).pixmap(QSize(kind->px, kind->px), devicePixelRatioF()));
+        icon->setAccessibleName(kind->accessibleName);
+    }
+    QLabel *title = TextLabel::wrapped(content.title, Theme::confirmTitlePx, Theme::text, panel(), QFont::Bold);
+    if (layout.selectableTitle)
+        title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (icon) {
+        auto *titleRow = new QHBoxLayout;
+        titleRow->setSpacing(layout.titleIcon->spacing);
+        titleRow->addWidget(icon);
+        titleRow->addWidget(title, 1);
+        column->addLayout(titleRow);
+    } else {
+        column->addWidget(title);
+    }
+    if (layout.spaceAfterTitle > 0)
+        column->addSpacing(layout.spaceAfterTitle);
+    QStringList description;
+    if (!content.message.isEmpty()) {
+        QLabel *message = TextLabel::wrapped(content.message, Theme::confirmMessagePx, Theme::textBody, panel());
+        message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(message);
+        description << content.message;
+    }
+    if (content.body) {
+        for (QWidget *widget : content.body(panel())) {
+            column->addWidget(widget);
+            QList<QLabel *> labels = widget->findChildren<QLabel *>();
+            if (auto *label = qobject_cast<QLabel *>(widget))
+                labels.prepend(label);
+            for (QLabel *label : labels)
+                if (!label->text().isEmpty())
+                    description << label->text();
+        }
+    }
+    setAccessibleDescription(description.join(QLatin1Char('\n')));
+    if (layout.spaceBeforeButtons > 0)
+        column->addSpacing(layout.spaceBeforeButtons);
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(Theme::confirmButtonSpacing);
     buttons->addStretch(1);
     _cancelButton = new CustomButton(tr("取消"), ButtonType::outline, panel());
-    _cancelButton->setFixedHeight(Theme::confirmButtonHeight);
-    _confirmButton = new CustomButton(confirmText, confirmKind, panel());
-    _confirmButton->setTone(confirmTone);
-    _confirmButton->setFixedHeight(Theme::confirmButtonHeight);
-    buttons->addWidget(_cancelButton);
-    buttons->addWidget(_confirmButton);
+    _confirmButton = new CustomButton(content.confirmText, content.confirmKind, panel());
+    _confirmButton->setTone(content.confirmTone);
+    for (CustomButton *button : {_cancelButton, _confirmButton}) {
+        if (layout.buttonSize)
+            button->setButtonSize(*layout.buttonSize);
+        else
+            button->setFixedHeight(Theme::confirmButtonHeight);
+        buttons->addWidget(button);
+    }
     column->addLayout(buttons);
 
     connect(_cancelButton, &QAbstractButton::clicked, this, &OverlayDialog::reject);
     connect(_confirmButton, &QAbstractButton::clicked, this, &OverlayDialog::accept);
 }
 
+ConfirmDialog::ConfirmDialog(QWidget *host, QString title, QString message, QString confirmText, ButtonType confirmKind,
+                             ButtonTone confirmTone, Options options)
+    : ConfirmDialog(host,
+                    Content{.title = std::move(title),
+                            .message = std::move(message),
+                            .confirmText = std::move(confirmText),
+                            .confirmKind = confirmKind,
+                            .confirmTone = confirmTone},
+                    Layout{}, options)
+{}
+
 QCoro::Task<bool> ConfirmDialog::ask(QWidget *host, QString title, QString message, QString confirmText,
                                      ButtonType confirmKind, ButtonTone confirmTone, Options options)
 {
-    auto *dialog = new ConfirmDialog(host, std::move(title), std::move(message), std::move(confirmText), confirmKind,
-                                     confirmTone, options);
+    return ask(new ConfirmDialog(host, std::move(title), std::move(message), std::move(confirmText), confirmKind,
+                                 confirmTone, options));
+}
+
+QCoro::Task<bool> ConfirmDialog::ask(ConfirmDialog *dialog)
+{
     dialog->open();
     const int result = co_await dialog->result();
     co_return result == Accepted;

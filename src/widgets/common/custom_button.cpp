@@ -4,8 +4,8 @@
 #include "utils/easing.h"
 #include "utils/theme.h"
 #include "widgets/common/focus_ring.h"
+#include "widgets/common/keyboard_focus.h"
 
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
@@ -73,7 +73,7 @@ CustomButton::CustomButton(const QString &text, ButtonType type, QWidget *parent
 {
     setText(text);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    _focus = new KeyboardFocus(this);
     setAttribute(Qt::WA_Hover);
     setFixedHeight(Theme::buttonDefaultHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -246,18 +246,6 @@ bool CustomButton::event(QEvent *event)
     return QAbstractButton::event(event);
 }
 
-void CustomButton::focusInEvent(QFocusEvent *event)
-{
-    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
-    QAbstractButton::focusInEvent(event);
-}
-
-void CustomButton::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
-}
-
 void CustomButton::keyPressEvent(QKeyEvent *event)
 {
     // Enter and Return act like Space, as on a default push button.
@@ -296,7 +284,7 @@ void CustomButton::paintEvent(QPaintEvent *)
     }
 
     paintBackground(painter, shape, area);
-    if (_keyboardFocus && hasFocus()) {
+    if (_focus->isShown()) {
         if (filled)
             FocusRing::paint(painter, area.adjusted(2, 2, -2, -2), Theme::buttonRadius - 2, Theme::buttonFocusRing);
         else
@@ -334,7 +322,7 @@ void CustomButton::paintBackground(QPainter &painter, const QPainterPath &shape,
 {
     // A keyboard focus shows as a hover does, besides its ring: on the light kinds the ring alone
     // would sit on an outline of the same colour.
-    const bool hovered = underMouse() || (_keyboardFocus && hasFocus());
+    const bool hovered = underMouse() || _focus->isShown();
     const bool pressed = isDown();
     const bool enabled = isEnabled();
     // Filled kinds darken a little under the pointer and more while pressed; the light kinds take

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class KeyboardFocus;
 class QVariantAnimation;
 
 // Kinds of CustomButton. The label is white on the filled kinds (the first two) and in the tone's
@@ -72,8 +73,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool event(QEvent *event) override;
 
@@ -98,7 +97,7 @@ private:
     ButtonTone _tone = ButtonTone::brand;
     bool _loading = false;
     bool _fullWidth = false;
-    bool _keyboardFocus = false;
+    KeyboardFocus *_focus = nullptr;
     qreal _pressScale = 1.0;
     qreal _spinnerAngle = 0.0;
     QVariantAnimation *_pressAnimation = nullptr;

@@ -2,6 +2,7 @@
 
 #include "utils/theme.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/text_label.h"
 
 #include <QAccessible>
 #include <QEvent>
@@ -35,12 +36,8 @@ CustomTextField::CustomTextField(const QString &label, const QString &hint, cons
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    _label = new QLabel(label, this);
+    _label = TextLabel::create(label, Theme::fieldLabelPx, Theme::fieldLabelText, this, QFont::Medium);
     _label->setObjectName(QStringLiteral("fieldLabel"));
-    _label->setFont(pixelFont(font(), Theme::fieldLabelPx, QFont::Medium));
-    QPalette labelPalette = _label->palette();
-    labelPalette.setColor(QPalette::WindowText, Theme::fieldLabelText);
-    _label->setPalette(labelPalette);
     column->addWidget(_label);
     column->addSpacing(Theme::fieldLabelSpacing);
 
@@ -95,14 +92,9 @@ CustomTextField::CustomTextField(const QString &label, const QString &hint, cons
     applyHidden();
     column->addWidget(_frame);
 
-    _errorLabel = new QLabel(this);
+    _errorLabel = TextLabel::wrapped(QString(), Theme::fieldErrorPx, Theme::error, this);
     _errorLabel->setObjectName(QStringLiteral("fieldError"));
-    _errorLabel->setWordWrap(true);
-    _errorLabel->setFont(pixelFont(font(), Theme::fieldErrorPx));
     _errorLabel->setContentsMargins(Theme::fieldPadding, Theme::fieldErrorSpacing, 0, 0);
-    QPalette errorPalette = _errorLabel->palette();
-    errorPalette.setColor(QPalette::WindowText, Theme::error);
-    _errorLabel->setPalette(errorPalette);
     _errorLabel->hide();
     column->addWidget(_errorLabel);
 

@@ -5,8 +5,8 @@
 #include "widgets/common/developer_dialog.h"
 #include "widgets/common/focus_ring.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/keyboard_focus.h"
 
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,7 +37,8 @@ DeveloperButton::DeveloperButton(QWidget *parent)
     setText(tr("开发者有话说"));
     setAccessibleName(tr("开发者有话说"));
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    _focus = new KeyboardFocus(this);
+    connect(_focus, &KeyboardFocus::changed, this, &DeveloperButton::animateHover);
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     setFixedSize(sizeHint());
@@ -102,7 +103,7 @@ void DeveloperButton::_setHovered(bool hovered)
 void DeveloperButton::animateHover()
 {
     // Keyboard focus shows the same look as hovering, so keyboard users see the label too.
-    const qreal target = (_isHovered || _keyboardFocus) ? 1.0 : 0.0;
+    const qreal target = (_isHovered || _focus->isShown()) ? 1.0 : 0.0;
     _hoverAnimation->stop();
     _hoverAnimation->setStartValue(_hoverProgress);
     _hoverAnimation->setEndValue(target);
@@ -153,26 +154,12 @@ void DeveloperButton::keyPressEvent(QKeyEvent *event)
     QAbstractButton::keyPressEvent(event);
 }
 
-void DeveloperButton::focusInEvent(QFocusEvent *event)
-{
-    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
-    animateHover();
-    QAbstractButton::focusInEvent(event);
-}
-
-void DeveloperButton::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    animateHover();
-    QAbstractButton::focusOutEvent(event);
-}
-
 void DeveloperButton::_showDeveloperDialog()
 {
     if (_dialog)
         return;
     // The note gives the focus back here when it closes.
-    setFocus(_keyboardFocus ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    setFocus(_focus->isShown() ? Qt::TabFocusReason : Qt::OtherFocusReason);
     _dialog = new DeveloperDialog(this);
     _dialog->open();
 }
@@ -228,6 +215,6 @@ void DeveloperButton::paintEvent(QPaintEvent *)
     painter.setPen(QPen(Theme::onBrand, Theme::developerButtonDotBorder));
     painter.drawEllipse(dotRect.adjusted(1, 1, -1, -1));
 
-    if (_keyboardFocus && hasFocus())
+    if (_focus->isShown())
         FocusRing::paintEllipse(painter, circle.adjusted(-4, -4, 4, 4), Theme::focusRing);
 }

@@ -4,6 +4,7 @@
 #include <QPointer>
 
 class DeveloperDialog;
+class KeyboardFocus;
 class QVariantAnimation;
 
 // The small round button at the login screen's bottom left that opens the developer note.
@@ -35,8 +36,6 @@ protected:
     bool hitButton(const QPoint &pos) const override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
@@ -47,7 +46,7 @@ private:
     QRectF labelRect() const;
 
     bool _isHovered = false;
-    bool _keyboardFocus = false;
+    KeyboardFocus *_focus = nullptr;
     qreal _hoverProgress = 0.0;
     QVariantAnimation *_hoverAnimation = nullptr;
     QPointer<DeveloperDialog> _dialog;

@@ -3,8 +3,8 @@
 #include "utils/colors.h"
 #include "utils/theme.h"
 #include "widgets/common/focus_ring.h"
+#include "widgets/common/keyboard_focus.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -21,7 +21,7 @@ DeveloperTab::DeveloperTab(const DeveloperSection &section, QWidget *parent)
     setCheckable(true);
     setAutoExclusive(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    _focus = new KeyboardFocus(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     QFont tabFont = font();
     tabFont.setPixelSize(kTabTextPx);
@@ -57,18 +57,6 @@ QSize DeveloperTab::sizeHint() const
     return QSize(fontMetrics().horizontalAdvance(text()) + 24, 40);
 }
 
-void DeveloperTab::focusInEvent(QFocusEvent *event)
-{
-    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
-    QAbstractButton::focusInEvent(event);
-}
-
-void DeveloperTab::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
-}
-
 void DeveloperTab::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -81,7 +69,7 @@ void DeveloperTab::paintEvent(QPaintEvent *)
         painter.fillPath(path, _section.gradient(area));
         painter.setOpacity(1.0);
     }
-    if (_keyboardFocus && hasFocus())
+    if (_focus->isShown())
         FocusRing::paint(painter, area, Theme::developerTabRadius);
     painter.setPen(Colors::mix(Theme::textSecondary, Theme::onBrand, _progress));
     painter.drawText(area, Qt::AlignCenter, text());

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 
+class KeyboardFocus;
 class QVariantAnimation;
 
 // One tab of the developer note: a real checkable button, exclusive with its sibling tabs, whose
@@ -21,13 +22,11 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     DeveloperSection _section;
     qreal _progress = 0.0; // 0 not selected, 1 selected
-    bool _keyboardFocus = false;
+    KeyboardFocus *_focus = nullptr;
     QVariantAnimation *_animation = nullptr;
 };

@@ -38,6 +38,8 @@ MessageStrip::MessageStrip(QWidget *window, const QString &text, Kind kind)
                          .pixmap(QSize(Theme::stripIconSize, Theme::stripIconSize), window->devicePixelRatioF()));
     _label = new QLabel(text, this);
     _label->setObjectName(QStringLiteral("messageStripText"));
+    // Messages quote the server and the user: never read as rich text.
+    _label->setTextFormat(Qt::PlainText);
     _label->setWordWrap(true);
     _label->setStyleSheet(QStringLiteral("color: white; font-size: 14px;"));
     _label->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -2,15 +2,34 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLabel>
 #include <QString>
 
-class QLabel;
 class QWidget;
 
-// Plain text labels of a given pixel size, weight and colour, as the pages and dialogs show them.
+// The labels of the pages and dialogs: a text in a given pixel size, weight and colour (the
+// palette's WindowText). Their text is always plain text: a text from the server, a file or the
+// user is never read as rich text.
 class TextLabel
 {
 public:
-    static QLabel *create(const QString &text, int pixelSize, const QColor &colour, QWidget *parent,
-                          QFont::Weight weight = QFont::Normal);
+    // Label may be a QLabel subclass constructed from a text and a parent (an eliding label, say).
+    template <typename Label = QLabel>
+    static Label *create(const QString &text, int pixelSize, const QColor &colour, QWidget *parent,
+                         QFont::Weight weight = QFont::Normal)
+    {
+        auto *label = new Label(text, parent);
+        style(label, pixelSize, colour, weight);
+        return label;
+    }
+    // The same, its text wrapped over as many lines as it needs.
+    static QLabel *wrapped(const QString &text, int pixelSize, const QColor &colour, QWidget *parent,
+                           QFont::Weight weight = QFont::Normal);
+    // A label in a font of the caller's.
+    static QLabel *create(const QString &text, const QFont &font, const QColor &colour, QWidget *parent);
+
+    // Gives label the look: the pixel size and weight on its own font, the colour, plain text.
+    static void style(QLabel *label, int pixelSize, const QColor &colour, QFont::Weight weight = QFont::Normal);
+    // The same in font.
+    static void style(QLabel *label, const QFont &font, const QColor &colour);
 };

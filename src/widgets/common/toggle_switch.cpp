@@ -4,8 +4,8 @@
 #include "utils/easing.h"
 #include "utils/theme.h"
 #include "widgets/common/focus_ring.h"
+#include "widgets/common/keyboard_focus.h"
 
-#include <QFocusEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -15,7 +15,7 @@ ToggleSwitch::ToggleSwitch(QWidget *parent)
 {
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
+    _focus = new KeyboardFocus(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     _knob = new QVariantAnimation(this);
@@ -79,7 +79,7 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
     painter.setBrush(Theme::switchKnob);
     painter.drawEllipse(knob);
 
-    if (_keyboardFocus && hasFocus()) {
+    if (_focus->isShown()) {
         // The ring sits on the track's edge with a thin surface-coloured line inside it, so it
         // stands out from the brand-coloured track as well as from the grey one.
         FocusRing::paint(painter, track, radius);
@@ -89,16 +89,4 @@ void ToggleSwitch::paintEvent(QPaintEvent *)
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(track.adjusted(line, line, -line, -line), radius - line, radius - line);
     }
-}
-
-void ToggleSwitch::focusInEvent(QFocusEvent *event)
-{
-    _keyboardFocus = FocusRing::isKeyboardReason(event->reason());
-    QAbstractButton::focusInEvent(event);
-}
-
-void ToggleSwitch::focusOutEvent(QFocusEvent *event)
-{
-    _keyboardFocus = false;
-    QAbstractButton::focusOutEvent(event);
 }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 
+class KeyboardFocus;
 class QVariantAnimation;
 
 // A compact on/off switch: a rounded track with a round knob that slides across when the state
@@ -19,13 +20,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     // Where the knob is drawn: 0 at the off end, 1 at the on end.
     qreal knobPosition() const;
 
     QVariantAnimation *_knob = nullptr;
-    bool _keyboardFocus = false;
+    KeyboardFocus *_focus = nullptr;
 };
