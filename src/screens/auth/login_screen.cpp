@@ -6,7 +6,6 @@
 #include "services/user_api.h"
 #include "utils/auto_updater.h"
 #include "utils/colors.h"
-#include "utils/lazy_loader.h"
 #include "utils/logger.h"
 #include "utils/storage_helper.h"
 #include "utils/theme.h"
@@ -17,6 +16,7 @@
 #include "widgets/common/developer_button.h"
 #include "widgets/common/developer_dialog.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/lazy_loader.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/success_animation_widget.h"
 
