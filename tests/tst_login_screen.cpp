@@ -1,5 +1,6 @@
 #include "platform/window_manager.h"
 #include "screens/auth/login_screen.h"
+#include "screens/auth/success_animation_widget.h"
 #include "screens/home/home_screen.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
@@ -11,7 +12,6 @@
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/navigator.h"
-#include "widgets/common/success_animation_widget.h"
 
 #include <QAccessible>
 #include <QApplication>

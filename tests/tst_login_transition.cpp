@@ -1,12 +1,12 @@
 #include "platform/window_manager.h"
 #include "screens/auth/login_transition.h"
+#include "screens/auth/success_animation_widget.h"
 #include "screens/home/home_screen.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
 #include "widgets/common/navigator.h"
-#include "widgets/common/success_animation_widget.h"
 
 #include <QAbstractAnimation>
 #include <QCoreApplication>

@@ -4,6 +4,7 @@
 #include "app_startup.h"
 #include "my_app.h"
 #include "screens/auth/login_screen.h"
+#include "screens/auth/success_animation_widget.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
 #include "support/stored_settings.h"
@@ -12,7 +13,6 @@
 #include "utils/user_manager.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/navigator.h"
-#include "widgets/common/success_animation_widget.h"
 
 #include <QDBusConnection>
 #include <QDBusVirtualObject>

@@ -1,8 +1,12 @@
 #include "screens/auth/login_screen.h"
 
 #include "platform/window_manager.h"
+#include "screens/auth/captcha_widget.h"
+#include "screens/auth/developer_button.h"
+#include "screens/auth/developer_dialog.h"
 #include "screens/auth/login_brand_panel.h"
 #include "screens/auth/login_transition.h"
+#include "screens/auth/success_animation_widget.h"
 #include "services/user_api.h"
 #include "utils/auto_updater.h"
 #include "utils/colors.h"
@@ -10,15 +14,11 @@
 #include "utils/storage_helper.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
-#include "widgets/common/captcha_widget.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/custom_text_field.h"
-#include "widgets/common/developer_button.h"
-#include "widgets/common/developer_dialog.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/lazy_loader.h"
 #include "widgets/common/message_strip.h"
-#include "widgets/common/success_animation_widget.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -1,4 +1,4 @@
-#include "widgets/common/captcha_widget.h"
+#include "screens/auth/captcha_widget.h"
 
 #include "services/user_api.h"
 #include "utils/logger.h"
