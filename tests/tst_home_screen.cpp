@@ -1,3 +1,4 @@
+#include "client_routes.h"
 #include "platform/url_launcher.h"
 #include "platform/window_manager.h"
 #include "models/phone_session_model.h"
@@ -161,6 +162,8 @@ private:
 
 void TestHomeScreen::initTestCase()
 {
+    // The screens the routes lead to, as the client has them.
+    ClientRoutes::install();
     _sandbox = std::make_unique<SandboxFixture>();
 }
 

@@ -1,3 +1,4 @@
+#include "client_routes.h"
 #include "platform/window_manager.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/success_animation_widget.h"
@@ -76,6 +77,8 @@ private:
 
 void TestLoginScreen::initTestCase()
 {
+    // The screens the routes lead to, as the client has them.
+    ClientRoutes::install();
     _sandbox = std::make_unique<SandboxFixture>();
     _settings = std::make_unique<TemporarySettings>();
     StorageHelper::setKeychainService(QStringLiteral("Velmora-test-login"));

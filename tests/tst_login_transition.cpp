@@ -1,3 +1,4 @@
+#include "client_routes.h"
 #include "platform/window_manager.h"
 #include "screens/auth/login_transition.h"
 #include "screens/auth/success_animation_widget.h"
@@ -127,6 +128,8 @@ private:
 
 void TestLoginTransition::initTestCase()
 {
+    // The screens the routes lead to, as the client has them.
+    ClientRoutes::install();
     _sandbox = std::make_unique<SandboxFixture>();
 }
 

@@ -1,10 +1,10 @@
 #include "screens/exclusive_service/exclusive_service_page.h"
 
+#include "screens/app_routes.h"
 #include "screens/exclusive_service/connection_offer_cell.h"
 #include "screens/exclusive_service/connection_offer_row.h"
 #include "screens/exclusive_service/join_connection_dialog.h"
 #include "screens/exclusive_service/join_progress_strip.h"
-#include "screens/joined_connections/joined_connections_page.h"
 #include "services/connection_api.h"
 #include "utils/date_time_text.h"
 #include "utils/logger.h"
@@ -485,7 +485,7 @@ void ExclusiveServicePage::_showMessage(const QString &text, bool isError)
 void ExclusiveServicePage::_showJoinedConnections()
 {
     // Nothing reloads when the user comes back.
-    NavigationHelper::pushWithSlideFade(this, new JoinedConnectionsPage());
+    NavigationHelper::pushWithSlideFade(this, AppRoutes::create(AppRoutes::Route::JoinedConnections));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,5 @@
 #include "screens/joined_connections/joined_connections_page.h"
 
-#include "screens/exclusive_service/exclusive_service_page.h"
 #include "screens/joined_connections/connection_action_button.h"
 #include "screens/joined_connections/connection_operations.h"
 #include "screens/joined_connections/joined_connection_list_view.h"
@@ -9,6 +8,7 @@
 #include "screens/joined_connections/selection_check_box.h"
 #include "services/connection_api.h"
 #include "utils/colors.h"
+#include "utils/date_time_text.h"
 #include "utils/logger.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
@@ -579,7 +579,7 @@ void JoinedConnectionsPage::_showMessage(const QString &text, bool isError)
 
 QString JoinedConnectionsPage::_formatDateTime(const QString &text)
 {
-    return ExclusiveServicePage::_formatDateTime(text);
+    return DateTimeText::utcMinutes(text, DateTimeText::TimePart::Required).value_or(text);
 }
 
 void JoinedConnectionsPage::_goBack()
