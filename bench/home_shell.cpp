@@ -1,5 +1,6 @@
 #include "home_shell.h"
 
+#include "client_routes.h"
 #include "my_app.h"
 #include "platform/window_manager.h"
 #include "screens/home/home_screen.h"
@@ -129,6 +130,8 @@ void clickCentre(QWidget *widget)
 
 HomeShell::HomeShell()
 {
+    // The screens the routes lead to: the home screen falls back to the login screen.
+    ClientRoutes::install();
     _window.setObjectName(QStringLiteral("mainWindow"));
     WindowManager *windows = WindowManager::instance();
     windows->setWindow(&_window);

@@ -1,6 +1,8 @@
 #include "my_app.h"
 
+#include "client_routes.h"
 #include "platform/heap_trim.h"
+#include "screens/app_routes.h"
 #include "screens/auth/login_screen.h"
 #include "utils/logger.h"
 #include "utils/theme.h"
@@ -16,7 +18,9 @@
 MyApp::MyApp(QWidget *window, QObject *parent)
     : QObject(parent)
     , _window(window)
-{}
+{
+    ClientRoutes::install();
+}
 
 void MyApp::applyTheme(QApplication &app)
 {
@@ -60,7 +64,7 @@ void MyApp::run()
     layout->setContentsMargins(0, 0, 0, 0);
     _navigator = new Navigator(_window);
     layout->addWidget(_navigator);
-    _navigator->replaceRoot(new LoginScreen());
+    _navigator->replaceRoot(AppRoutes::create(AppRoutes::Route::Login));
     connect(_navigator, &Navigator::screenChanged, this, &MyApp::scheduleHeapTrim);
 }
 

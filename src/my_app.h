@@ -10,7 +10,8 @@ class QTimer;
 class QWidget;
 class Navigator;
 
-// The application object: title, theme and the first screen.
+// The application object: title, theme and the first screen. Making it installs the client's
+// screens in the route table (ClientRoutes).
 class MyApp : public QObject
 {
     Q_OBJECT

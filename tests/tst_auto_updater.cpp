@@ -1,3 +1,4 @@
+#include "client_routes.h"
 #include "platform/window_manager.h"
 #include "screens/auth/forced_update_dialog.h"
 #include "screens/auth/login_screen.h"
@@ -90,6 +91,8 @@ private:
 
 void TestAutoUpdater::initTestCase()
 {
+    // The screens the routes lead to, as the client has them.
+    ClientRoutes::install();
     _sandbox = std::make_unique<SandboxFixture>();
     _settings = std::make_unique<TemporarySettings>();
     StorageHelper::setKeychainService(QStringLiteral("Velmora-test-updater"));

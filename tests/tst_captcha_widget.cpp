@@ -1,8 +1,8 @@
+#include "screens/auth/captcha_widget.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
 #include "support/ui.h"
 #include "utils/app_config.h"
-#include "widgets/common/captcha_widget.h"
 #include "widgets/common/message_strip.h"
 
 #include <QBuffer>

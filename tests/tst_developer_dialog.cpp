@@ -1,6 +1,6 @@
+#include "screens/auth/developer_button.h"
+#include "screens/auth/developer_dialog.h"
 #include "utils/theme.h"
-#include "widgets/common/developer_button.h"
-#include "widgets/common/developer_dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,3 +1,4 @@
+#include "client_routes.h"
 #include "screens/exclusive_service/exclusive_service_page.h"
 #include "screens/exclusive_service/connection_offer_cell.h"
 #include "screens/exclusive_service/connection_offer_row.h"
@@ -219,6 +220,8 @@ private:
 
 void TestExclusiveServicePage::initTestCase()
 {
+    // The screens the routes lead to, as the client has them.
+    ClientRoutes::install();
     _sandbox = std::make_unique<SandboxFixture>();
 }
 

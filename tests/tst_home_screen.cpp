@@ -1,3 +1,4 @@
+#include "client_routes.h"
 #include "platform/url_launcher.h"
 #include "platform/window_manager.h"
 #include "models/phone_session_model.h"
@@ -11,9 +12,9 @@
 #include "support/sandbox_fixture.h"
 #include "support/ui.h"
 #include "utils/clock.h"
-#include "utils/lazy_loader.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
+#include "widgets/common/lazy_loader.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/navigator.h"
@@ -161,6 +162,8 @@ private:
 
 void TestHomeScreen::initTestCase()
 {
+    // The screens the routes lead to, as the client has them.
+    ClientRoutes::install();
     _sandbox = std::make_unique<SandboxFixture>();
 }
 

@@ -1,5 +1,5 @@
 #include "support/log_capture.h"
-#include "utils/lazy_loader.h"
+#include "widgets/common/lazy_loader.h"
 
 #include <QPointer>
 #include <QTest>

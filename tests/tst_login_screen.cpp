@@ -1,5 +1,7 @@
+#include "client_routes.h"
 #include "platform/window_manager.h"
 #include "screens/auth/login_screen.h"
+#include "screens/auth/success_animation_widget.h"
 #include "screens/home/home_screen.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
@@ -11,7 +13,6 @@
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/navigator.h"
-#include "widgets/common/success_animation_widget.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -76,6 +77,8 @@ private:
 
 void TestLoginScreen::initTestCase()
 {
+    // The screens the routes lead to, as the client has them.
+    ClientRoutes::install();
     _sandbox = std::make_unique<SandboxFixture>();
     _settings = std::make_unique<TemporarySettings>();
     StorageHelper::setKeychainService(QStringLiteral("Velmora-test-login"));

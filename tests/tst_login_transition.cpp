@@ -1,12 +1,13 @@
+#include "client_routes.h"
 #include "platform/window_manager.h"
 #include "screens/auth/login_transition.h"
+#include "screens/auth/success_animation_widget.h"
 #include "screens/home/home_screen.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
 #include "widgets/common/navigator.h"
-#include "widgets/common/success_animation_widget.h"
 
 #include <QAbstractAnimation>
 #include <QCoreApplication>
@@ -127,6 +128,8 @@ private:
 
 void TestLoginTransition::initTestCase()
 {
+    // The screens the routes lead to, as the client has them.
+    ClientRoutes::install();
     _sandbox = std::make_unique<SandboxFixture>();
 }
 

@@ -1,7 +1,7 @@
-#include "utils/navigation_helper.h"
-#include "utils/route_animations.h"
 #include "utils/theme.h"
+#include "widgets/common/navigation_helper.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/route_animations.h"
 
 #include <QPointer>
 #include <QTest>

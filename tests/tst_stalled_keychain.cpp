@@ -2,8 +2,10 @@
 // as a stalled or hung keyring daemon does.
 
 #include "app_startup.h"
+#include "client_routes.h"
 #include "my_app.h"
 #include "screens/auth/login_screen.h"
+#include "screens/auth/success_animation_widget.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
 #include "support/stored_settings.h"
@@ -12,7 +14,6 @@
 #include "utils/user_manager.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/navigator.h"
-#include "widgets/common/success_animation_widget.h"
 
 #include <QDBusConnection>
 #include <QDBusVirtualObject>
@@ -75,6 +76,8 @@ private:
 
 void TestStalledKeychain::initTestCase()
 {
+    // The screens the routes lead to, as the client has them.
+    ClientRoutes::install();
     // A private bus without service activation, so nothing can start a real keyring on it.
     QVERIFY(_busDir.isValid());
     const QString config = _busDir.filePath(QStringLiteral("bus.conf"));

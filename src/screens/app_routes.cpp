@@ -1,15 +1,22 @@
 #include "screens/app_routes.h"
 
-#include "screens/auth/login_screen.h"
-#include "screens/home/home_screen.h"
+#include <QtGlobal>
 
 #include <map>
 
 namespace {
 
-std::map<AppRoutes::Route, AppRoutes::Factory> &overrides()
+using Factories = std::map<AppRoutes::Route, AppRoutes::Factory>;
+
+Factories &clientFactories()
 {
-    static std::map<AppRoutes::Route, AppRoutes::Factory> factories;
+    static Factories factories;
+    return factories;
+}
+
+Factories &overrides()
+{
+    static Factories factories;
     return factories;
 }
 
@@ -19,13 +26,17 @@ QWidget *AppRoutes::create(Route route)
 {
     if (const auto it = overrides().find(route); it != overrides().end() && it->second)
         return it->second();
-    switch (route) {
-    case Route::Login:
-        return new LoginScreen();
-    case Route::Home:
-        return new HomeScreen();
-    }
-    return nullptr;
+    const auto own = clientFactories().find(route);
+    Q_ASSERT_X(own != clientFactories().end(), "AppRoutes::create", "no screen installed for the route");
+    return own != clientFactories().end() ? own->second() : nullptr;
+}
+
+void AppRoutes::setClientFactory(Route route, Factory factory)
+{
+    if (factory)
+        clientFactories()[route] = std::move(factory);
+    else
+        clientFactories().erase(route);
 }
 
 void AppRoutes::setFactory(Route route, Factory factory)

@@ -3,9 +3,9 @@
 #include "platform/window_manager.h"
 #include "screens/app_routes.h"
 #include "utils/logger.h"
-#include "utils/route_animations.h"
 #include "utils/theme.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/route_animations.h"
 
 #include <QPointer>
 #include <QVariantAnimation>

@@ -1,16 +1,14 @@
 #include "screens/exclusive_service/exclusive_service_page.h"
 
+#include "screens/app_routes.h"
 #include "screens/exclusive_service/connection_offer_cell.h"
 #include "screens/exclusive_service/connection_offer_row.h"
 #include "screens/exclusive_service/join_connection_dialog.h"
 #include "screens/exclusive_service/join_progress_strip.h"
-#include "screens/joined_connections/joined_connections_page.h"
 #include "services/connection_api.h"
 #include "services/paged_loader.h"
 #include "utils/date_time_text.h"
-#include "utils/lazy_loader.h"
 #include "utils/logger.h"
-#include "utils/navigation_helper.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
 #include "widgets/common/busy_spinner.h"
@@ -18,7 +16,9 @@
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icon_tool_button.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/lazy_loader.h"
 #include "widgets/common/message_strip.h"
+#include "widgets/common/navigation_helper.h"
 #include "widgets/common/pager_bar.h"
 #include "widgets/common/slim_scroll_bar.h"
 #include "widgets/common/surface_panel.h"
@@ -436,7 +436,7 @@ void ExclusiveServicePage::_showMessage(const QString &text, bool isError)
 void ExclusiveServicePage::_showJoinedConnections()
 {
     // Nothing reloads when the user comes back.
-    NavigationHelper::pushWithSlideFade(this, new JoinedConnectionsPage());
+    NavigationHelper::pushWithSlideFade(this, AppRoutes::create(AppRoutes::Route::JoinedConnections));
 }
 
 // ---------------------------------------------------------------------------------------------

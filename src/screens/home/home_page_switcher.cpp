@@ -1,6 +1,6 @@
 #include "screens/home/home_page_switcher.h"
 
-#include "utils/route_animations.h"
+#include "widgets/common/route_animations.h"
 
 HomePageSwitcher::HomePageSwitcher(QWidget *parent)
     : Navigator(parent)

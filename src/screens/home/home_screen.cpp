@@ -8,14 +8,14 @@
 #include "screens/info_reception/number_sessions.h"
 #include "services/user_api.h"
 #include "utils/clock.h"
-#include "utils/lazy_loader.h"
 #include "utils/logger.h"
-#include "utils/route_animations.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
 #include "widgets/common/busy_spinner.h"
+#include "widgets/common/lazy_loader.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/route_animations.h"
 #include "widgets/common/transition_overlay.h"
 
 #include <QApplication>

@@ -1,6 +1,5 @@
 #include "screens/joined_connections/joined_connections_page.h"
 
-#include "screens/exclusive_service/exclusive_service_page.h"
 #include "screens/joined_connections/connection_action_button.h"
 #include "screens/joined_connections/connection_operations.h"
 #include "screens/joined_connections/joined_connection_list_view.h"
@@ -10,7 +9,7 @@
 #include "services/connection_api.h"
 #include "services/paged_loader.h"
 #include "utils/colors.h"
-#include "utils/lazy_loader.h"
+#include "utils/date_time_text.h"
 #include "utils/logger.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
@@ -19,6 +18,7 @@
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icon_tool_button.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/lazy_loader.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/pager_bar.h"
@@ -537,7 +537,7 @@ void JoinedConnectionsPage::_showMessage(const QString &text, bool isError)
 
 QString JoinedConnectionsPage::_formatDateTime(const QString &text)
 {
-    return ExclusiveServicePage::_formatDateTime(text);
+    return DateTimeText::utcMinutes(text, DateTimeText::TimePart::Required).value_or(text);
 }
 
 void JoinedConnectionsPage::_goBack()

@@ -1,4 +1,4 @@
-#include "widgets/common/developer_tab.h"
+#include "screens/auth/developer_tab.h"
 
 #include "utils/colors.h"
 #include "utils/theme.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/common/developer_dialog.h"
+#include "screens/auth/developer_section.h"
 
 #include <QAbstractButton>
 

@@ -1,29 +1,15 @@
 #pragma once
 
+#include "screens/auth/developer_section.h"
 #include "widgets/common/overlay_dialog.h"
 
-#include <QColor>
-#include <QLinearGradient>
 #include <QList>
 #include <QPointer>
-#include <QStringList>
 
 class QAbstractButton;
 class QStackedLayout;
 class QToolButton;
 class QVariantAnimation;
-
-// One tab of the developer note.
-struct DeveloperSection
-{
-    QString title;
-    QColor gradientStart; // top left
-    QColor gradientEnd;   // bottom right
-    QStringList items;
-
-    // The section's diagonal gradient over rect.
-    QLinearGradient gradient(const QRectF &rect) const;
-};
 
 // The developer note: an overlay dialog whose panel holds a header, one tab per section, the
 // selected section's items and a footer. A click outside the panel, the × button or Escape closes

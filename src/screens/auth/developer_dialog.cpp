@@ -1,9 +1,9 @@
-#include "widgets/common/developer_dialog.h"
+#include "screens/auth/developer_dialog.h"
 
+#include "screens/auth/developer_tab.h"
 #include "utils/colors.h"
 #include "utils/easing.h"
 #include "utils/theme.h"
-#include "widgets/common/developer_tab.h"
 #include "widgets/common/icons.h"
 
 #include <QAbstractButton>
@@ -109,14 +109,6 @@ private:
 };
 
 } // namespace
-
-QLinearGradient DeveloperSection::gradient(const QRectF &rect) const
-{
-    QLinearGradient result(rect.topLeft(), rect.bottomRight());
-    result.setColorAt(0, gradientStart);
-    result.setColorAt(1, gradientEnd);
-    return result;
-}
 
 QList<DeveloperSection> DeveloperDialog::defaultSections()
 {

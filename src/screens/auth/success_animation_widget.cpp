@@ -1,4 +1,4 @@
-#include "widgets/common/success_animation_widget.h"
+#include "screens/auth/success_animation_widget.h"
 
 #include "utils/colors.h"
 #include "utils/easing.h"

@@ -1,4 +1,4 @@
-#include "utils/lazy_loader.h"
+#include "widgets/common/lazy_loader.h"
 
 #include "utils/plain_console.h"
 

@@ -1,11 +1,11 @@
-#include "widgets/common/captcha_widget.h"
+#include "screens/auth/captcha_widget.h"
 
 #include "services/user_api.h"
-#include "utils/lazy_loader.h"
 #include "utils/logger.h"
 #include "utils/theme.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/lazy_loader.h"
 #include "widgets/common/message_strip.h"
 
 #include <QBuffer>

@@ -1,4 +1,4 @@
-#include "utils/route_animations.h"
+#include "widgets/common/route_animations.h"
 
 #include "utils/easing.h"
 #include "utils/theme.h"

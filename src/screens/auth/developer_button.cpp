@@ -1,8 +1,8 @@
-#include "widgets/common/developer_button.h"
+#include "screens/auth/developer_button.h"
 
+#include "screens/auth/developer_dialog.h"
 #include "utils/colors.h"
 #include "utils/theme.h"
-#include "widgets/common/developer_dialog.h"
 #include "widgets/common/focus_ring.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/keyboard_focus.h"

@@ -1,0 +1,13 @@
+#include "client_routes.h"
+
+#include "screens/app_routes.h"
+#include "screens/auth/login_screen.h"
+#include "screens/home/home_screen.h"
+#include "screens/joined_connections/joined_connections_page.h"
+
+void ClientRoutes::install()
+{
+    AppRoutes::setClientFactory(AppRoutes::Route::Login, [] { return new LoginScreen(); });
+    AppRoutes::setClientFactory(AppRoutes::Route::Home, [] { return new HomeScreen(); });
+    AppRoutes::setClientFactory(AppRoutes::Route::JoinedConnections, [] { return new JoinedConnectionsPage(); });
+}
