@@ -21,13 +21,13 @@
 // once the page has scrolled to them, if it does). A missed goal is printed as MISSED; it never
 // fails the run.
 
-#include "measurement.h"
 #include "home_shell.h"
+#include "measurement.h"
 #include "models/phone_session_model.h"
 #include "sandbox_server.h"
 #include "screens/home/home_screen.h"
-#include "screens/info_reception/number_sessions.h"
 #include "screens/info_reception/phone_session_card.h"
+#include "services/number_sessions.h"
 #include "utils/app_config.h"
 #include "utils/plain_console.h"
 
@@ -276,8 +276,8 @@ private:
             return std::isinf(value) ? std::string("  never") : QString::asprintf("%6.3f s", value).toStdString();
         };
         std::printf("%-30s %s\n", "median", seconds(latency.median).c_str());
-        std::printf("%-30s %s  (goal <= %.1f s)  %s\n", "95th percentile", seconds(latency.percentile).c_str(), kGoalSeconds,
-                    latency.percentile <= kGoalSeconds ? "OK" : "MISSED");
+        std::printf("%-30s %s  (goal <= %.1f s)  %s\n", "95th percentile", seconds(latency.percentile).c_str(),
+                    kGoalSeconds, latency.percentile <= kGoalSeconds ? "OK" : "MISSED");
         std::printf("%-30s %s\n", "worst", seconds(latency.worst).c_str());
         const Stats client = statsOf(answered, 0.95);
         std::printf("%-30s %6.3f s  (median; 95th percentile %.3f s; informative)\n", "  of which until the answer",

@@ -25,12 +25,12 @@
 // the run.
 
 #include "child_process.h"
-#include "measurement.h"
 #include "home_shell.h"
+#include "measurement.h"
 #include "sandbox_server.h"
 #include "screens/home/home_screen.h"
-#include "screens/info_reception/number_sessions.h"
 #include "screens/info_reception/phone_session_card.h"
+#include "services/number_sessions.h"
 
 #include <QApplication>
 #include <QFile>
@@ -428,8 +428,9 @@ void rentFloorNumbers(sandbox::SandboxServer &server, Results &results)
 std::unique_ptr<Child> startFloor(const QString &program, const QProcessEnvironment &environment,
                                   sandbox::SandboxServer &server, const Results &results)
 {
-    QStringList arguments{QStringLiteral("--url"), QString::fromStdString(server.baseUrl()), QStringLiteral("--token"),
-                          results.token, QStringLiteral("--anchor"), QString::number(bench::steadyNs(results.firstRented()))};
+    QStringList arguments{QStringLiteral("--url"),    QString::fromStdString(server.baseUrl()),
+                          QStringLiteral("--token"),  results.token,
+                          QStringLiteral("--anchor"), QString::number(bench::steadyNs(results.firstRented()))};
     for (std::size_t i = 0; i < results.floorNumbers.size(); ++i) {
         const auto offset = results.rentedAt[std::min(i, results.rentedAt.size() - 1)] - results.firstRented();
         arguments << QString::fromStdString(
@@ -538,8 +539,8 @@ int runDriver(const QString &floorProgram, int numbers, int seconds)
     if (results.idleCpu)
         std::printf("%s %6.2f %%  (signed in, 信息接收 without numbers; informative)\n",
                     padded("idle CPU, home screen").c_str(), *results.idleCpu);
-    const bool complete = results.other && results.reception && results.floorBesideOther &&
-                          results.floorBesideReception;
+    const bool complete =
+        results.other && results.reception && results.floorBesideOther && results.floorBesideReception;
     if (!complete)
         std::printf("The run did not complete; the missing figures are n/a above.\n");
     return complete ? 0 : 1;

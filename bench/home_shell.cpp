@@ -4,7 +4,7 @@
 #include "my_app.h"
 #include "platform/window_manager.h"
 #include "screens/home/home_screen.h"
-#include "screens/info_reception/number_sessions.h"
+#include "services/number_sessions.h"
 #include "services/user_api.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"

@@ -1,17 +1,17 @@
 #include "models/phone_session_model.h"
-#include "screens/info_reception/info_reception_screen.h"
-#include "screens/info_reception/number_sessions.h"
-#include "screens/info_reception/phone_session_card.h"
 #include "platform/file_picker.h"
 #include "platform/url_launcher.h"
+#include "screens/info_reception/info_reception_screen.h"
+#include "screens/info_reception/phone_session_card.h"
 #include "screens/info_reception/project_list_view.h"
 #include "screens/info_reception/refund_application_dialog.h"
 #include "screens/info_reception/refund_result_dialog.h"
 #include "screens/info_reception/sms_help_dialog.h"
-#include "utils/app_config.h"
+#include "services/number_sessions.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
 #include "support/ui.h"
+#include "utils/app_config.h"
 #include "utils/clock.h"
 #include "utils/user_manager.h"
 #include "widgets/common/confirm_dialog.h"
@@ -21,12 +21,12 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -134,7 +134,8 @@ struct PageWindow
     bool idle() const
     {
         const auto shown = cards();
-        return std::none_of(shown.begin(), shown.end(), [](PhoneSessionCard *card) { return card->session()->queryInFlight; });
+        return std::none_of(shown.begin(), shown.end(),
+                            [](PhoneSessionCard *card) { return card->session()->queryInFlight; });
     }
 
     // Presses the dialog button called text in the confirmation now open.
@@ -244,7 +245,8 @@ private:
     bool numbersIdle() const
     {
         const auto &sessions = _numbers->sessions();
-        return std::none_of(sessions.begin(), sessions.end(), [](const auto &session) { return session->queryInFlight; });
+        return std::none_of(sessions.begin(), sessions.end(),
+                            [](const auto &session) { return session->queryInFlight; });
     }
     std::vector<sandbox::RecordedRequest> requests(const char *method, const char *path) const
     {
@@ -392,9 +394,12 @@ void TestInfoReceptionScreen::searchSendsTheNameAsTyped_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("target");
-    QTest::newRow("empty") << "" << "/api/v1/project?pageIndex=1&pageSize=10";
-    QTest::newRow("blank inside and around") << " a b" << "/api/v1/project?pageIndex=1&pageSize=10&name=%20a%20b";
-    QTest::newRow("chinese") << "星聊" << "/api/v1/project?pageIndex=1&pageSize=10&name=%E6%98%9F%E8%81%8A";
+    QTest::newRow("empty") << ""
+                           << "/api/v1/project?pageIndex=1&pageSize=10";
+    QTest::newRow("blank inside and around") << " a b"
+                                             << "/api/v1/project?pageIndex=1&pageSize=10&name=%20a%20b";
+    QTest::newRow("chinese") << "星聊"
+                             << "/api/v1/project?pageIndex=1&pageSize=10&name=%E6%98%9F%E8%81%8A";
 }
 
 void TestInfoReceptionScreen::searchSendsTheNameAsTyped()
@@ -503,7 +508,8 @@ void TestInfoReceptionScreen::theOptionsGoIntoTheNumberRequest()
     QTest::mouseClick(page.getNumberButton(0), Qt::LeftButton);
     QTRY_COMPARE(requests("GET", "/api/v1/phone/search").size(), 1u);
     QCOMPARE(QString::fromStdString(requests("GET", "/api/v1/phone/search")[0].target),
-             QStringLiteral("/api/v1/phone/search?projectCode=P1001&origin=11&operator=2&connectionUsed=true&numbers=111%2C222"));
+             QStringLiteral(
+                 "/api/v1/phone/search?projectCode=P1001&origin=11&operator=2&connectionUsed=true&numbers=111%2C222"));
 
     // Back to no restriction, the switch off and the field cleared: only the code and the switch.
     choose(province, QStringLiteral("不限制"));
@@ -525,7 +531,8 @@ void TestInfoReceptionScreen::aFailedNumberRequestShowsOnlyInAnEmptyPanel_data()
     QTest::newRow("empty list") << 200 << QString::fromStdString(envelope("[]")) << "该项目当前无可用号码";
     QTest::newRow("data not a list") << 200 << QString::fromStdString(envelope(R"({"number":"1"})"))
                                      << "该项目当前无可用号码";
-    QTest::newRow("no data") << 200 << R"({"code":200,"msg":"号码已用完"})" << "号码已用完";
+    QTest::newRow("no data") << 200 << R"({"code":200,"msg":"号码已用完"})"
+                             << "号码已用完";
     QTest::newRow("refused") << 200 << QString::fromStdString(refusal("余额不足，请先充值")) << "余额不足，请先充值";
 }
 
@@ -668,7 +675,8 @@ void TestInfoReceptionScreen::contentWithoutCodeStopsPollingButKeepsTheCard()
     // Until the SMS comes, the record is empty and so is its time: no SMS yet, and nothing to log.
     _sandbox->script("POST", "/api/v1/phone/code", 1,
                      {.body = envelope(R"([{"content":"","code":"","receiveTime":""}])")});
-    _sandbox->script("POST", "/api/v1/phone/code", 2, {.body = envelope(R"([{"content":"只有短信内容","code":null}])")});
+    _sandbox->script("POST", "/api/v1/phone/code", 2,
+                     {.body = envelope(R"([{"content":"只有短信内容","code":null}])")});
     LogCapture log;
     _clock->advance(1s);
     QTRY_COMPARE(requests("POST", "/api/v1/phone/code").size(), 1u);
@@ -891,12 +899,18 @@ void TestInfoReceptionScreen::singleOperationsConfirmThenReport_data()
     QTest::addColumn<int>("kind");
     const int success = int(MessageStrip::Kind::Success);
     const int error = int(MessageStrip::Kind::Error);
-    QTest::newRow("release") << "释放" << "确定释放" << "/api/v1/phone/release" << false << "已释放手机号 %1" << success;
-    QTest::newRow("release refused") << "释放" << "确定释放" << "/api/v1/phone/release" << true << "释放失败: 号码状态异常"
-                                     << error;
-    QTest::newRow("blacklist") << "拉黑" << "确定拉黑" << "/api/v1/phone/black" << false << "已拉黑手机号 %1" << error;
-    QTest::newRow("blacklist refused") << "拉黑" << "确定拉黑" << "/api/v1/phone/black" << true
-                                       << "拉黑失败: 号码状态异常" << error;
+    QTest::newRow("release") << "释放"
+                             << "确定释放"
+                             << "/api/v1/phone/release" << false << "已释放手机号 %1" << success;
+    QTest::newRow("release refused") << "释放"
+                                     << "确定释放"
+                                     << "/api/v1/phone/release" << true << "释放失败: 号码状态异常" << error;
+    QTest::newRow("blacklist") << "拉黑"
+                               << "确定拉黑"
+                               << "/api/v1/phone/black" << false << "已拉黑手机号 %1" << error;
+    QTest::newRow("blacklist refused") << "拉黑"
+                                       << "确定拉黑"
+                                       << "/api/v1/phone/black" << true << "拉黑失败: 号码状态异常" << error;
 }
 
 void TestInfoReceptionScreen::singleOperationsConfirmThenReport()
@@ -985,8 +999,12 @@ void TestInfoReceptionScreen::aConfirmationAnsweredAfterTheCodeCameKeepsTheCode_
     QTest::addColumn<int>("blacklists");
     // The number went back with its code: a release sends nothing more. A blacklist is still
     // what the user wants.
-    QTest::newRow("release") << "释放" << "确定释放" << "已释放手机号 %1" << 0;
-    QTest::newRow("blacklist") << "拉黑" << "确定拉黑" << "已拉黑手机号 %1" << 1;
+    QTest::newRow("release") << "释放"
+                             << "确定释放"
+                             << "已释放手机号 %1" << 0;
+    QTest::newRow("blacklist") << "拉黑"
+                               << "确定拉黑"
+                               << "已拉黑手机号 %1" << 1;
 }
 
 void TestInfoReceptionScreen::aConfirmationAnsweredAfterTheCodeCameKeepsTheCode()
@@ -1032,8 +1050,8 @@ void TestInfoReceptionScreen::batchesSendOneRequestPerProjectInCardOrder_data()
                                         << int(MessageStrip::Kind::Warning);
     QTest::newRow("release") << false << false << "批量释放完成: 成功5个" << int(MessageStrip::Kind::Success);
     QTest::newRow("blacklist") << true << false << "批量拉黑完成: 成功5个" << int(MessageStrip::Kind::Error);
-    QTest::newRow("blacklist, B refused") << true << true << "批量拉黑完成: 成功3个, 失败2个"
-                                          << int(MessageStrip::Kind::Warning);
+    QTest::newRow("blacklist, B refused")
+        << true << true << "批量拉黑完成: 成功3个, 失败2个" << int(MessageStrip::Kind::Warning);
 }
 
 void TestInfoReceptionScreen::batchesSendOneRequestPerProjectInCardOrder()
@@ -1056,12 +1074,13 @@ void TestInfoReceptionScreen::batchesSendOneRequestPerProjectInCardOrder()
     if (refuseB)
         _sandbox->script("POST", path, 2, {.body = refusal("项目维护中")});
     LogCapture log;
-    QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, blacklist ? QStringLiteral("批量拉黑")
-                                                                       : QStringLiteral("批量释放")),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        Ui::find<QAbstractButton>(page.screen, blacklist ? QStringLiteral("批量拉黑") : QStringLiteral("批量释放")),
+        Qt::LeftButton);
     QTRY_VERIFY(page.dialog());
-    QVERIFY(page.dialogMessage().contains(blacklist ? QStringLiteral("确定要拉黑所有 5 个手机号吗？\n拉黑后将无法再使用这些号码。")
-                                                    : QStringLiteral("确定要释放所有 5 个手机号吗？")));
+    QVERIFY(page.dialogMessage().contains(
+        blacklist ? QStringLiteral("确定要拉黑所有 5 个手机号吗？\n拉黑后将无法再使用这些号码。")
+                  : QStringLiteral("确定要释放所有 5 个手机号吗？")));
     QVERIFY(page.answerDialog(blacklist ? QStringLiteral("确定拉黑") : QStringLiteral("确定释放")));
     QTRY_COMPARE(page.strip(), strip);
     QCOMPARE(int(page.stripKind()), kind);
@@ -1231,7 +1250,8 @@ void TestInfoReceptionScreen::helpLeadsToTheCustomerServiceLink()
     QTRY_COMPARE(launched.size(), 1);
     QCOMPARE(launched[0], QUrl(AppConfig::customerServiceUrl()));
     QVERIFY2(capture.lines().contains(log), qPrintable(capture.lines().join(QLatin1Char('\n'))));
-    QCOMPARE(page.strip(), opens ? QString() : QStringLiteral("无法打开客服链接，请手动访问：") + AppConfig::customerServiceUrl());
+    QCOMPARE(page.strip(),
+             opens ? QString() : QStringLiteral("无法打开客服链接，请手动访问：") + AppConfig::customerServiceUrl());
     if (!opens) {
         _clock->advance(4999ms);
         QVERIFY(!page.strip().isEmpty());

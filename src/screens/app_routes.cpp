@@ -14,18 +14,10 @@ Factories &clientFactories()
     return factories;
 }
 
-Factories &overrides()
-{
-    static Factories factories;
-    return factories;
-}
-
 } // namespace
 
 QWidget *AppRoutes::create(Route route)
 {
-    if (const auto it = overrides().find(route); it != overrides().end() && it->second)
-        return it->second();
     const auto own = clientFactories().find(route);
     Q_ASSERT_X(own != clientFactories().end(), "AppRoutes::create", "no screen installed for the route");
     return own != clientFactories().end() ? own->second() : nullptr;
@@ -37,12 +29,4 @@ void AppRoutes::setClientFactory(Route route, Factory factory)
         clientFactories()[route] = std::move(factory);
     else
         clientFactories().erase(route);
-}
-
-void AppRoutes::setFactory(Route route, Factory factory)
-{
-    if (factory)
-        overrides()[route] = std::move(factory);
-    else
-        overrides().erase(route);
 }

@@ -5,7 +5,7 @@
 #include "screens/home/home_page_switcher.h"
 #include "screens/home/home_pages.h"
 #include "screens/home/home_title_bar.h"
-#include "screens/info_reception/number_sessions.h"
+#include "services/number_sessions.h"
 #include "services/user_api.h"
 #include "utils/clock.h"
 #include "utils/logger.h"

@@ -1,16 +1,16 @@
 #include "screens/info_reception/info_reception_screen.h"
 
+#include "models/phone_session_model.h"
+#include "platform/url_launcher.h"
 #include "screens/info_reception/advanced_options_widget.h"
-#include "screens/info_reception/number_sessions.h"
 #include "screens/info_reception/phone_session_card.h"
 #include "screens/info_reception/project_list_view.h"
 #include "screens/info_reception/refund_application_dialog.h"
 #include "screens/info_reception/sms_help_dialog.h"
-#include "platform/url_launcher.h"
-#include "utils/app_config.h"
 #include "services/dict_api.h"
-#include "models/phone_session_model.h"
+#include "services/number_sessions.h"
 #include "services/project_api.h"
+#include "utils/app_config.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
 #include "utils/theme.h"
@@ -54,7 +54,7 @@ MessageStrip::Kind stripKindOf(const NumberSessions::Outcome &outcome, bool blac
 {
     // A successful blacklist reads red, like the failures.
     return outcome.kind == NumberSessions::Outcome::Kind::Done && !blacklist ? MessageStrip::Kind::Success
-                                                                            : MessageStrip::Kind::Error;
+                                                                             : MessageStrip::Kind::Error;
 }
 
 QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int size, QWidget *parent)
@@ -69,7 +69,8 @@ QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int size, QWidget *par
 // A view of one centred column in this page's spacing.
 QWidget *centredColumn(std::initializer_list<QWidget *> widgets, QWidget *parent)
 {
-    return CentredColumn::create(widgets, parent, 12, QMargins(Theme::receptionPanelPadding, 0, Theme::receptionPanelPadding, 0));
+    return CentredColumn::create(widgets, parent, 12,
+                                 QMargins(Theme::receptionPanelPadding, 0, Theme::receptionPanelPadding, 0));
 }
 
 } // namespace
@@ -296,22 +297,19 @@ QWidget *InfoReceptionScreen::_buildNumberDisplayPanel()
 PhoneSessionCard *InfoReceptionScreen::_buildPhoneSessionCard(const SessionPtr &session)
 {
     auto *card = new PhoneSessionCard(session, _cardScroll->widget());
-    connect(card, &PhoneSessionCard::releaseRequested, this,
-            [this, weak = std::weak_ptr<PhoneSession>(session)] {
-                if (const SessionPtr session = weak.lock())
-                    _releaseSinglePhone(session);
-            });
+    connect(card, &PhoneSessionCard::releaseRequested, this, [this, weak = std::weak_ptr<PhoneSession>(session)] {
+        if (const SessionPtr session = weak.lock())
+            _releaseSinglePhone(session);
+    });
     card->setFeedbackAvailable(true);
-    connect(card, &PhoneSessionCard::feedbackRequested, this,
-            [this, weak = std::weak_ptr<PhoneSession>(session)] {
-                if (const SessionPtr session = weak.lock())
-                    _showCodeFeedbackDialog(session);
-            });
-    connect(card, &PhoneSessionCard::blacklistRequested, this,
-            [this, weak = std::weak_ptr<PhoneSession>(session)] {
-                if (const SessionPtr session = weak.lock())
-                    _blacklistSinglePhone(session);
-            });
+    connect(card, &PhoneSessionCard::feedbackRequested, this, [this, weak = std::weak_ptr<PhoneSession>(session)] {
+        if (const SessionPtr session = weak.lock())
+            _showCodeFeedbackDialog(session);
+    });
+    connect(card, &PhoneSessionCard::blacklistRequested, this, [this, weak = std::weak_ptr<PhoneSession>(session)] {
+        if (const SessionPtr session = weak.lock())
+            _blacklistSinglePhone(session);
+    });
     return card;
 }
 
@@ -411,7 +409,7 @@ QCoro::Task<> InfoReceptionScreen::_loadProjects(bool isSearch)
         failure = exceptionText(kNotSignedIn);
     } else {
         const auto result = co_await ProjectApi::getProjects(unlessEmpty(_searchField->text()), _currentPage,
-                                                              *UserManager::currentToken);
+                                                             *UserManager::currentToken);
         if (!self)
             co_return;
         if (generation != _loadGeneration) {
@@ -501,8 +499,8 @@ void InfoReceptionScreen::_getPhoneNumberForProject(const Project &project)
         return;
     _statusMessage.reset();
     _redraw();
-    _numbers->rentNumber(project, NumberFilter{_connectionUsed, _specifiedNumbers, _selectedOperator,
-                                               _selectedProvince});
+    _numbers->rentNumber(project,
+                         NumberFilter{_connectionUsed, _specifiedNumbers, _selectedOperator, _selectedProvince});
 }
 
 void InfoReceptionScreen::_onSessionAdded(const SessionPtr &session)
@@ -610,11 +608,11 @@ QCoro::Task<> InfoReceptionScreen::_releaseSinglePhone(SessionPtr session)
 QCoro::Task<> InfoReceptionScreen::_blacklistSinglePhone(SessionPtr session)
 {
     QPointer<InfoReceptionScreen> self(this);
-    const bool confirmed = co_await ConfirmDialog::ask(
-        this, QStringLiteral("拉黑手机号"),
-        QStringLiteral("确定要拉黑手机号 ") + session->phoneInfo.number +
-            QStringLiteral(" 吗？\n拉黑后将无法再使用此号码。"),
-        QStringLiteral("确定拉黑"), ButtonType::primary, ButtonTone::danger);
+    const bool confirmed =
+        co_await ConfirmDialog::ask(this, QStringLiteral("拉黑手机号"),
+                                    QStringLiteral("确定要拉黑手机号 ") + session->phoneInfo.number +
+                                        QStringLiteral(" 吗？\n拉黑后将无法再使用此号码。"),
+                                    QStringLiteral("确定拉黑"), ButtonType::primary, ButtonTone::danger);
     if (self && confirmed)
         co_await self->_performSingleBlacklist(session);
 }
@@ -662,9 +660,8 @@ QCoro::Task<> InfoReceptionScreen::_batchRelease()
         co_return;
     QPointer<InfoReceptionScreen> self(this);
     const bool confirmed = co_await ConfirmDialog::ask(
-        this, QStringLiteral("批量释放"),
-        QStringLiteral("确定要释放所有 %1 个手机号吗？").arg(count), QStringLiteral("确定释放"),
-        ButtonType::primary, ButtonTone::warning);
+        this, QStringLiteral("批量释放"), QStringLiteral("确定要释放所有 %1 个手机号吗？").arg(count),
+        QStringLiteral("确定释放"), ButtonType::primary, ButtonTone::warning);
     if (self && confirmed)
         co_await self->_performBatchRelease();
 }

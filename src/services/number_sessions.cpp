@@ -1,4 +1,4 @@
-#include "screens/info_reception/number_sessions.h"
+#include "services/number_sessions.h"
 
 #include "services/phone_api.h"
 #include "utils/logger.h"
@@ -24,8 +24,7 @@ std::optional<QString> unlessEmpty(const QString &text)
 
 NumberSessions::NumberSessions(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 NumberSessions::~NumberSessions()
 {
@@ -83,9 +82,8 @@ QCoro::Task<> NumberSessions::rentNumber(Project project, NumberFilter filter)
         failure = kNotSignedIn;
     } else {
         const auto result = co_await PhoneApi::searchPhone(filter.connectionUsed, unlessEmpty(filter.numbers),
-                                                           unlessEmpty(filter.operatorCode),
-                                                           unlessEmpty(filter.origin), project.code,
-                                                           *UserManager::currentToken);
+                                                           unlessEmpty(filter.operatorCode), unlessEmpty(filter.origin),
+                                                           project.code, *UserManager::currentToken);
         if (!self)
             co_return;
         if (!result.success || (result.record && !result.record->hasData)) {
@@ -279,9 +277,8 @@ QCoro::Task<NumberSessions::BatchOutcome> NumberSessions::_performBatchOperation
             done.push_back(&group);
         } else {
             outcome.failed += group.numbers.size();
-            AppLogger::warning(verb + QStringLiteral("失败[") + group.projectCode + QStringLiteral("]: ") +
-                                   result.message,
-                               tag);
+            AppLogger::warning(
+                verb + QStringLiteral("失败[") + group.projectCode + QStringLiteral("]: ") + result.message, tag);
         }
     }
     if (!self)
