@@ -493,4 +493,4 @@ void TestAutoUpdater::eachOpeningOfTheLoginScreenChecks()
 }
 
 QTEST_MAIN(TestAutoUpdater)
-#include "tst_auto_updater.moc"
+#include "tst_update_flow.moc"
