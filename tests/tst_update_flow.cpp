@@ -1,15 +1,13 @@
 #include "client_routes.h"
 #include "platform/window_manager.h"
-#include "screens/auth/forced_update_dialog.h"
 #include "screens/auth/login_screen.h"
-#include "screens/auth/update_progress_dialog.h"
+#include "screens/update/forced_update_dialog.h"
+#include "screens/update/update_flow.h"
+#include "screens/update/update_progress_dialog.h"
+#include "services/update_client.h"
 #include "support/log_capture.h"
-#include "support/raw_server.h"
 #include "support/sandbox_fixture.h"
 #include "support/ui.h"
-#include "tls_certificate.h"
-#include "utils/app_config.h"
-#include "utils/auto_updater.h"
 #include "utils/clock.h"
 #include "utils/storage_helper.h"
 #include "utils/user_manager.h"
@@ -19,7 +17,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -29,8 +26,8 @@
 
 using namespace std::chrono_literals;
 
-// The version check, its HTTP client, and the start-up flow that follows a positive check: the
-// forced-update dialog after 3 seconds, refusing, and a screen that goes away in between.
+// The start-up flow that follows a positive version check: the forced-update dialog after 3
+// seconds, refusing, and a screen that goes away in between.
 
 namespace {
 
@@ -44,7 +41,7 @@ QCoro::Task<> runToEnd(QCoro::Task<> task, std::shared_ptr<bool> ended)
 
 } // namespace
 
-class TestAutoUpdater : public QObject
+class TestUpdateFlow : public QObject
 {
     Q_OBJECT
 
@@ -52,15 +49,6 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-
-    // The check
-    void versionAnswers_data();
-    void versionAnswers();
-    void checkAsksWithClientAndVersionOnly();
-    void bodyThatIsNotUtf8();
-    void plainHttpServerIsRefused();
-    void rejectedCertificateIsLogged();
-    void connectionLimitCoversOnlyConnecting();
 
     // After the check
     void nothingFollowsWithoutAnUpdate_data();
@@ -89,7 +77,7 @@ private:
     QList<int> _exits;
 };
 
-void TestAutoUpdater::initTestCase()
+void TestUpdateFlow::initTestCase()
 {
     // The screens the routes lead to, as the client has them.
     ClientRoutes::install();
@@ -98,20 +86,20 @@ void TestAutoUpdater::initTestCase()
     StorageHelper::setKeychainService(QStringLiteral("Velmora-test-updater"));
 }
 
-void TestAutoUpdater::init()
+void TestUpdateFlow::init()
 {
     _sandbox->reset();
-    AutoUpdater::resetSystem();
+    UpdateClient::resetSystem();
     _exits.clear();
-    AutoUpdater::system().exit = [this](int code) { _exits << code; };
+    UpdateClient::system().exit = [this](int code) { _exits << code; };
     // Nothing of these tests may start a process or write the real update directory.
-    AutoUpdater::system().startDetached = [](const UpdaterLaunch &, QString *) { return false; };
+    UpdateClient::system().startDetached = [](const UpdaterLaunch &, QString *) { return false; };
     _clock = std::make_unique<ManualClock>();
     Clock::setInstance(_clock.get());
     _log = std::make_unique<LogCapture>();
 }
 
-void TestAutoUpdater::cleanup()
+void TestUpdateFlow::cleanup()
 {
     // Flows of this test end now, against its own stand-ins: those awaiting a dialog that closed
     // with the window, then those awaiting the clock.
@@ -123,19 +111,19 @@ void TestAutoUpdater::cleanup()
     Clock::setInstance(nullptr);
     _clock.reset();
     _log.reset();
-    AutoUpdater::resetSystem();
+    UpdateClient::resetSystem();
     // Nothing left over may end or start anything for real.
-    AutoUpdater::system().exit = [](int) {};
-    AutoUpdater::system().startDetached = [](const UpdaterLaunch &, QString *) { return false; };
+    UpdateClient::system().exit = [](int) {};
+    UpdateClient::system().startDetached = [](const UpdaterLaunch &, QString *) { return false; };
     UserManager::currentToken.reset();
 }
 
-void TestAutoUpdater::announce(const std::string &data)
+void TestUpdateFlow::announce(const std::string &data)
 {
     _sandbox->answer("GET", kVersionPath, 200, R"({"code":200,"msg":"ok","data":)" + data + "}");
 }
 
-QWidget *TestAutoUpdater::openScreen()
+QWidget *TestUpdateFlow::openScreen()
 {
     _window = std::make_unique<QWidget>();
     _window->resize(930, 600);
@@ -152,182 +140,27 @@ QWidget *TestAutoUpdater::openScreen()
     return _screen;
 }
 
-QCoro::Task<> TestAutoUpdater::startFlow(QWidget *screen)
+QCoro::Task<> TestUpdateFlow::startFlow(QWidget *screen)
 {
-    return AutoUpdater::checkUpdateOnStartup(screen);
+    return UpdateFlow::checkUpdateOnStartup(screen);
 }
 
-ForcedUpdateDialog *TestAutoUpdater::dialog() const
+ForcedUpdateDialog *TestUpdateFlow::dialog() const
 {
     return _window ? _window->findChild<ForcedUpdateDialog *>() : nullptr;
 }
 
 // Waits for the positive check, then lets the 3 seconds pass.
-void TestAutoUpdater::reachDialog()
+void TestUpdateFlow::reachDialog()
 {
     QTRY_COMPARE(_log->startingWith(QStringLiteral("[UPDATER] ✅ 发现新版本: ")).size(), 1);
     _clock->advance(3s);
     QTRY_VERIFY(dialog());
 }
 
-// ---- The check ----
-
-void TestAutoUpdater::versionAnswers_data()
-{
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("body");
-    QTest::addColumn<QString>("outcome"); // "update", "current" or "none"
-    QTest::addColumn<QString>("version");
-    QTest::addColumn<QString>("download");
-    QTest::addColumn<QString>("logLine"); // the line the check ends with (a prefix for "…")
-
-    const QString update = QStringLiteral("update");
-    const QString current = QStringLiteral("current");
-    const QString none = QStringLiteral("none");
-    const QString upToDate = QStringLiteral("[UPDATER] 当前已是最新版本");
-    const QString exception = QStringLiteral("[UPDATER] 检查更新异常: …");
-
-    QTest::newRow("announced") << 200
-                               << R"({"code":200,"msg":"发现新版本","data":{"code":2,"version":"1.0.4",)"
-                                  R"("download":"https://cdn.example.com/c/client.zip","sha256":"ab"}})"
-                               << update << "1.0.4" << "https://cdn.example.com/c/client.zip"
-                               << "[UPDATER] ✅ 发现新版本: 1.0.4";
-    QTest::newRow("without version") << 200 << R"({"code":200,"data":{"code":2}})" << update << "unknown" << ""
-                                     << "[UPDATER] ✅ 发现新版本: unknown";
-    QTest::newRow("null version and download")
-        << 200 << R"({"code":200,"data":{"code":2,"version":null,"download":null}})" << update << "unknown" << ""
-        << "[UPDATER] ✅ 发现新版本: unknown";
-    QTest::newRow("verdict 2.0") << 200 << R"({"code":200,"data":{"code":2.0,"version":"2.0.0"}})" << update
-                                 << "2.0.0" << "" << "[UPDATER] ✅ 发现新版本: 2.0.0";
-    QTest::newRow("verdict 1") << 200 << R"({"code":200,"data":{"code":1,"version":"1.0.3","download":""}})"
-                               << current << "" << "" << upToDate;
-    QTest::newRow("verdict 0") << 200 << R"({"code":200,"data":{"code":0}})" << current << "" << "" << upToDate;
-    QTest::newRow("verdict as text") << 200 << R"({"code":200,"data":{"code":"2","version":"9.9.9"}})" << current
-                                     << "" << "" << upToDate;
-    QTest::newRow("status 500") << 500 << R"({"code":500,"msg":"服务器错误"})" << none << "" << ""
-                                << "[UPDATER] 检查更新失败: HTTP 500";
-    QTest::newRow("code 401") << 200 << R"({"code":401,"msg":"未授权"})" << none << "" << ""
-                              << "[UPDATER] 检查更新失败: HTTP 200";
-    QTest::newRow("code as text") << 200 << R"({"code":"200","data":{"code":2}})" << none << "" << ""
-                                  << "[UPDATER] 检查更新失败: HTTP 200";
-    QTest::newRow("version as number") << 200 << R"({"code":200,"data":{"code":2,"version":104}})" << none << ""
-                                       << "" << exception;
-    QTest::newRow("download as number") << 200 << R"({"code":200,"data":{"code":2,"download":7}})" << none << ""
-                                        << "" << exception;
-    QTest::newRow("sha256 as number") << 200 << R"({"code":200,"data":{"code":2,"sha256":1}})" << none << "" << ""
-                                      << exception;
-    QTest::newRow("data missing") << 200 << R"({"code":200})" << none << "" << "" << exception;
-    QTest::newRow("not json") << 200 << "<html>maintenance</html>" << none << "" << "" << exception;
-    QTest::newRow("array") << 200 << "[]" << none << "" << "" << exception;
-}
-
-void TestAutoUpdater::versionAnswers()
-{
-    QFETCH(int, status);
-    QFETCH(QString, body);
-    QFETCH(QString, outcome);
-    QFETCH(QString, version);
-    QFETCH(QString, download);
-    QFETCH(QString, logLine);
-
-    _sandbox->answer("GET", kVersionPath, status, body.toStdString());
-    const std::optional<UpdateInfo> info = QCoro::waitFor(AutoUpdater::checkForUpdate());
-
-    QCOMPARE(info.has_value(), outcome != QLatin1String("none"));
-    if (info) {
-        QCOMPARE(info->hasUpdate, outcome == QLatin1String("update"));
-        QCOMPARE(info->version, version);
-        QCOMPARE(info->download, download);
-    }
-    const QStringList lines = _log->lines();
-    QCOMPARE(lines.first(), QStringLiteral("[UPDATER] 开始检查更新"));
-    if (logLine.endsWith(QStringLiteral("…")))
-        QVERIFY2(lines.last().startsWith(logLine.chopped(1)), qPrintable(lines.last()));
-    else
-        QCOMPARE(lines.last(), logLine);
-}
-
-void TestAutoUpdater::checkAsksWithClientAndVersionOnly()
-{
-    announce(R"({"code":2,"version":"1.0.4","download":"https://cdn.example.com/p.zip","sha256":")" +
-             std::string(64, 'a') + R"("})");
-    UserManager::currentToken = QStringLiteral("SECRET-TOKEN");
-    const std::optional<UpdateInfo> info = QCoro::waitFor(AutoUpdater::checkForUpdate());
-    QVERIFY(info && info->hasUpdate);
-    QCOMPARE(info->sha256.value_or(QString()), QString(64, QLatin1Char('a')));
-
-    const auto requests = _sandbox->server().requestsTo("GET", kVersionPath);
-    QCOMPARE(requests.size(), size_t(1));
-    QCOMPARE(requests[0].target, std::string("/api/v1/client/version?client=1&version=1.0.3"));
-    QCOMPARE(requests[0].header("Authorization"), std::string());
-    QCOMPARE(requests[0].bodySize, size_t(0));
-}
-
-void TestAutoUpdater::bodyThatIsNotUtf8()
-{
-    _sandbox->answer("GET", kVersionPath, 200, "{\"code\":200,\"msg\":\"\xff\xfe\"}");
-    QVERIFY(!QCoro::waitFor(AutoUpdater::checkForUpdate()));
-    QCOMPARE(_log->lines().last(), QStringLiteral("[UPDATER] 检查更新异常: 响应内容不是有效的UTF-8文本"));
-}
-
-void TestAutoUpdater::plainHttpServerIsRefused()
-{
-    RawServer server;
-    server.setReply(QByteArrayLiteral("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}"));
-    // Not a loopback name: the address alone decides, before any connection.
-    AppConfig::setApiBaseUrl(QStringLiteral("http://updates.example.com"));
-    QVERIFY(!QCoro::waitFor(AutoUpdater::checkForUpdate()));
-    QCOMPARE(_log->lines().last(),
-             QStringLiteral("[UPDATER] 检查更新异常: 拒绝连接非HTTPS地址: http://updates.example.com/api/v1/client/"
-                            "version?client=1&version=1.0.3"));
-}
-
-void TestAutoUpdater::rejectedCertificateIsLogged()
-{
-    QTemporaryDir dir;
-    sandbox::ServerOptions options;
-    options.tls.emplace();
-    QVERIFY(sandbox::generateSelfSignedCertificate(dir.path().toStdString(), *options.tls));
-    sandbox::SandboxServer tlsServer(options);
-    QVERIFY(tlsServer.start());
-    AppConfig::setApiBaseUrl(QString::fromStdString(tlsServer.baseUrl()));
-
-    QVERIFY(!QCoro::waitFor(AutoUpdater::checkForUpdate()));
-    const QStringList rejected = _log->startingWith(QStringLiteral("[UPDATER] SSL证书验证失败: 127.0.0.1:") +
-                                                    QString::number(tlsServer.port()) + QStringLiteral(": "));
-    QCOMPARE(rejected.size(), 1);
-    QVERIFY2(rejected.first().contains(QStringLiteral("CN=")), qPrintable(rejected.first()));
-    QVERIFY2(_log->lines().last().startsWith(QStringLiteral("[UPDATER] 检查更新异常: ")),
-             qPrintable(_log->lines().last()));
-    QVERIFY(tlsServer.requests().empty());
-}
-
-void TestAutoUpdater::connectionLimitCoversOnlyConnecting()
-{
-    AutoUpdater::system().connectTimeout = 400ms;
-
-    // A peer that accepts the connection but never completes the TLS handshake.
-    RawServer silent;
-    AppConfig::setApiBaseUrl(silent.baseUrl(QStringLiteral("https")));
-    QVERIFY(!QCoro::waitFor(AutoUpdater::checkForUpdate()));
-    QCOMPARE(_log->lines().last(),
-             QStringLiteral("[UPDATER] 检查更新异常: 连接服务器超时（400毫秒内未能建立连接）"));
-
-    // Once connected, an answer that takes far longer than the limit is still waited for.
-    const QByteArray body = R"({"code":200,"data":{"code":2,"version":"1.0.9"}})";
-    RawServer slow;
-    slow.setReply("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: " +
-                  QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-    slow.setTrickle(100ms, 5); // about a second for the body
-    AppConfig::setApiBaseUrl(slow.baseUrl());
-    const std::optional<UpdateInfo> info = QCoro::waitFor(AutoUpdater::checkForUpdate());
-    QVERIFY(info && info->hasUpdate);
-    QCOMPARE(info->version, QStringLiteral("1.0.9"));
-}
-
 // ---- After the check ----
 
-void TestAutoUpdater::nothingFollowsWithoutAnUpdate_data()
+void TestUpdateFlow::nothingFollowsWithoutAnUpdate_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("body");
@@ -336,7 +169,7 @@ void TestAutoUpdater::nothingFollowsWithoutAnUpdate_data()
     QTest::newRow("broken answer") << 200 << R"({"code":200,"data":{"code":2,"version":1}})";
 }
 
-void TestAutoUpdater::nothingFollowsWithoutAnUpdate()
+void TestUpdateFlow::nothingFollowsWithoutAnUpdate()
 {
     QFETCH(int, status);
     QFETCH(QString, body);
@@ -352,7 +185,7 @@ void TestAutoUpdater::nothingFollowsWithoutAnUpdate()
     QCOMPARE(_clock->pendingTimers(), 0);
 }
 
-void TestAutoUpdater::dialogFollowsThreeSecondsLater()
+void TestUpdateFlow::dialogFollowsThreeSecondsLater()
 {
     announce(R"({"code":2,"version":"1.0.4","download":"https://cdn.example.com/p.zip"})");
     QWidget *screen = openScreen();
@@ -370,14 +203,14 @@ void TestAutoUpdater::dialogFollowsThreeSecondsLater()
     Ui::grabIfAsked(_window.get(), QStringLiteral("forced_update_dialog"), 400);
 }
 
-void TestAutoUpdater::screenGoneMeanwhileShowsNoDialog_data()
+void TestUpdateFlow::screenGoneMeanwhileShowsNoDialog_data()
 {
     QTest::addColumn<bool>("destroyed"); // otherwise hidden (replaced by another screen)
     QTest::newRow("screen destroyed") << true;
     QTest::newRow("screen hidden") << false;
 }
 
-void TestAutoUpdater::screenGoneMeanwhileShowsNoDialog()
+void TestUpdateFlow::screenGoneMeanwhileShowsNoDialog()
 {
     QFETCH(bool, destroyed);
     announce(R"({"code":2,"version":"1.0.4","download":"https://cdn.example.com/p.zip"})");
@@ -398,7 +231,7 @@ void TestAutoUpdater::screenGoneMeanwhileShowsNoDialog()
     QVERIFY(_log->contains(QStringLiteral("[UPDATER] 登录界面已关闭，不再显示更新对话框")));
 }
 
-void TestAutoUpdater::signingInMeanwhileShowsNoDialog()
+void TestUpdateFlow::signingInMeanwhileShowsNoDialog()
 {
     // The login screen starts the check itself; the user signs in before the 3 seconds are over.
     _sandbox->server().withState([](sandbox::SandboxState &state) {
@@ -413,7 +246,7 @@ void TestAutoUpdater::signingInMeanwhileShowsNoDialog()
     auto *navigator = new Navigator(_window.get());
     layout->addWidget(navigator);
     WindowManager::instance()->setWindow(_window.get());
-    auto *login = new LoginScreen();
+    auto *login = new LoginScreen(&UpdateFlow::checkUpdateOnStartup);
     navigator->replaceRoot(login);
     _window->show();
     QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
@@ -432,7 +265,7 @@ void TestAutoUpdater::signingInMeanwhileShowsNoDialog()
     QVERIFY(_exits.isEmpty());
 }
 
-void TestAutoUpdater::refusingShowsTheMessageThenExits()
+void TestUpdateFlow::refusingShowsTheMessageThenExits()
 {
     announce(R"({"code":2,"version":"1.0.4","download":"https://cdn.example.com/p.zip"})");
     QWidget *screen = openScreen();
@@ -456,7 +289,7 @@ void TestAutoUpdater::refusingShowsTheMessageThenExits()
     QCOMPARE(_exits, QList<int>{0});
 }
 
-void TestAutoUpdater::updatingWithoutDownloadDoesNothingMore()
+void TestUpdateFlow::updatingWithoutDownloadDoesNothingMore()
 {
     announce(R"({"code":2,"version":"1.0.4"})");
     QWidget *screen = openScreen();
@@ -476,7 +309,7 @@ void TestAutoUpdater::updatingWithoutDownloadDoesNothingMore()
     QVERIFY(!_window->findChild<OverlayDialog *>());
 }
 
-void TestAutoUpdater::eachOpeningOfTheLoginScreenChecks()
+void TestUpdateFlow::eachOpeningOfTheLoginScreenChecks()
 {
     for (int opening = 1; opening <= 2; ++opening) {
         _window = std::make_unique<QWidget>();
@@ -485,12 +318,12 @@ void TestAutoUpdater::eachOpeningOfTheLoginScreenChecks()
         auto *navigator = new Navigator(_window.get());
         layout->addWidget(navigator);
         WindowManager::instance()->setWindow(_window.get());
-        navigator->replaceRoot(new LoginScreen());
+        navigator->replaceRoot(new LoginScreen(&UpdateFlow::checkUpdateOnStartup));
         _window->show();
         QTRY_COMPARE(_sandbox->server().requestsTo("GET", kVersionPath).size(), size_t(opening));
         QTRY_COMPARE(_log->startingWith(QStringLiteral("[UPDATER] 当前已是最新版本")).size(), opening);
     }
 }
 
-QTEST_MAIN(TestAutoUpdater)
+QTEST_MAIN(TestUpdateFlow)
 #include "tst_update_flow.moc"

@@ -1,6 +1,6 @@
-#include "screens/auth/update_progress_dialog.h"
+#include "screens/update/update_progress_dialog.h"
 
-#include "utils/auto_updater.h"
+#include "services/update_client.h"
 #include "utils/colors.h"
 #include "utils/logger.h"
 #include "utils/theme.h"
@@ -9,33 +9,20 @@
 #include "widgets/common/text_label.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
-#include <QNetworkReply>
 #include <QProgressBar>
-#include <QSaveFile>
-#include <QUrl>
 #include <QVBoxLayout>
 
-#include <qcoro/qcoronetworkreply.h>
-
 #include <algorithm>
-#include <memory>
 #include <stdexcept>
 
 namespace {
 
-const QString &kTag = AutoUpdater::tag;
+const QString &kTag = UpdateClient::tag;
 
 constexpr int kBarSteps = 1000; // the bar's range: progress in tenths of a percent
-
-std::runtime_error failure(const QString &text)
-{
-    return std::runtime_error(text.toStdString());
-}
 
 QLabel *line(const QString &text, int pixels, const QColor &colour, QWidget *parent,
              QFont::Weight weight = QFont::Normal)
@@ -51,58 +38,6 @@ QString megabytes(qint64 bytes)
 {
     return QString::number(double(bytes) / 1024.0 / 1024.0, 'f', 1) + QStringLiteral("MB");
 }
-
-// The package on its way to disk: every piece of the answer is written as it arrives, so the
-// package is never held in memory as a whole.
-struct Transfer
-{
-    explicit Transfer(const QString &path)
-        : file(path)
-    {}
-
-    QSaveFile file;
-    bool started = false;
-    qint64 received = 0;
-    qint64 total = 0; // the declared length; 0 when none was declared
-    QString error;
-
-    // Writes what the reply has received so far; false (with error) when the download must stop.
-    bool take(QNetworkReply *reply)
-    {
-        if (!error.isEmpty())
-            return false;
-        if (!started && !begin(reply))
-            return false;
-        const QByteArray piece = reply->readAll();
-        if (piece.isEmpty())
-            return true;
-        if (file.write(piece) != piece.size()) {
-            error = QStringLiteral("写入更新包失败: ") + file.errorString();
-            return false;
-        }
-        received += piece.size();
-        return true;
-    }
-
-private:
-    // Opens the file once the answer's status is known to be 200.
-    bool begin(QNetworkReply *reply)
-    {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status != 200) {
-            error = QStringLiteral("下载失败: HTTP ") + QString::number(status);
-            return false;
-        }
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        total = length.isValid() ? std::max<qint64>(0, length.toLongLong()) : 0;
-        if (!file.open(QIODevice::WriteOnly)) {
-            error = QStringLiteral("无法写入更新包 ") + file.fileName() + QStringLiteral(": ") + file.errorString();
-            return false;
-        }
-        started = true;
-        return true;
-    }
-};
 
 } // namespace
 
@@ -202,129 +137,40 @@ QCoro::Task<> UpdateProgressDialog::_startUpdate()
 
 QCoro::Task<std::optional<QString>> UpdateProgressDialog::_downloadZipFile()
 {
-    QPointer<UpdateProgressDialog> self(this);
     _setStatus(tr("正在下载更新包..."), 0.0);
-    // Closed on every way out, before the result is given.
-    std::unique_ptr<UpdateHttpClient> client;
-    QString problem;
-    try {
-        const QUrl url(_download, QUrl::TolerantMode);
-        if (!AutoUpdater::_isAllowedDownloadUrl(url))
-            throw failure(QStringLiteral("拒绝下载非HTTPS地址: ") + url.toString(QUrl::RemoveUserInfo));
-        const QString path = QDir::toNativeSeparators(
-            QDir(AutoUpdater::_updateDirectory()).filePath(AutoUpdater::_packageFileName(url)));
-
-        client = AutoUpdater::_getConfiguredHttpClient();
-        QNetworkReply *reply = client->get(url);
-        auto transfer = std::make_shared<Transfer>(path);
-        connect(reply, &QNetworkReply::readyRead, this, [this, reply, transfer] {
-            if (transfer->take(reply)) {
-                _showDownloadProgress(transfer->received, transfer->total);
-                return;
-            }
-            // Stopped from the event loop, not from inside the reply's own signal.
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        });
-        // A dialog closed with its window takes its download with it.
-        connect(this, &QObject::destroyed, reply,
-                [reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); });
-        if (!reply->isFinished())
-            co_await qCoro(reply).waitForFinished();
-        if (!self)
-            co_return std::nullopt;
-
-        if (!transfer->error.isEmpty())
-            throw failure(transfer->error);
-        if (UpdateHttpClient::connectionTimedOut(reply))
-            throw failure(QStringLiteral("连接服务器超时（%1毫秒内未能建立连接）")
-                              .arg(qint64(client->connectTimeout().count())));
-        if (reply->error() != QNetworkReply::NoError) {
-            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-            if (status.isValid() && status.toInt() != 200)
-                throw failure(QStringLiteral("下载失败: HTTP ") + QString::number(status.toInt()));
-            throw failure(reply->errorString());
-        }
-        // What is left of the answer, or the whole of an empty one.
-        if (!transfer->take(reply))
-            throw failure(transfer->error);
-        _showDownloadProgress(transfer->received, transfer->total);
-        // A decoded (compressed) answer has another length than the one declared.
-        if (transfer->total > 0 && transfer->received != transfer->total && !reply->hasRawHeader("Content-Encoding"))
-            throw failure(QStringLiteral("更新包不完整: 收到%1字节，应为%2字节")
-                              .arg(transfer->received)
-                              .arg(transfer->total));
-        if (!transfer->file.commit())
-            throw failure(QStringLiteral("保存更新包失败: ") + transfer->file.errorString());
-        client.reset();
-        if (!QFileInfo::exists(path))
-            co_return std::nullopt;
-        AutoUpdater::_verifyPackage(path, _sha256);
-        AppLogger::success(QStringLiteral("ZIP文件下载完成: ") + path, kTag);
-        co_return path;
-    } catch (const std::exception &error) {
-        problem = QString::fromUtf8(error.what());
-    }
-    client.reset();
-    AppLogger::error(QStringLiteral("下载ZIP文件失败"), problem, kTag);
-    co_return std::nullopt;
+    return UpdateClient::downloadPackage(this, _download, _sha256, [this](qint64 received, qint64 total) {
+        _showDownloadProgress(received, total);
+    });
 }
 
 QCoro::Task<> UpdateProgressDialog::_runUpdater(QString file)
 {
     QPointer<UpdateProgressDialog> self(this);
-    UpdaterSystem &system = AutoUpdater::system();
     try {
         _setStatus(tr("正在启动更新器..."), 0.8);
-        const std::optional<QString> updater = AutoUpdater::_findUpdaterExe();
-        if (!updater)
-            throw failure(QStringLiteral("未找到updater.exe，请确保更新器已正确安装"));
-
-        const QFileInfo executable(system.executablePath());
-        const QString executablePath = QDir::toNativeSeparators(executable.absoluteFilePath());
-        const QString installDirectory = QDir::toNativeSeparators(executable.absolutePath());
-        const QString extractDirectory =
-            QDir::toNativeSeparators(QDir(AutoUpdater::_updateDirectory()).filePath(QStringLiteral("update_extract")));
-        if (!QDir().mkpath(extractDirectory))
-            throw failure(QStringLiteral("无法创建解压目录: ") + extractDirectory);
-
+        const UpdaterLaunch launch = UpdateClient::prepareUpdaterLaunch(file);
         _setStatus(tr("正在执行更新..."), 0.9);
-        UpdaterLaunch launch;
-        launch.program = *updater;
-        launch.arguments = QStringList{QDir::toNativeSeparators(file), executablePath, extractDirectory, installDirectory};
-        launch.workingDirectory = QDir::currentPath();
-        launch.environment = QProcessEnvironment::systemEnvironment();
-        // The updater waits for this process to end before it touches the installation.
-        launch.environment.insert(QStringLiteral("VELMORA_CLIENT_PID"),
-                                  QString::number(QCoreApplication::applicationPid()));
-        QString commandLine = launch.program;
-        for (const QString &argument : std::as_const(launch.arguments))
-            commandLine += QStringLiteral(" \"") + argument + QLatin1Char('"');
-        AppLogger::info(QStringLiteral("正在启动更新器: ") + launch.program, kTag);
-        AppLogger::info(QStringLiteral("参数: ") + commandLine, kTag);
-
-        QString reason;
-        if (!system.startDetached(launch, &reason))
-            throw failure(QStringLiteral("无法启动更新器: ") + reason);
+        UpdateClient::startUpdater(launch);
     } catch (const std::exception &error) {
         AppLogger::error(QStringLiteral("启动更新器失败"), QString::fromUtf8(error.what()), kTag);
         throw;
     }
 
     // From here on the client ends, whatever becomes of the dialog.
-    co_await AutoUpdater::_wait(Theme::updaterStartedDelay);
+    co_await UpdateClient::_wait(Theme::updaterStartedDelay);
     AppLogger::success(QStringLiteral("更新器已启动，更新将在后台继续进行"), kTag);
     if (self) {
         _updaterStarted = true;
         _isFinished = true;
         _setStatus(tr("更新器已启动，正在后台执行更新..."), 1.0);
     }
-    co_await AutoUpdater::_wait(Theme::updateExitAfterStartDelay);
+    co_await UpdateClient::_wait(Theme::updateExitAfterStartDelay);
     AppLogger::info(QStringLiteral("应用退出，由更新器完成更新"), kTag);
     // The flow awaiting the dialog ends first (its resumption is queued), then the process.
     if (self)
         done(Accepted);
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [] { AutoUpdater::system().exit(0); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), [] { UpdateClient::system().exit(0); }, Qt::QueuedConnection);
 }
 
 void UpdateProgressDialog::_showError(const QString &text)
