@@ -4,7 +4,7 @@
     python3 tests/tst_check_layers.py PATH/TO/tools/check_layers.py
 """
 
-import importlib.util
+import importlib
 import os
 import subprocess
 import sys
@@ -15,10 +15,12 @@ SCRIPT = None  # set from the command line
 
 
 def load_script():
-    spec = importlib.util.spec_from_file_location("check_layers", SCRIPT)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
+    sys.dont_write_bytecode = True  # nothing written beside the script in the source tree
+    sys.path.insert(0, os.path.dirname(SCRIPT))
+    try:
+        return importlib.import_module(os.path.splitext(os.path.basename(SCRIPT))[0])
+    finally:
+        sys.path.pop(0)
 
 
 def write_tree(root, files):
