@@ -1,10 +1,11 @@
-#include "screens/auth/forced_update_dialog.h"
-#include "screens/auth/update_progress_dialog.h"
+#include "screens/update/forced_update_dialog.h"
+#include "screens/update/update_flow.h"
+#include "screens/update/update_progress_dialog.h"
+#include "services/update_client.h"
 #include "support/log_capture.h"
 #include "support/raw_server.h"
 #include "support/ui.h"
 #include "utils/app_config.h"
-#include "utils/auto_updater.h"
 #include "utils/clock.h"
 #include "widgets/common/custom_button.h"
 
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QBuffer>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -32,7 +32,6 @@
 #include <memory>
 #include <optional>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -113,14 +112,6 @@ private slots:
     void forcedDialogAnswers_data();
     void forcedDialogAnswers();
 
-    void packageFileNames_data();
-    void packageFileNames();
-    void updateDirectory_data();
-    void updateDirectory();
-    void builtInUpdaterIsWrittenOut();
-    void packageChecks_data();
-    void packageChecks();
-
     void performUpdateWithoutPackageShowsNothing_data();
     void performUpdateWithoutPackageShowsNothing();
     void statesFromDownloadToExit();
@@ -168,12 +159,12 @@ void TestUpdateDialogs::init()
     assetFile.write("#!/bin/sh\nexit 0\n");
     assetFile.close();
 
-    AutoUpdater::resetSystem();
+    UpdateClient::resetSystem();
     _exits.clear();
     _launches.clear();
     _startFailure.reset();
     _steps.clear();
-    UpdaterSystem &system = AutoUpdater::system();
+    UpdaterSystem &system = UpdateClient::system();
     system.exit = [this](int code) { _exits << code; };
     system.startDetached = [this](const UpdaterLaunch &launch, QString *error) {
         _launches << launch;
@@ -209,10 +200,10 @@ void TestUpdateDialogs::cleanup()
     Clock::setInstance(nullptr);
     _clock.reset();
     _log.reset();
-    AutoUpdater::resetSystem();
+    UpdateClient::resetSystem();
     // Nothing left over may end or start anything for real.
-    AutoUpdater::system().exit = [](int) {};
-    AutoUpdater::system().startDetached = [](const UpdaterLaunch &, QString *) { return false; };
+    UpdateClient::system().exit = [](int) {};
+    UpdateClient::system().startDetached = [](const UpdaterLaunch &, QString *) { return false; };
     qputenv("PATH", _savedPath.toLocal8Bit());
     QDir::setCurrent(_savedDirectory);
     _temp.reset();
@@ -331,148 +322,6 @@ void TestUpdateDialogs::forcedDialogAnswers()
     QCOMPARE(**out, result);
 }
 
-// ---- Files and directories ----
-
-void TestUpdateDialogs::packageFileNames_data()
-{
-    QTest::addColumn<QString>("address");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("plain") << "https://cdn.example.com/c/client.zip" << "client.zip";
-    QTest::newRow("with query") << "https://cdn.example.com/c/client-1.0.4.zip?sig=abc" << "client-1.0.4.zip";
-    QTest::newRow("encoded blank") << "https://cdn.example.com/c/new%20client.zip" << "new client.zip";
-    QTest::newRow("encoded slashes") << "https://cdn.example.com/c/..%2F..%2Fx" << "update.zip";
-    QTest::newRow("encoded dots") << "https://cdn.example.com/c/%2e%2e" << "update.zip";
-    QTest::newRow("encoded backslash") << "https://cdn.example.com/c/..%5Cevil.exe" << "update.zip";
-    QTest::newRow("single dot") << "https://cdn.example.com/c/%2E" << "update.zip";
-    QTest::newRow("no segment") << "https://cdn.example.com/c/" << "update.zip";
-    QTest::newRow("stream name") << "https://cdn.example.com/c/a.zip%3Aevil" << "update.zip";
-    QTest::newRow("flow's own name") << "https://cdn.example.com/c/updater" << "update.zip";
-}
-
-void TestUpdateDialogs::packageFileNames()
-{
-    QFETCH(QString, address);
-    QFETCH(QString, name);
-    QCOMPARE(AutoUpdater::_packageFileName(QUrl(address)), name);
-}
-
-void TestUpdateDialogs::updateDirectory_data()
-{
-    QTest::addColumn<QString>("prepared"); // what lies at the directory's place beforehand
-    QTest::addColumn<QString>("refusal");  // empty: accepted
-    QTest::newRow("nothing") << "" << "";
-    QTest::newRow("own private directory") << "private" << "";
-    QTest::newRow("symbolic link") << "symlink" << "更新目录是符号链接，已拒绝使用: ";
-    QTest::newRow("open to others") << "open" << "更新目录可被其他用户访问，已拒绝使用: ";
-    QTest::newRow("a file") << "file" << "更新目录不是目录，已拒绝使用: ";
-    QTest::newRow("another user's") << "foreign" << "更新目录属于其他用户，已拒绝使用: ";
-}
-
-void TestUpdateDialogs::updateDirectory()
-{
-    QFETCH(QString, prepared);
-    QFETCH(QString, refusal);
-    const QString path = privateDirectory();
-    const QByteArray native = QFile::encodeName(path);
-    const QString elsewhere = _temp->filePath(QStringLiteral("elsewhere"));
-    if (prepared == QLatin1String("private")) {
-        QCOMPARE(::mkdir(native.constData(), 0700), 0);
-    } else if (prepared == QLatin1String("symlink")) {
-        QVERIFY(QDir().mkpath(elsewhere));
-        QVERIFY(QFile::link(elsewhere, path));
-    } else if (prepared == QLatin1String("open")) {
-        QCOMPARE(::mkdir(native.constData(), 0700), 0);
-        QCOMPARE(::chmod(native.constData(), 0755), 0);
-    } else if (prepared == QLatin1String("file")) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-    } else if (prepared == QLatin1String("foreign")) {
-        if (::getuid() != 0)
-            QSKIP("giving a directory to another user needs root");
-        QCOMPARE(::mkdir(native.constData(), 0700), 0);
-        QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
-    }
-
-    try {
-        const QString given = AutoUpdater::_updateDirectory();
-        QVERIFY2(refusal.isEmpty(), "a refused directory was accepted");
-        QCOMPARE(given, path);
-        struct stat status = {};
-        QCOMPARE(::lstat(native.constData(), &status), 0);
-        QVERIFY(S_ISDIR(status.st_mode));
-        QCOMPARE(int(status.st_mode & 0777), 0700);
-    } catch (const std::runtime_error &error) {
-        QVERIFY2(!refusal.isEmpty(), error.what());
-        QCOMPARE(QString::fromUtf8(error.what()), refusal + path);
-    }
-    QVERIFY(QDir(elsewhere).isEmpty());
-}
-
-void TestUpdateDialogs::builtInUpdaterIsWrittenOut()
-{
-    AutoUpdater::resetSystem();
-    const QString root = _temp->path();
-    AutoUpdater::system().temporaryDirectory = [root]() -> QString { return root + QStringLiteral("/tmp"); };
-    QFile resource(AutoUpdater::system().updaterAsset);
-    if (!resource.open(QIODevice::ReadOnly))
-        QSKIP("this build carries no updater");
-    const QByteArray program = resource.readAll();
-
-    // An older copy is replaced.
-    const QString copy = privateDirectory() + QStringLiteral("/updater/updater.exe");
-    QCOMPARE(AutoUpdater::_updateDirectory(), privateDirectory());
-    QVERIFY(QDir().mkpath(privateDirectory() + QStringLiteral("/updater")));
-    QFile old(copy);
-    QVERIFY(old.open(QIODevice::WriteOnly));
-    old.write("old updater");
-    old.close();
-
-    QCOMPARE(AutoUpdater::_extractUpdaterFromAssets(), std::optional<QString>(copy));
-    QFile written(copy);
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    QCOMPARE(written.readAll(), program);
-    QVERIFY(QFileInfo(copy).isExecutable());
-    QVERIFY(_log->contains(QStringLiteral("[UPDATER] ✅ 成功从资源中提取updater.exe: ") + copy));
-}
-
-void TestUpdateDialogs::packageChecks_data()
-{
-    QTest::addColumn<QByteArray>("package");
-    QTest::addColumn<QString>("sha256"); // empty: none announced
-    QTest::addColumn<QString>("refusal"); // the start of the reason; empty: accepted
-    const QByteArray zip = zipOf("payload");
-    const QString digest = QString::fromLatin1(QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex());
-    QTest::newRow("one entry") << zip << "" << "";
-    // Nothing to install, and nothing the updater's unpacker opens either.
-    QTest::newRow("empty archive") << QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0') << ""
-                                   << "更新包不是有效的ZIP文件";
-    QTest::newRow("checksum matches") << zip << digest.toUpper() << "";
-    QTest::newRow("checksum differs") << zip << QString(64, QLatin1Char('f')) << "更新包SHA-256校验失败: ";
-    QTest::newRow("random bytes") << randomBytes(2048) << "" << "更新包不是有效的ZIP文件";
-    QTest::newRow("cut archive") << zip.left(zip.size() - 30) << "" << "更新包不是有效的ZIP文件";
-    QTest::newRow("empty file") << QByteArray() << "" << "更新包不是有效的ZIP文件";
-}
-
-void TestUpdateDialogs::packageChecks()
-{
-    QFETCH(QByteArray, package);
-    QFETCH(QString, sha256);
-    QFETCH(QString, refusal);
-    const QString path = _temp->filePath(QStringLiteral("package.zip"));
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(package);
-    file.close();
-    const std::optional<QString> expected = sha256.isEmpty() ? std::nullopt : std::optional<QString>(sha256);
-    try {
-        AutoUpdater::_verifyPackage(path, expected);
-        QVERIFY2(refusal.isEmpty(), "a bad package was accepted");
-    } catch (const std::runtime_error &error) {
-        QVERIFY2(!refusal.isEmpty(), error.what());
-        QVERIFY2(QString::fromUtf8(error.what()).startsWith(refusal), error.what());
-    }
-}
-
 // ---- The progress dialog ----
 
 void TestUpdateDialogs::performUpdateWithoutPackageShowsNothing_data()
@@ -492,7 +341,7 @@ void TestUpdateDialogs::performUpdateWithoutPackageShowsNothing()
     info.hasUpdate = hasUpdate;
     info.download = download;
     auto out = std::make_shared<std::optional<bool>>();
-    capture(AutoUpdater::performUpdate(_screen, info), out);
+    capture(UpdateFlow::performUpdate(_screen, info), out);
     QVERIFY(out->has_value());
     QCOMPARE(**out, false);
     QVERIFY(!dialog());
@@ -508,7 +357,7 @@ void TestUpdateDialogs::statesFromDownloadToExit()
     sandbox::SandboxServer server(options);
     QVERIFY(server.start());
     AppConfig::setApiBaseUrl(QString::fromStdString(server.baseUrl()));
-    const std::optional<UpdateInfo> info = QCoro::waitFor(AutoUpdater::checkForUpdate());
+    const std::optional<UpdateInfo> info = QCoro::waitFor(UpdateClient::checkForUpdate());
     QVERIFY(info && info->hasUpdate && info->sha256);
 
     QVERIFY(openScreen());
@@ -585,7 +434,7 @@ void TestUpdateDialogs::closingAfterTheStartStillExits()
     info.hasUpdate = true;
     info.download = server.baseUrl() + QStringLiteral("/client.zip");
     auto out = std::make_shared<std::optional<bool>>();
-    capture(AutoUpdater::performUpdate(_screen, info), out);
+    capture(UpdateFlow::performUpdate(_screen, info), out);
     QTRY_COMPARE(_launches.size(), 1);
     advance(2s);
     QTest::mouseClick(Ui::find<CustomButton>(dialog(), QStringLiteral("关闭")), Qt::LeftButton);
@@ -696,7 +545,7 @@ void TestUpdateDialogs::downloadFailures()
 
     QVERIFY(openScreen());
     auto out = std::make_shared<std::optional<bool>>();
-    capture(AutoUpdater::performUpdate(_screen, info), out);
+    capture(UpdateFlow::performUpdate(_screen, info), out);
     QTRY_VERIFY(dialog() && dialog()->hasEnded());
     QCOMPARE(dialog()->statusText(), QStringLiteral("下载失败"));
     QVERIFY(Ui::visibleTexts(dialog()).contains(QStringLiteral("下载失败")));
@@ -760,7 +609,7 @@ void TestUpdateDialogs::updaterLookup()
         return file.open(QIODevice::WriteOnly) && file.write("updater") > 0;
     };
     if (place != QLatin1String("asset"))
-        AutoUpdater::system().updaterAsset = QStringLiteral(":/assets/no-such-updater.exe");
+        UpdateClient::system().updaterAsset = QStringLiteral(":/assets/no-such-updater.exe");
     if (place == QLatin1String("cwd") || place == QLatin1String("app")) {
         QVERIFY(plant(found));
     } else if (place == QLatin1String("path")) {

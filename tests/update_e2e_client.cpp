@@ -6,9 +6,9 @@
 // "driver-<pid>.log" with its log lines, "restarted" after the restart, "failed" when the update
 // stopped).
 
-#include "screens/auth/forced_update_dialog.h"
-#include "screens/auth/update_progress_dialog.h"
-#include "utils/auto_updater.h"
+#include "screens/update/forced_update_dialog.h"
+#include "screens/update/update_flow.h"
+#include "screens/update/update_progress_dialog.h"
 #include "utils/logger.h"
 #include "widgets/common/custom_button.h"
 
@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
     layout->addWidget(screen);
     window.show();
 
-    AutoUpdater::checkUpdateOnStartup(screen);
+    UpdateFlow::checkUpdateOnStartup(screen);
 
     // The user: accepts the forced update as soon as it is offered, and reports an update that
     // came to an end without the updater.

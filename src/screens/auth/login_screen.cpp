@@ -8,7 +8,6 @@
 #include "screens/auth/login_transition.h"
 #include "screens/auth/success_animation_widget.h"
 #include "services/user_api.h"
-#include "utils/auto_updater.h"
 #include "utils/colors.h"
 #include "utils/logger.h"
 #include "utils/storage_helper.h"
@@ -40,8 +39,9 @@ const QString kTag = QStringLiteral("LOGIN");
 
 } // namespace
 
-LoginScreen::LoginScreen(QWidget *parent)
+LoginScreen::LoginScreen(UpdateCheck updateCheck, QWidget *parent)
     : QWidget(parent)
+    , _updateCheck(std::move(updateCheck))
 {
     setObjectName(QStringLiteral("LoginScreen"));
     setAccessibleName(tr("登录"));
@@ -121,8 +121,13 @@ LoginScreen::LoginScreen(QWidget *parent)
 
 QCoro::Task<> LoginScreen::checkForUpdateIfOpen(QPointer<LoginScreen> self)
 {
-    if (self)
-        co_await AutoUpdater::checkUpdateOnStartup(self.get());
+    if (!self || !self->_updateCheck)
+        co_return;
+    // A login screen that shows its success card is signing in: it is on its way out.
+    std::function<bool()> stillOpen = [self] { return self && !self->showSuccess(); };
+    // Named, not temporaries of the co_await: GCC 12 may destroy such temporaries twice.
+    QCoro::Task<> check = self->_updateCheck(self.get(), std::move(stillOpen));
+    co_await std::move(check);
 }
 
 QWidget *LoginScreen::buildForm()

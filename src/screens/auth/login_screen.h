@@ -5,6 +5,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
+
 class CaptchaWidget;
 class CustomButton;
 class CustomTextField;
@@ -24,7 +26,13 @@ class LoginScreen : public QWidget
     Q_OBJECT
 
 public:
-    explicit LoginScreen(QWidget *parent = nullptr);
+    // What the screen starts over itself each time it opens, once its first frame is out: the
+    // update check (UpdateFlow::checkUpdateOnStartup). stillOpen tells whether the screen is still
+    // there for it: false once it has closed or is signing in.
+    using UpdateCheck = std::function<QCoro::Task<>(QWidget *screen, std::function<bool()> stillOpen)>;
+
+    // Without updateCheck the screen checks for no update.
+    explicit LoginScreen(UpdateCheck updateCheck = {}, QWidget *parent = nullptr);
 
     bool isLoading() const { return _isLoading; }
     bool showSuccess() const { return _showSuccess; }
@@ -78,4 +86,5 @@ private:
     DeveloperButton *_developerButton = nullptr;
     QPointer<SuccessAnimationWidget> _successWidget;
     QVariantAnimation *_entrance = nullptr;
+    UpdateCheck _updateCheck;
 };

@@ -1,4 +1,4 @@
-#include "screens/auth/forced_update_dialog.h"
+#include "screens/update/forced_update_dialog.h"
 
 #include "build_config.h"
 #include "utils/theme.h"

@@ -1,30 +1,20 @@
-#include "utils/auto_updater.h"
+#include "services/update_client.h"
 
 #include "build_config.h"
 #include "models/json_reader.h"
-#include "screens/auth/forced_update_dialog.h"
-#include "screens/auth/login_screen.h"
-#include "screens/auth/update_progress_dialog.h"
 #include "utils/app_config.h"
 #include "utils/logger.h"
-#include "utils/theme.h"
-#include "widgets/common/message_strip.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QProcess>
+#include <QPointer>
 #include <QSaveFile>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslError>
 #include <QStringDecoder>
-#include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
 #include <qcoro/qcorosignal.h>
@@ -33,7 +23,7 @@
 #include <quazip/quazipfileinfo.h>
 #include <quazip/unzip.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <stdexcept>
 
 #ifndef Q_OS_WIN
@@ -44,8 +34,6 @@
 #endif
 
 namespace {
-
-const char *const kConnectTimedOut = "velmoraConnectTimedOut";
 
 std::runtime_error failure(const QString &text)
 {
@@ -65,148 +53,85 @@ bool isHttpLevelError(QNetworkReply::NetworkError error)
            error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
-// "CN=example.com, O=Example" for the log line of a rejected certificate.
-QString subjectText(const QSslCertificate &certificate)
-{
-    if (certificate.isNull())
-        return QStringLiteral("(无证书)");
-    QStringList parts;
-    const QList<QByteArray> attributes = certificate.subjectInfoAttributes();
-    for (const QByteArray &attribute : attributes)
-        parts << QString::fromLatin1(attribute) + QLatin1Char('=') +
-                     certificate.subjectInfo(attribute).join(QLatin1Char('+'));
-    return parts.isEmpty() ? certificate.subjectDisplayName() : parts.join(QStringLiteral(", "));
-}
-
-UpdaterSystem defaultSystem()
-{
-    UpdaterSystem system;
-    system.exit = [](int code) {
-        if (QCoreApplication::instance())
-            QCoreApplication::exit(code);
-        else
-            std::exit(code);
-    };
-    system.startDetached = [](const UpdaterLaunch &launch, QString *error) {
-        QProcess process;
-        process.setProgram(launch.program);
-        process.setArguments(launch.arguments);
-        process.setWorkingDirectory(launch.workingDirectory);
-        process.setProcessEnvironment(launch.environment);
-        process.setStandardInputFile(QProcess::nullDevice());
-        if (process.startDetached())
-            return true;
-        if (error)
-            *error = process.errorString();
-        return false;
-    };
-    system.executablePath = [] { return QCoreApplication::applicationFilePath(); };
-    system.temporaryDirectory = [] { return QDir::tempPath(); };
-    return system;
-}
-
 bool isFile(const QString &path)
 {
     const QFileInfo info(path);
     return info.exists() && info.isFile();
 }
 
+// The package on its way to disk: every piece of the answer is written as it arrives, so the
+// package is never held in memory as a whole.
+struct Transfer
+{
+    explicit Transfer(const QString &path)
+        : file(path)
+    {}
+
+    QSaveFile file;
+    bool started = false;
+    qint64 received = 0;
+    qint64 total = 0; // the declared length; 0 when none was declared
+    QString error;
+
+    // Writes what the reply has received so far; false (with error) when the download must stop.
+    bool take(QNetworkReply *reply)
+    {
+        if (!error.isEmpty())
+            return false;
+        if (!started && !begin(reply))
+            return false;
+        const QByteArray piece = reply->readAll();
+        if (piece.isEmpty())
+            return true;
+        if (file.write(piece) != piece.size()) {
+            error = QStringLiteral("写入更新包失败: ") + file.errorString();
+            return false;
+        }
+        received += piece.size();
+        return true;
+    }
+
+private:
+    // Opens the file once the answer's status is known to be 200.
+    bool begin(QNetworkReply *reply)
+    {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status != 200) {
+            error = QStringLiteral("下载失败: HTTP ") + QString::number(status);
+            return false;
+        }
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        total = length.isValid() ? std::max<qint64>(0, length.toLongLong()) : 0;
+        if (!file.open(QIODevice::WriteOnly)) {
+            error = QStringLiteral("无法写入更新包 ") + file.fileName() + QStringLiteral(": ") + file.errorString();
+            return false;
+        }
+        started = true;
+        return true;
+    }
+};
+
 } // namespace
 
-// ---- UpdateHttpClient ----
-
-UpdateHttpClient::UpdateHttpClient(std::chrono::milliseconds connectTimeout)
-    : _manager(new QNetworkAccessManager())
-    , _connectTimeout(connectTimeout)
-{}
-
-UpdateHttpClient::~UpdateHttpClient()
+UpdaterSystem &UpdateClient::system()
 {
-    if (!_manager)
-        return;
-    // Closing the client ends whatever it still has running; nobody waits for those any more.
-    const auto replies = _manager->findChildren<QNetworkReply *>();
-    for (QNetworkReply *reply : replies) {
-        reply->disconnect();
-        if (reply->isRunning())
-            reply->abort();
-    }
-    // Later: the caller may be running inside one of its replies' signals.
-    _manager->deleteLater();
-}
-
-QNetworkReply *UpdateHttpClient::get(const QUrl &url)
-{
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    QNetworkReply *reply = _manager->get(request);
-
-    // The limit covers establishing the connection only: it ends once the request has gone out
-    // (or anything of the answer has come back).
-    auto *connectTimer = new QTimer(reply);
-    connectTimer->setSingleShot(true);
-    QObject::connect(connectTimer, &QTimer::timeout, reply, [reply] {
-        reply->setProperty(kConnectTimedOut, true);
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::requestSent, connectTimer, &QTimer::stop);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, connectTimer, &QTimer::stop);
-    QObject::connect(reply, &QNetworkReply::readyRead, connectTimer, &QTimer::stop);
-    QObject::connect(reply, &QNetworkReply::finished, connectTimer, &QTimer::stop);
-    connectTimer->start(_connectTimeout);
-
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
-        if (AutoUpdater::_isAllowedDownloadUrl(target)) {
-            emit reply->redirectAllowed();
-            return;
-        }
-        AppLogger::warning(QStringLiteral("拒绝重定向到非HTTPS地址: ") + target.toString(QUrl::RemoveUserInfo),
-                           AutoUpdater::tag);
-        reply->abort();
-    });
-    // Certificates are verified by Qt; a rejected one is only logged here, and the request fails.
-    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [reply](const QList<QSslError> &errors) {
-        QSslCertificate certificate;
-        for (const QSslError &error : errors) {
-            if (!error.certificate().isNull()) {
-                certificate = error.certificate();
-                break;
-            }
-        }
-        if (certificate.isNull())
-            certificate = reply->sslConfiguration().peerCertificate();
-        const QUrl url = reply->url();
-        const int port = url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
-        AppLogger::error(QStringLiteral("SSL证书验证失败: ") + url.host() + QLatin1Char(':') + QString::number(port),
-                         subjectText(certificate), AutoUpdater::tag);
-    });
-    return reply;
-}
-
-bool UpdateHttpClient::connectionTimedOut(const QNetworkReply *reply)
-{
-    return reply->property(kConnectTimedOut).toBool();
-}
-
-// ---- AutoUpdater ----
-
-UpdaterSystem &AutoUpdater::system()
-{
-    static UpdaterSystem instance = defaultSystem();
+    static UpdaterSystem instance = UpdaterSystem::defaults();
     return instance;
 }
 
-void AutoUpdater::resetSystem()
+void UpdateClient::resetSystem()
 {
-    system() = defaultSystem();
+    system() = UpdaterSystem::defaults();
 }
 
-std::unique_ptr<UpdateHttpClient> AutoUpdater::_getConfiguredHttpClient()
+std::unique_ptr<UpdateHttpClient> UpdateClient::_getConfiguredHttpClient()
 {
     return std::make_unique<UpdateHttpClient>(system().connectTimeout);
 }
 
-QCoro::Task<UpdateHttpReply> AutoUpdater::_makeHttpRequest()
+// ---- The version check ----
+
+QCoro::Task<UpdateHttpReply> UpdateClient::_makeHttpRequest()
 {
     const QString address = AppConfig::apiBaseUrl() + QStringLiteral("/api/v1/client/version?client=") +
                             QString::number(BuildConfig::clientKind) + QStringLiteral("&version=") +
@@ -249,7 +174,7 @@ QCoro::Task<UpdateHttpReply> AutoUpdater::_makeHttpRequest()
     co_return answer;
 }
 
-QCoro::Task<std::optional<UpdateInfo>> AutoUpdater::checkForUpdate() noexcept
+QCoro::Task<std::optional<UpdateInfo>> UpdateClient::checkForUpdate() noexcept
 {
     AppLogger::info(QStringLiteral("开始检查更新"), tag);
     QString problem;
@@ -287,75 +212,148 @@ QCoro::Task<std::optional<UpdateInfo>> AutoUpdater::checkForUpdate() noexcept
     co_return std::nullopt;
 }
 
-QCoro::Task<> AutoUpdater::checkUpdateOnStartup(LoginScreen *screen)
+// ---- The package ----
+
+QCoro::Task<std::optional<QString>> UpdateClient::downloadPackage(QObject *context, QString address,
+                                                                   std::optional<QString> sha256,
+                                                                   std::function<void(qint64, qint64)> progress)
 {
-    // A login screen that shows its success card is signing in: it is on its way out.
-    QPointer<LoginScreen> login(screen);
-    std::function<bool()> leaving = [login] { return login && login->showSuccess(); };
-    return checkUpdateOnStartup(static_cast<QWidget *>(screen), std::move(leaving));
-}
-
-QCoro::Task<> AutoUpdater::checkUpdateOnStartup(QWidget *screen, std::function<bool()> leaving)
-{
-    QPointer<QWidget> guard(screen);
-    const auto shown = [&guard, &leaving] { return guard && guard->isVisible() && !(leaving && leaving()); };
-
-    const std::optional<UpdateInfo> info = co_await checkForUpdate();
-    if (!info || !info->hasUpdate)
-        co_return;
-
+    QPointer<QObject> owner(context);
+    // Closed on every way out, before the result is given.
+    std::unique_ptr<UpdateHttpClient> client;
     QString problem;
     try {
-        co_await _wait(Theme::updateDialogDelay);
-        if (!shown()) {
-            AppLogger::info(QStringLiteral("登录界面已关闭，不再显示更新对话框"), tag);
-            co_return;
+        const QUrl url(address, QUrl::TolerantMode);
+        if (!_isAllowedDownloadUrl(url))
+            throw failure(QStringLiteral("拒绝下载非HTTPS地址: ") + url.toString(QUrl::RemoveUserInfo));
+        const QString path = QDir::toNativeSeparators(QDir(_updateDirectory()).filePath(_packageFileName(url)));
+
+        client = _getConfiguredHttpClient();
+        QNetworkReply *reply = client->get(url);
+        auto transfer = std::make_shared<Transfer>(path);
+        QObject::connect(reply, &QNetworkReply::readyRead, context, [reply, transfer, progress] {
+            if (transfer->take(reply)) {
+                if (progress)
+                    progress(transfer->received, transfer->total);
+                return;
+            }
+            // Stopped from the event loop, not from inside the reply's own signal.
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+        // An owner that goes away (a dialog closed with its window) takes its download with it.
+        QObject::connect(context, &QObject::destroyed, reply,
+                         [reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); });
+        if (!reply->isFinished())
+            co_await qCoro(reply).waitForFinished();
+        if (!owner)
+            co_return std::nullopt;
+
+        if (!transfer->error.isEmpty())
+            throw failure(transfer->error);
+        if (UpdateHttpClient::connectionTimedOut(reply))
+            throw failure(QStringLiteral("连接服务器超时（%1毫秒内未能建立连接）")
+                              .arg(qint64(client->connectTimeout().count())));
+        if (reply->error() != QNetworkReply::NoError) {
+            const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            if (status.isValid() && status.toInt() != 200)
+                throw failure(QStringLiteral("下载失败: HTTP ") + QString::number(status.toInt()));
+            throw failure(reply->errorString());
         }
-        const UpdateInfo announced = *info;
-        const bool update = co_await showUpdateDialog(guard, announced);
-        if (update && guard) {
-            co_await performUpdate(guard, announced);
-            co_return;
-        }
-        AppLogger::warning(QStringLiteral("用户拒绝强制更新，应用将退出"), tag);
-        if (shown()) {
-            MessageStrip::showMessage(guard, QObject::tr("由于未更新，应用即将退出"), MessageStrip::Kind::Error,
-                                      Theme::updateRefusalExitDelay);
-            co_await _wait(Theme::updateRefusalExitDelay);
-        }
-        system().exit(0);
-        co_return;
+        // What is left of the answer, or the whole of an empty one.
+        if (!transfer->take(reply))
+            throw failure(transfer->error);
+        if (progress)
+            progress(transfer->received, transfer->total);
+        // A decoded (compressed) answer has another length than the one declared.
+        if (transfer->total > 0 && transfer->received != transfer->total && !reply->hasRawHeader("Content-Encoding"))
+            throw failure(QStringLiteral("更新包不完整: 收到%1字节，应为%2字节")
+                              .arg(transfer->received)
+                              .arg(transfer->total));
+        if (!transfer->file.commit())
+            throw failure(QStringLiteral("保存更新包失败: ") + transfer->file.errorString());
+        client.reset();
+        if (!QFileInfo::exists(path))
+            co_return std::nullopt;
+        _verifyPackage(path, sha256);
+        AppLogger::success(QStringLiteral("ZIP文件下载完成: ") + path, tag);
+        co_return path;
     } catch (const std::exception &error) {
         problem = errorText(error);
-    } catch (...) {
-        problem = QStringLiteral("未知错误");
     }
-    AppLogger::error(QStringLiteral("启动时检查更新失败"), problem, tag);
-    if (shown()) {
-        MessageStrip::showMessage(guard, QObject::tr("检查更新失败，应用将退出: ") + problem, MessageStrip::Kind::Error,
-                                  Theme::updateErrorExitDelay);
-        co_await _wait(Theme::updateErrorExitDelay);
+    client.reset();
+    AppLogger::error(QStringLiteral("下载ZIP文件失败"), problem, tag);
+    co_return std::nullopt;
+}
+
+void UpdateClient::_verifyPackage(const QString &path, const std::optional<QString> &sha256)
+{
+    if (sha256) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw failure(QStringLiteral("无法读取更新包: ") + file.errorString());
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (!hash.addData(&file))
+            throw failure(QStringLiteral("无法读取更新包: ") + file.errorString());
+        const QString actual = QString::fromLatin1(hash.result().toHex());
+        if (actual.compare(sha256->trimmed(), Qt::CaseInsensitive) != 0)
+            throw failure(QStringLiteral("更新包SHA-256校验失败: 应为 ") + *sha256 + QStringLiteral("，实际为 ") +
+                          actual);
     }
-    system().exit(0);
+    QuaZip archive(path);
+    if (!archive.open(QuaZip::mdUnzip))
+        throw failure(QStringLiteral("更新包不是有效的ZIP文件"));
+    // Every entry of the central directory must be readable.
+    for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
+        QuaZipFileInfo64 entry;
+        if (!archive.getCurrentFileInfo(&entry))
+            throw failure(QStringLiteral("更新包不是有效的ZIP文件"));
+    }
+    const int status = archive.getZipError();
+    archive.close();
+    if (status != UNZ_OK && status != UNZ_END_OF_LIST_OF_FILE)
+        throw failure(QStringLiteral("更新包不是有效的ZIP文件"));
 }
 
-QCoro::Task<bool> AutoUpdater::showUpdateDialog(QWidget *screen, UpdateInfo info)
+// ---- The updater ----
+
+UpdaterLaunch UpdateClient::prepareUpdaterLaunch(const QString &package)
 {
-    auto *dialog = new ForcedUpdateDialog(screen, info);
-    dialog->open();
-    const int result = co_await dialog->result();
-    co_return result == OverlayDialog::Accepted;
+    const std::optional<QString> updater = _findUpdaterExe();
+    if (!updater)
+        throw failure(QStringLiteral("未找到updater.exe，请确保更新器已正确安装"));
+
+    const QFileInfo executable(system().executablePath());
+    const QString executablePath = QDir::toNativeSeparators(executable.absoluteFilePath());
+    const QString installDirectory = QDir::toNativeSeparators(executable.absolutePath());
+    const QString extractDirectory =
+        QDir::toNativeSeparators(QDir(_updateDirectory()).filePath(QStringLiteral("update_extract")));
+    if (!QDir().mkpath(extractDirectory))
+        throw failure(QStringLiteral("无法创建解压目录: ") + extractDirectory);
+
+    UpdaterLaunch launch;
+    launch.program = *updater;
+    launch.arguments = QStringList{QDir::toNativeSeparators(package), executablePath, extractDirectory, installDirectory};
+    launch.workingDirectory = QDir::currentPath();
+    launch.environment = QProcessEnvironment::systemEnvironment();
+    // The updater waits for this process to end before it touches the installation.
+    launch.environment.insert(QStringLiteral("VELMORA_CLIENT_PID"), QString::number(QCoreApplication::applicationPid()));
+    return launch;
 }
 
-QCoro::Task<bool> AutoUpdater::performUpdate(QWidget *screen, UpdateInfo info)
+void UpdateClient::startUpdater(const UpdaterLaunch &launch)
 {
-    if (!info.hasUpdate || info.download.isEmpty())
-        co_return false;
-    const bool result = co_await UpdateProgressDialog::run(screen, info.download, info.sha256);
-    co_return result;
+    QString commandLine = launch.program;
+    for (const QString &argument : std::as_const(launch.arguments))
+        commandLine += QStringLiteral(" \"") + argument + QLatin1Char('"');
+    AppLogger::info(QStringLiteral("正在启动更新器: ") + launch.program, tag);
+    AppLogger::info(QStringLiteral("参数: ") + commandLine, tag);
+
+    QString reason;
+    if (!system().startDetached(launch, &reason))
+        throw failure(QStringLiteral("无法启动更新器: ") + reason);
 }
 
-std::optional<QString> AutoUpdater::_extractUpdaterFromAssets() noexcept
+std::optional<QString> UpdateClient::_extractUpdaterFromAssets() noexcept
 {
     try {
         QFile asset(system().updaterAsset);
@@ -391,7 +389,7 @@ std::optional<QString> AutoUpdater::_extractUpdaterFromAssets() noexcept
     return std::nullopt;
 }
 
-std::optional<QString> AutoUpdater::_findUpdaterExe() noexcept
+std::optional<QString> UpdateClient::_findUpdaterExe() noexcept
 {
     try {
         if (std::optional<QString> extracted = _extractUpdaterFromAssets()) {
@@ -430,7 +428,9 @@ std::optional<QString> AutoUpdater::_findUpdaterExe() noexcept
     return std::nullopt;
 }
 
-QString AutoUpdater::_updateDirectory()
+// ---- Files and addresses ----
+
+QString UpdateClient::_updateDirectory()
 {
     const QString temporary = system().temporaryDirectory();
 #ifdef Q_OS_WIN
@@ -462,7 +462,7 @@ QString AutoUpdater::_updateDirectory()
 #endif
 }
 
-QString AutoUpdater::_packageFileName(const QUrl &address)
+QString UpdateClient::_packageFileName(const QUrl &address)
 {
     const QString fallback = QStringLiteral("update.zip");
     const QString encodedPath = address.path(QUrl::FullyEncoded);
@@ -484,41 +484,12 @@ QString AutoUpdater::_packageFileName(const QUrl &address)
     return name;
 }
 
-bool AutoUpdater::_isAllowedDownloadUrl(const QUrl &address)
+bool UpdateClient::_isAllowedDownloadUrl(const QUrl &address)
 {
-    return address.isValid() && AppConfig::isAllowedServerUrl(QString::fromUtf8(address.toEncoded()));
+    return UpdateHttpClient::isAllowedUrl(address);
 }
 
-void AutoUpdater::_verifyPackage(const QString &path, const std::optional<QString> &sha256)
-{
-    if (sha256) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw failure(QStringLiteral("无法读取更新包: ") + file.errorString());
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (!hash.addData(&file))
-            throw failure(QStringLiteral("无法读取更新包: ") + file.errorString());
-        const QString actual = QString::fromLatin1(hash.result().toHex());
-        if (actual.compare(sha256->trimmed(), Qt::CaseInsensitive) != 0)
-            throw failure(QStringLiteral("更新包SHA-256校验失败: 应为 ") + *sha256 + QStringLiteral("，实际为 ") +
-                          actual);
-    }
-    QuaZip archive(path);
-    if (!archive.open(QuaZip::mdUnzip))
-        throw failure(QStringLiteral("更新包不是有效的ZIP文件"));
-    // Every entry of the central directory must be readable.
-    for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
-        QuaZipFileInfo64 entry;
-        if (!archive.getCurrentFileInfo(&entry))
-            throw failure(QStringLiteral("更新包不是有效的ZIP文件"));
-    }
-    const int status = archive.getZipError();
-    archive.close();
-    if (status != UNZ_OK && status != UNZ_END_OF_LIST_OF_FILE)
-        throw failure(QStringLiteral("更新包不是有效的ZIP文件"));
-}
-
-QCoro::Task<> AutoUpdater::_wait(Clock::Duration delay)
+QCoro::Task<> UpdateClient::_wait(Clock::Duration delay)
 {
     ClockTimer timer;
     timer.setSingleShot(true);

@@ -1,0 +1,84 @@
+#include "screens/update/update_flow.h"
+
+#include "screens/update/forced_update_dialog.h"
+#include "screens/update/update_progress_dialog.h"
+#include "services/update_client.h"
+#include "utils/logger.h"
+#include "utils/theme.h"
+#include "widgets/common/message_strip.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+namespace {
+
+QString errorText(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+QCoro::Task<> UpdateFlow::checkUpdateOnStartup(QWidget *screen, std::function<bool()> stillOpen)
+{
+    const QString &tag = UpdateClient::tag;
+    QPointer<QWidget> guard(screen);
+    const auto shown = [&guard, &stillOpen] { return guard && guard->isVisible() && (!stillOpen || stillOpen()); };
+
+    const std::optional<UpdateInfo> info = co_await UpdateClient::checkForUpdate();
+    if (!info || !info->hasUpdate)
+        co_return;
+
+    QString problem;
+    try {
+        co_await UpdateClient::_wait(Theme::updateDialogDelay);
+        if (!shown()) {
+            AppLogger::info(QStringLiteral("登录界面已关闭，不再显示更新对话框"), tag);
+            co_return;
+        }
+        const UpdateInfo announced = *info;
+        const bool update = co_await showUpdateDialog(guard, announced);
+        if (update && guard) {
+            co_await performUpdate(guard, announced);
+            co_return;
+        }
+        AppLogger::warning(QStringLiteral("用户拒绝强制更新，应用将退出"), tag);
+        if (shown()) {
+            MessageStrip::showMessage(guard, QObject::tr("由于未更新，应用即将退出"), MessageStrip::Kind::Error,
+                                      Theme::updateRefusalExitDelay);
+            co_await UpdateClient::_wait(Theme::updateRefusalExitDelay);
+        }
+        UpdateClient::system().exit(0);
+        co_return;
+    } catch (const std::exception &error) {
+        problem = errorText(error);
+    } catch (...) {
+        problem = QStringLiteral("未知错误");
+    }
+    AppLogger::error(QStringLiteral("启动时检查更新失败"), problem, tag);
+    if (shown()) {
+        MessageStrip::showMessage(guard, QObject::tr("检查更新失败，应用将退出: ") + problem, MessageStrip::Kind::Error,
+                                  Theme::updateErrorExitDelay);
+        co_await UpdateClient::_wait(Theme::updateErrorExitDelay);
+    }
+    UpdateClient::system().exit(0);
+}
+
+QCoro::Task<bool> UpdateFlow::showUpdateDialog(QWidget *screen, UpdateInfo info)
+{
+    auto *dialog = new ForcedUpdateDialog(screen, info);
+    dialog->open();
+    const int result = co_await dialog->result();
+    co_return result == OverlayDialog::Accepted;
+}
+
+QCoro::Task<bool> UpdateFlow::performUpdate(QWidget *screen, UpdateInfo info)
+{
+    if (!info.hasUpdate || info.download.isEmpty())
+        co_return false;
+    const bool result = co_await UpdateProgressDialog::run(screen, info.download, info.sha256);
+    co_return result;
+}

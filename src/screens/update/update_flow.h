@@ -1,0 +1,31 @@
+#pragma once
+
+#include "models/update_info.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class QWidget;
+
+// The update as the user meets it: the version check after a screen has opened, the forced-update
+// dialog, refusing it, and the update progress dialog that hands over to the updater. The work
+// outside the user interface is UpdateClient's. Holds no state of its own: every operation lives
+// for one run of the flow. Nothing here throws to its caller.
+class UpdateFlow
+{
+public:
+    // Started, without waiting for it, each time the login screen opens: checks for a newer
+    // version and, when one is announced, shows the forced-update dialog over screen 3 seconds
+    // later unless the screen has been closed or hidden meanwhile, or stillOpen (when given) says
+    // it is on its way out although it is still shown (the login screen signing in). Updating
+    // hands over to performUpdate; refusing ends the process after a 2-second message.
+    static QCoro::Task<> checkUpdateOnStartup(QWidget *screen, std::function<bool()> stillOpen = {});
+
+    // Shows the forced-update dialog over screen: true to update, false to quit.
+    static QCoro::Task<bool> showUpdateDialog(QWidget *screen, UpdateInfo info);
+    // Downloads the package and starts the updater in the update progress dialog. False at once,
+    // showing nothing, without an update or download address; otherwise the value the dialog
+    // closed with (false after an error).
+    static QCoro::Task<bool> performUpdate(QWidget *screen, UpdateInfo info);
+};

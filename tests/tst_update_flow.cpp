@@ -1,0 +1,329 @@
+#include "client_routes.h"
+#include "platform/window_manager.h"
+#include "screens/auth/login_screen.h"
+#include "screens/update/forced_update_dialog.h"
+#include "screens/update/update_flow.h"
+#include "screens/update/update_progress_dialog.h"
+#include "services/update_client.h"
+#include "support/log_capture.h"
+#include "support/sandbox_fixture.h"
+#include "support/ui.h"
+#include "utils/clock.h"
+#include "utils/storage_helper.h"
+#include "utils/user_manager.h"
+#include "widgets/common/custom_button.h"
+#include "widgets/common/message_strip.h"
+#include "widgets/common/navigator.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+// The start-up flow that follows a positive version check: the forced-update dialog after 3
+// seconds, refusing, and a screen that goes away in between.
+
+namespace {
+
+const char kVersionPath[] = "/api/v1/client/version";
+
+QCoro::Task<> runToEnd(QCoro::Task<> task, std::shared_ptr<bool> ended)
+{
+    co_await std::move(task);
+    *ended = true;
+}
+
+} // namespace
+
+class TestUpdateFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    // After the check
+    void nothingFollowsWithoutAnUpdate_data();
+    void nothingFollowsWithoutAnUpdate();
+    void dialogFollowsThreeSecondsLater();
+    void screenGoneMeanwhileShowsNoDialog_data();
+    void screenGoneMeanwhileShowsNoDialog();
+    void signingInMeanwhileShowsNoDialog();
+    void refusingShowsTheMessageThenExits();
+    void updatingWithoutDownloadDoesNothingMore();
+    void eachOpeningOfTheLoginScreenChecks();
+
+private:
+    void announce(const std::string &data);
+    QWidget *openScreen();
+    QCoro::Task<> startFlow(QWidget *screen);
+    ForcedUpdateDialog *dialog() const;
+    void reachDialog();
+
+    std::unique_ptr<SandboxFixture> _sandbox;
+    std::unique_ptr<TemporarySettings> _settings;
+    std::unique_ptr<ManualClock> _clock;
+    std::unique_ptr<QWidget> _window;
+    QPointer<QWidget> _screen;
+    std::unique_ptr<LogCapture> _log;
+    QList<int> _exits;
+};
+
+void TestUpdateFlow::initTestCase()
+{
+    // The screens the routes lead to, as the client has them.
+    ClientRoutes::install();
+    _sandbox = std::make_unique<SandboxFixture>();
+    _settings = std::make_unique<TemporarySettings>();
+    StorageHelper::setKeychainService(QStringLiteral("Velmora-test-updater"));
+}
+
+void TestUpdateFlow::init()
+{
+    _sandbox->reset();
+    UpdateClient::resetSystem();
+    _exits.clear();
+    UpdateClient::system().exit = [this](int code) { _exits << code; };
+    // Nothing of these tests may start a process or write the real update directory.
+    UpdateClient::system().startDetached = [](const UpdaterLaunch &, QString *) { return false; };
+    _clock = std::make_unique<ManualClock>();
+    Clock::setInstance(_clock.get());
+    _log = std::make_unique<LogCapture>();
+}
+
+void TestUpdateFlow::cleanup()
+{
+    // Flows of this test end now, against its own stand-ins: those awaiting a dialog that closed
+    // with the window, then those awaiting the clock.
+    _window.reset();
+    QCoreApplication::sendPostedEvents();
+    _clock->advance(10s);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Clock::setInstance(nullptr);
+    _clock.reset();
+    _log.reset();
+    UpdateClient::resetSystem();
+    // Nothing left over may end or start anything for real.
+    UpdateClient::system().exit = [](int) {};
+    UpdateClient::system().startDetached = [](const UpdaterLaunch &, QString *) { return false; };
+    UserManager::currentToken.reset();
+}
+
+void TestUpdateFlow::announce(const std::string &data)
+{
+    _sandbox->answer("GET", kVersionPath, 200, R"({"code":200,"msg":"ok","data":)" + data + "}");
+}
+
+QWidget *TestUpdateFlow::openScreen()
+{
+    _window = std::make_unique<QWidget>();
+    _window->resize(930, 600);
+    auto *layout = new QVBoxLayout(_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    _screen = new QWidget(_window.get());
+    auto *column = new QVBoxLayout(_screen);
+    column->addWidget(new QLineEdit(_screen));
+    column->addStretch(1);
+    layout->addWidget(_screen);
+    _window->show();
+    if (!QTest::qWaitForWindowExposed(_window.get()))
+        return nullptr;
+    return _screen;
+}
+
+QCoro::Task<> TestUpdateFlow::startFlow(QWidget *screen)
+{
+    return UpdateFlow::checkUpdateOnStartup(screen);
+}
+
+ForcedUpdateDialog *TestUpdateFlow::dialog() const
+{
+    return _window ? _window->findChild<ForcedUpdateDialog *>() : nullptr;
+}
+
+// Waits for the positive check, then lets the 3 seconds pass.
+void TestUpdateFlow::reachDialog()
+{
+    QTRY_COMPARE(_log->startingWith(QStringLiteral("[UPDATER] ✅ 发现新版本: ")).size(), 1);
+    _clock->advance(3s);
+    QTRY_VERIFY(dialog());
+}
+
+// ---- After the check ----
+
+void TestUpdateFlow::nothingFollowsWithoutAnUpdate_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("body");
+    QTest::newRow("up to date") << 200 << R"({"code":200,"data":{"code":1}})";
+    QTest::newRow("failed check") << 500 << R"({"code":500})";
+    QTest::newRow("broken answer") << 200 << R"({"code":200,"data":{"code":2,"version":1}})";
+}
+
+void TestUpdateFlow::nothingFollowsWithoutAnUpdate()
+{
+    QFETCH(int, status);
+    QFETCH(QString, body);
+    _sandbox->answer("GET", kVersionPath, status, body.toStdString());
+    QWidget *screen = openScreen();
+    QVERIFY(screen);
+    auto ended = std::make_shared<bool>(false);
+    runToEnd(startFlow(screen), ended);
+    QTRY_VERIFY(*ended);
+    _clock->advance(10s);
+    QVERIFY(!dialog());
+    QVERIFY(_exits.isEmpty());
+    QCOMPARE(_clock->pendingTimers(), 0);
+}
+
+void TestUpdateFlow::dialogFollowsThreeSecondsLater()
+{
+    announce(R"({"code":2,"version":"1.0.4","download":"https://cdn.example.com/p.zip"})");
+    QWidget *screen = openScreen();
+    QVERIFY(screen);
+    startFlow(screen);
+    QTRY_COMPARE(_log->startingWith(QStringLiteral("[UPDATER] ✅ 发现新版本: ")).size(), 1);
+
+    _clock->advance(2999ms);
+    QCoreApplication::processEvents();
+    QVERIFY(!dialog());
+    _clock->advance(1ms);
+    QTRY_VERIFY(dialog());
+    QVERIFY(dialog()->isVisible());
+    QVERIFY(Ui::visibleTexts(dialog()).contains(QStringLiteral("最新版本: 1.0.4")));
+    Ui::grabIfAsked(_window.get(), QStringLiteral("forced_update_dialog"), 400);
+}
+
+void TestUpdateFlow::screenGoneMeanwhileShowsNoDialog_data()
+{
+    QTest::addColumn<bool>("destroyed"); // otherwise hidden (replaced by another screen)
+    QTest::newRow("screen destroyed") << true;
+    QTest::newRow("screen hidden") << false;
+}
+
+void TestUpdateFlow::screenGoneMeanwhileShowsNoDialog()
+{
+    QFETCH(bool, destroyed);
+    announce(R"({"code":2,"version":"1.0.4","download":"https://cdn.example.com/p.zip"})");
+    QWidget *screen = openScreen();
+    QVERIFY(screen);
+    auto ended = std::make_shared<bool>(false);
+    runToEnd(startFlow(screen), ended);
+    QTRY_COMPARE(_log->startingWith(QStringLiteral("[UPDATER] ✅ 发现新版本: ")).size(), 1);
+
+    if (destroyed)
+        delete screen;
+    else
+        screen->hide();
+    _clock->advance(3s);
+    QTRY_VERIFY(*ended);
+    QVERIFY(!dialog());
+    QVERIFY(_exits.isEmpty());
+    QVERIFY(_log->contains(QStringLiteral("[UPDATER] 登录界面已关闭，不再显示更新对话框")));
+}
+
+void TestUpdateFlow::signingInMeanwhileShowsNoDialog()
+{
+    // The login screen starts the check itself; the user signs in before the 3 seconds are over.
+    _sandbox->server().withState([](sandbox::SandboxState &state) {
+        state.latestVersion = "1.0.4";
+        state.nextCaptchaAnswer = "4821";
+    });
+    QCoro::waitFor(StorageHelper::saveLoginInfo(QString(), QString(), false));
+    _window = std::make_unique<QWidget>();
+    _window->resize(930, 600);
+    auto *layout = new QVBoxLayout(_window.get());
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *navigator = new Navigator(_window.get());
+    layout->addWidget(navigator);
+    WindowManager::instance()->setWindow(_window.get());
+    auto *login = new LoginScreen(&UpdateFlow::checkUpdateOnStartup);
+    navigator->replaceRoot(login);
+    _window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    QTRY_COMPARE(_log->startingWith(QStringLiteral("[UPDATER] ✅ 发现新版本: 1.0.4")).size(), 1);
+
+    QTRY_VERIFY(!login->captchaId().isEmpty());
+    Ui::find<QLineEdit>(login, QStringLiteral("账户"))->setText(QStringLiteral("demo"));
+    Ui::find<QLineEdit>(login, QStringLiteral("密码"))->setText(QStringLiteral("demo123"));
+    Ui::find<QLineEdit>(login, QStringLiteral("验证码"))->setText(QStringLiteral("4821"));
+    QTest::mouseClick(Ui::find<CustomButton>(login, QStringLiteral("登录")), Qt::LeftButton);
+    QTRY_VERIFY(login->showSuccess());
+
+    _clock->advance(3s);
+    QTRY_VERIFY(_log->contains(QStringLiteral("[UPDATER] 登录界面已关闭，不再显示更新对话框")));
+    QVERIFY(!dialog());
+    QVERIFY(_exits.isEmpty());
+}
+
+void TestUpdateFlow::refusingShowsTheMessageThenExits()
+{
+    announce(R"({"code":2,"version":"1.0.4","download":"https://cdn.example.com/p.zip"})");
+    QWidget *screen = openScreen();
+    QVERIFY(screen);
+    startFlow(screen);
+    reachDialog();
+
+    QTest::mouseClick(dialog()->quitButton(), Qt::LeftButton);
+    QTRY_VERIFY(MessageStrip::current(screen));
+    MessageStrip *strip = MessageStrip::current(screen);
+    QCOMPARE(strip->text(), QStringLiteral("由于未更新，应用即将退出"));
+    QCOMPARE(strip->kind(), MessageStrip::Kind::Error);
+    QCOMPARE(strip->color(), QColor(0xEF, 0x44, 0x44));
+    QVERIFY(_log->contains(QStringLiteral("[UPDATER] 用户拒绝强制更新，应用将退出")));
+    QVERIFY(!dialog());
+    Ui::grabIfAsked(_window.get(), QStringLiteral("forced_update_refused"));
+
+    _clock->advance(1999ms);
+    QVERIFY(_exits.isEmpty());
+    _clock->advance(1ms);
+    QCOMPARE(_exits, QList<int>{0});
+}
+
+void TestUpdateFlow::updatingWithoutDownloadDoesNothingMore()
+{
+    announce(R"({"code":2,"version":"1.0.4"})");
+    QWidget *screen = openScreen();
+    QVERIFY(screen);
+    auto ended = std::make_shared<bool>(false);
+    runToEnd(startFlow(screen), ended);
+    reachDialog();
+
+    QTest::mouseClick(dialog()->updateButton(), Qt::LeftButton);
+    QTRY_VERIFY(*ended);
+    QVERIFY(!dialog());
+    QVERIFY(!_window->findChild<UpdateProgressDialog *>());
+    _clock->advance(10s);
+    QVERIFY(_exits.isEmpty());
+    QVERIFY(!MessageStrip::current(screen));
+    // Nothing covers the screen any more.
+    QVERIFY(!_window->findChild<OverlayDialog *>());
+}
+
+void TestUpdateFlow::eachOpeningOfTheLoginScreenChecks()
+{
+    for (int opening = 1; opening <= 2; ++opening) {
+        _window = std::make_unique<QWidget>();
+        _window->resize(930, 600);
+        auto *layout = new QVBoxLayout(_window.get());
+        auto *navigator = new Navigator(_window.get());
+        layout->addWidget(navigator);
+        WindowManager::instance()->setWindow(_window.get());
+        navigator->replaceRoot(new LoginScreen(&UpdateFlow::checkUpdateOnStartup));
+        _window->show();
+        QTRY_COMPARE(_sandbox->server().requestsTo("GET", kVersionPath).size(), size_t(opening));
+        QTRY_COMPARE(_log->startingWith(QStringLiteral("[UPDATER] 当前已是最新版本")).size(), opening);
+    }
+}
+
+QTEST_MAIN(TestUpdateFlow)
+#include "tst_update_flow.moc"
