@@ -14,6 +14,7 @@
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/centred_column.h"
 #include "widgets/common/custom_button.h"
+#include "widgets/common/icon_label.h"
 #include "widgets/common/icon_tool_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/lazy_loader.h"
@@ -40,15 +41,6 @@ namespace {
 
 const QString kJoinTag = QStringLiteral("CONNECTION_JOIN");
 const QString kCopyTag = QStringLiteral("COPY");
-
-QLabel *iconLabel(const QPixmap &pixmap, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(pixmap);
-    label->setFixedSize(size, size);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
 
 QPixmap iconPixmap(Icons::Kind kind, const QColor &colour, int size, qreal ratio)
 {
@@ -128,7 +120,7 @@ QWidget *ExclusiveServicePage::_buildHeader()
     row->setSpacing(Theme::exclusiveHeaderSpacing);
 
     const int iconPx = Theme::exclusiveTitleIconPx;
-    QLabel *icon = iconLabel(iconPixmap(Icons::Kind::Link, Theme::exclusiveTitleIcon, iconPx, devicePixelRatioF()),
+    QLabel *icon = IconLabel::create(iconPixmap(Icons::Kind::Link, Theme::exclusiveTitleIcon, iconPx, devicePixelRatioF()),
                              iconPx, header);
     icon->setAccessibleName(QString());
     row->addWidget(icon);
@@ -162,7 +154,7 @@ QWidget *ExclusiveServicePage::_buildContent()
     spinner->setAccessibleName(QStringLiteral("正在加载专属对接"));
     _loadingView = centredColumn({spinner}, _content);
 
-    QLabel *errorIcon = iconLabel(iconPixmap(Icons::Kind::Error, Theme::exclusiveErrorIcon, iconPx, ratio), iconPx,
+    QLabel *errorIcon = IconLabel::create(iconPixmap(Icons::Kind::Error, Theme::exclusiveErrorIcon, iconPx, ratio), iconPx,
                                   nullptr);
     errorIcon->setAccessibleName(QStringLiteral("错误"));
     _errorText = TextLabel::create(QString(), Theme::exclusiveStatePx, Theme::exclusiveErrorText, nullptr);
@@ -176,7 +168,7 @@ QWidget *ExclusiveServicePage::_buildContent()
     connect(retry, &QAbstractButton::clicked, this, [this] { _connections->load(1); });
     _errorView = centredColumn({errorIcon, _errorText, retry}, _content);
 
-    QLabel *emptyIcon = iconLabel(brokenLinkPixmap(Theme::exclusiveEmptyIcon, iconPx, ratio), iconPx, nullptr);
+    QLabel *emptyIcon = IconLabel::create(brokenLinkPixmap(Theme::exclusiveEmptyIcon, iconPx, ratio), iconPx, nullptr);
     emptyIcon->setAccessibleName(QString());
     _emptyView =
         centredColumn({emptyIcon, TextLabel::create(QStringLiteral("暂无专属对接数据"), Theme::exclusiveStatePx,

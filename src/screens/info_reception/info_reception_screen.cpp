@@ -3,9 +3,12 @@
 #include "models/phone_session_model.h"
 #include "platform/url_launcher.h"
 #include "screens/info_reception/advanced_options_widget.h"
+#include "screens/info_reception/operation_messages.h"
 #include "screens/info_reception/phone_session_card.h"
 #include "screens/info_reception/project_list_view.h"
+#include "screens/info_reception/project_search_bar.h"
 #include "screens/info_reception/refund_application_dialog.h"
+#include "screens/info_reception/session_card_list.h"
 #include "screens/info_reception/sms_help_dialog.h"
 #include "services/dict_api.h"
 #include "services/number_sessions.h"
@@ -19,6 +22,7 @@
 #include "widgets/common/centred_column.h"
 #include "widgets/common/confirm_dialog.h"
 #include "widgets/common/custom_button.h"
+#include "widgets/common/icon_label.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/lazy_loader.h"
 #include "widgets/common/message_strip.h"
@@ -27,12 +31,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -48,22 +49,6 @@ QString exceptionText(const QString &message)
 std::optional<QString> unlessEmpty(const QString &text)
 {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-}
-
-MessageStrip::Kind stripKindOf(const NumberSessions::Outcome &outcome, bool blacklist)
-{
-    // A successful blacklist reads red, like the failures.
-    return outcome.kind == NumberSessions::Outcome::Kind::Done && !blacklist ? MessageStrip::Kind::Success
-                                                                             : MessageStrip::Kind::Error;
-}
-
-QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(Icons::icon(kind, colour).pixmap(QSize(size, size)));
-    label->setFixedSize(size, size);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
 }
 
 // A view of one centred column in this page's spacing.
@@ -88,13 +73,6 @@ InfoReceptionScreen::InfoReceptionScreen(NumberSessions *numbers, QWidget *paren
     layout->setSpacing(Theme::receptionPanelSpacing);
     layout->addWidget(_buildProjectListPanel(), Theme::receptionLeftShare);
     layout->addWidget(_buildNumberDisplayPanel(), Theme::receptionRightShare);
-
-    _highlightTimer = new ClockTimer(this);
-    _highlightTimer->setSingleShot(true);
-    connect(_highlightTimer, &ClockTimer::timeout, this, [this] {
-        _highlightedIndex.reset();
-        _redraw();
-    });
 
     // The countdowns of the cards move on once a second.
     _refreshTimer = new ClockTimer(this);
@@ -149,30 +127,9 @@ QWidget *InfoReceptionScreen::_buildProjectListPanel()
 
 QWidget *InfoReceptionScreen::_buildSearchBar()
 {
-    auto *bar = new QWidget(this);
-    auto *layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(Theme::receptionPanelPadding, 0, Theme::receptionPanelPadding, 0);
-    layout->setSpacing(8);
-
-    _searchField = new QLineEdit(bar);
-    _searchField->setPlaceholderText(QStringLiteral("按项目名称搜索..."));
-    _searchField->setAccessibleName(QStringLiteral("按项目名称搜索"));
-    _searchField->setFixedHeight(Theme::receptionSearchHeight);
-    _searchField->addAction(Icons::icon(Icons::Kind::Search, Theme::textMuted), QLineEdit::LeadingPosition);
-    _searchField->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid %1; border-radius: %2px; padding: 0 8px;"
-                                               " background: %3; color: %4; font-size: 14px; }"
-                                               "QLineEdit:focus { border: 1.5px solid %5; }")
-                                    .arg(Theme::border.name())
-                                    .arg(Theme::radiusSmall)
-                                    .arg(Theme::surface.name(), Theme::text.name(), Theme::brand.name()));
-    connect(_searchField, &QLineEdit::returnPressed, this, &InfoReceptionScreen::_resetAndLoad);
-    layout->addWidget(_searchField, 1);
-
-    auto *search = new CustomButton(QStringLiteral("搜索"), ButtonType::primary, bar);
-    search->setButtonSize(ButtonSize::medium);
-    connect(search, &QAbstractButton::clicked, this, &InfoReceptionScreen::_resetAndLoad);
-    layout->addWidget(search);
-    return bar;
+    _searchBar = new ProjectSearchBar(this);
+    connect(_searchBar, &ProjectSearchBar::searchRequested, this, &InfoReceptionScreen::_resetAndLoad);
+    return _searchBar;
 }
 
 QWidget *InfoReceptionScreen::_buildProjectList()
@@ -193,14 +150,15 @@ QWidget *InfoReceptionScreen::_buildProjectList()
     retry->setIconKind(Icons::Kind::Refresh);
     connect(retry, &QAbstractButton::clicked, this, &InfoReceptionScreen::_resetAndLoad);
     _errorView = centredColumn(
-        {iconLabel(Icons::Kind::ErrorOutline, Theme::error, Theme::receptionStateIconSize, nullptr),
+        {IconLabel::create(Icons::Kind::ErrorOutline, Theme::error, Theme::receptionStateIconSize, nullptr),
          TextLabel::create(QStringLiteral("加载失败"), 16, Theme::text, nullptr, QFont::DemiBold), _errorText, retry},
         _projectStates);
 
-    _emptyView = centredColumn({iconLabel(Icons::Kind::Inbox, Theme::textMuted, Theme::receptionStateIconSize, nullptr),
-                                TextLabel::create(QStringLiteral("没有找到项目"), Theme::receptionPlaceholderPx,
-                                                  Theme::receptionPlaceholderText, nullptr)},
-                               _projectStates);
+    _emptyView =
+        centredColumn({IconLabel::create(Icons::Kind::Inbox, Theme::textMuted, Theme::receptionStateIconSize, nullptr),
+                       TextLabel::create(QStringLiteral("没有找到项目"), Theme::receptionPlaceholderPx,
+                                         Theme::receptionPlaceholderText, nullptr)},
+                      _projectStates);
 
     _projectList = new ProjectListView(_projectStates);
     _projectList->setModel(&_projects, &_numbers->fetchingProjects());
@@ -258,45 +216,17 @@ QWidget *InfoReceptionScreen::_buildNumberDisplayPanel()
     _numberPlaceholder->setWordWrap(true);
     _numberStates->addWidget(centredColumn({_numberPlaceholder}, _numberStates));
 
-    _cardScroll = new QScrollArea(_numberStates);
-    _cardScroll->setObjectName(QStringLiteral("cardList"));
-    _cardScroll->setWidgetResizable(true);
-    _cardScroll->setFrameShape(QFrame::NoFrame);
-    _cardScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *cards = new QWidget(_cardScroll);
-    cards->setAutoFillBackground(false);
-    _cardScroll->viewport()->setAutoFillBackground(false);
-    _cardLayout = new QVBoxLayout(cards);
-    _cardLayout->setContentsMargins(Theme::receptionPanelPadding, 0, Theme::receptionPanelPadding,
-                                    Theme::receptionPanelPadding);
-    _cardLayout->setSpacing(Theme::receptionCardSpacing);
-    _cardLayout->addStretch(1);
-    _cardScroll->setWidget(cards);
-    // setWidget() fills the content's background; the cards sit on the panel's white.
-    cards->setAutoFillBackground(false);
-    _numberStates->addWidget(_cardScroll);
+    _cardList = new SessionCardList(
+        [this](const SessionPtr &session, QWidget *parent) { return _buildPhoneSessionCard(session, parent); },
+        _numberStates);
+    _numberStates->addWidget(_cardList);
     layout->addWidget(_numberStates, 1);
-
-    // From where the list stood to where the card stands now: cards above it may still be laid
-    // out, or come and go, while the list scrolls.
-    _cardScrollAnimation = new QVariantAnimation(this);
-    _cardScrollAnimation->setStartValue(0.0);
-    _cardScrollAnimation->setEndValue(1.0);
-    _cardScrollAnimation->setDuration(int(Theme::receptionCardScrollDuration.count()));
-    _cardScrollAnimation->setEasingCurve(QEasingCurve::InOutCubic);
-    connect(_cardScrollAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        if (!_cardScrollTarget)
-            return;
-        const qreal progress = value.toReal();
-        const int target = _cardScrollTarget->y();
-        _cardScroll->verticalScrollBar()->setValue(qRound(_cardScrollFrom + (target - _cardScrollFrom) * progress));
-    });
     return panel;
 }
 
-PhoneSessionCard *InfoReceptionScreen::_buildPhoneSessionCard(const SessionPtr &session)
+PhoneSessionCard *InfoReceptionScreen::_buildPhoneSessionCard(const SessionPtr &session, QWidget *parent)
 {
-    auto *card = new PhoneSessionCard(session, _cardScroll->widget());
+    auto *card = new PhoneSessionCard(session, parent);
     connect(card, &PhoneSessionCard::releaseRequested, this, [this, weak = std::weak_ptr<PhoneSession>(session)] {
         if (const SessionPtr session = weak.lock())
             _releaseSinglePhone(session);
@@ -350,36 +280,13 @@ void InfoReceptionScreen::_redrawNumberPanel()
         _numberStates->setCurrentIndex(0);
     }
 
-    // Cards of sessions that are gone leave; the others stand in session order, newest first.
-    for (auto it = _cards.begin(); it != _cards.end();) {
-        const bool live = _numbers->indexOf(it->first).has_value();
-        if (live && it->second) {
-            ++it;
-            continue;
-        }
-        if (it->second) {
-            it->second->hide();
-            it->second->deleteLater();
-        }
-        it = _cards.erase(it);
-    }
-    for (std::size_t index = 0; index < sessions.size(); ++index) {
-        const SessionPtr &session = sessions[index];
-        QPointer<PhoneSessionCard> &card = _cards[session.get()];
-        if (!card)
-            card = _buildPhoneSessionCard(session);
-        if (_cardLayout->indexOf(card) != int(index)) {
-            _cardLayout->removeWidget(card);
-            _cardLayout->insertWidget(int(index), card);
-        }
-        card->setOriginText(findLabel(_provinceOptions, session->phoneInfo.origin) + QStringLiteral(" / ") +
-                            findLabel(_operatorOptions, session->phoneInfo.operatorCode));
-        card->setHighlighted(_highlightedIndex == index);
-        card->refresh();
-        card->show();
-    }
+    // Newest first, as the sessions stand.
+    _cardList->showSessions(sessions, [this](const PhoneSession &session) -> QString {
+        return findLabel(_provinceOptions, session.phoneInfo.origin) + QStringLiteral(" / ") +
+               findLabel(_operatorOptions, session.phoneInfo.operatorCode);
+    });
     if (hasSessions)
-        _numberStates->setCurrentWidget(_cardScroll);
+        _numberStates->setCurrentWidget(_cardList);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -408,8 +315,8 @@ QCoro::Task<> InfoReceptionScreen::_loadProjects(bool isSearch)
     if (!UserManager::currentToken) {
         failure = exceptionText(kNotSignedIn);
     } else {
-        const auto result = co_await ProjectApi::getProjects(unlessEmpty(_searchField->text()), _currentPage,
-                                                             *UserManager::currentToken);
+        const auto result =
+            co_await ProjectApi::getProjects(unlessEmpty(_searchBar->text()), _currentPage, *UserManager::currentToken);
         if (!self)
             co_return;
         if (generation != _loadGeneration) {
@@ -507,17 +414,12 @@ void InfoReceptionScreen::_onSessionAdded(const SessionPtr &session)
 {
     // A highlight stays with its position: the card now at that index carries it.
     _redrawNumberPanel();
-    if (const auto card = _cards.find(session.get()); card != _cards.end() && card->second)
-        card->second->startEntryAnimation();
+    _cardList->animateEntry(session.get());
 }
 
 void InfoReceptionScreen::_onSessionRemoved(std::size_t index)
 {
-    // The highlight follows its card up, or goes with it.
-    if (_highlightedIndex && *_highlightedIndex == index)
-        _highlightedIndex.reset();
-    else if (_highlightedIndex && *_highlightedIndex > index)
-        --*_highlightedIndex;
+    _cardList->sessionRemoved(index);
     _redrawNumberPanel();
 }
 
@@ -541,15 +443,8 @@ void InfoReceptionScreen::_scrollToCardAndHighlight(const SessionPtr &session)
     const auto index = _numbers->indexOf(session.get());
     if (!index)
         return;
-    _highlightedIndex = *index;
     _redraw();
-    // The card comes to the top of the list, where it stands (cards differ in height).
-    _cardScrollAnimation->stop();
-    _cardScrollFrom = _cardScroll->verticalScrollBar()->value();
-    const auto card = _cards.find(session.get());
-    _cardScrollTarget = card != _cards.end() ? card->second : nullptr;
-    _cardScrollAnimation->start();
-    _highlightTimer->start(Theme::receptionHighlightDuration);
+    _cardList->highlight(*index, session.get());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -568,22 +463,18 @@ void InfoReceptionScreen::_contactCustomerService()
     const QString link = AppConfig::customerServiceUrl();
     const QUrl url(link);
     const QString tag = QStringLiteral("CustomerService");
-    if (UrlLauncher::canLaunch(url)) {
-        if (const auto failure = UrlLauncher::launch(url)) {
-            AppLogger::error(QStringLiteral("打开客服链接失败"), *failure, tag);
-            MessageStrip::showMessage(this, QStringLiteral("无法打开客服链接，请手动访问：") + link,
-                                      MessageStrip::Kind::Error, Theme::receptionLinkStripDuration);
-            return;
-        }
-        AppLogger::info(QStringLiteral("已打开Telegram客服群组"), tag);
-        return;
-    }
-    AppLogger::warning(QStringLiteral("使用浏览器打开客服链接"), tag);
+    // The group opens in its app where one is there to open it, else in the browser.
+    const bool inApp = UrlLauncher::canLaunch(url);
+    if (!inApp)
+        AppLogger::warning(QStringLiteral("使用浏览器打开客服链接"), tag);
     if (const auto failure = UrlLauncher::launch(url)) {
         AppLogger::error(QStringLiteral("打开客服链接失败"), *failure, tag);
         MessageStrip::showMessage(this, QStringLiteral("无法打开客服链接，请手动访问：") + link,
                                   MessageStrip::Kind::Error, Theme::receptionLinkStripDuration);
+        return;
     }
+    if (inApp)
+        AppLogger::info(QStringLiteral("已打开Telegram客服群组"), tag);
 }
 
 QCoro::Task<> InfoReceptionScreen::_showCodeFeedbackDialog(SessionPtr session)
@@ -638,19 +529,8 @@ QCoro::Task<> InfoReceptionScreen::_performSingleOperation(SessionPtr session, b
         outcome = co_await _numbers->release(session);
     if (!self)
         co_return;
-    QString text;
-    switch (outcome.kind) {
-    case NumberSessions::Outcome::Kind::Done:
-        text = (blacklist ? QStringLiteral("已拉黑手机号 ") : QStringLiteral("已释放手机号 ")) + number;
-        break;
-    case NumberSessions::Outcome::Kind::Refused:
-        text = (blacklist ? QStringLiteral("拉黑失败: ") : QStringLiteral("释放失败: ")) + outcome.message;
-        break;
-    case NumberSessions::Outcome::Kind::Failed:
-        text = (blacklist ? QStringLiteral("拉黑手机号失败: ") : QStringLiteral("释放手机号失败: ")) + outcome.message;
-        break;
-    }
-    MessageStrip::showMessage(this, text, stripKindOf(outcome, blacklist), Theme::receptionStripDuration);
+    const OperationMessages::Message message = OperationMessages::single(outcome, number, blacklist);
+    MessageStrip::showMessage(this, message.text, message.kind, Theme::receptionStripDuration);
 }
 
 QCoro::Task<> InfoReceptionScreen::_batchRelease()
@@ -693,7 +573,6 @@ QCoro::Task<> InfoReceptionScreen::_performBatchBlacklist()
 QCoro::Task<> InfoReceptionScreen::_performBatchOperation(bool blacklist)
 {
     QPointer<InfoReceptionScreen> self(this);
-    const QString verb = blacklist ? QStringLiteral("批量拉黑") : QStringLiteral("批量释放");
     NumberSessions::BatchOutcome outcome;
     if (blacklist)
         outcome = co_await _numbers->blacklistAll();
@@ -701,18 +580,6 @@ QCoro::Task<> InfoReceptionScreen::_performBatchOperation(bool blacklist)
         outcome = co_await _numbers->releaseAll();
     if (!self)
         co_return;
-    if (outcome.failure) {
-        MessageStrip::showMessage(this, verb + QStringLiteral("失败: ") + *outcome.failure, MessageStrip::Kind::Error,
-                                  Theme::receptionStripDuration);
-        co_return;
-    }
-    if (outcome.succeeded + outcome.failed == 0)
-        co_return;
-    QString text = verb + QStringLiteral("完成: 成功%1个").arg(outcome.succeeded);
-    if (outcome.failed > 0)
-        text += QStringLiteral(", 失败%1个").arg(outcome.failed);
-    const MessageStrip::Kind kind = outcome.failed > 0 ? MessageStrip::Kind::Warning
-                                    : blacklist        ? MessageStrip::Kind::Error
-                                                       : MessageStrip::Kind::Success;
-    MessageStrip::showMessage(this, text, kind, Theme::receptionStripDuration);
+    if (const auto message = OperationMessages::batch(outcome, blacklist))
+        MessageStrip::showMessage(this, message->text, message->kind, Theme::receptionStripDuration);
 }

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 class AdvancedOptionsWidget;
@@ -24,12 +23,10 @@ class NumberSessions;
 class PhoneSession;
 class PhoneSessionCard;
 class ProjectListView;
+class ProjectSearchBar;
+class SessionCardList;
 class QLabel;
-class QLineEdit;
-class QScrollArea;
 class QStackedWidget;
-class QVBoxLayout;
-class QVariantAnimation;
 
 // The "信息接收" page. Left: the project catalogue (search, advanced options, a paged list whose
 // rows exist only while in view). Right: the rented numbers, newest first, as their owner
@@ -47,7 +44,6 @@ public:
     // keeps numbers of its own, which end with it.
     explicit InfoReceptionScreen(NumberSessions *numbers = nullptr, QWidget *parent = nullptr);
 
-
 private:
     // Catalogue
     static QCoro::Task<> _loadProjectsIfOpen(QPointer<InfoReceptionScreen> self);
@@ -64,7 +60,7 @@ private:
     void _getPhoneNumberForProject(const Project &project);
     void _scrollToCardAndHighlight(const SessionPtr &session);
     QWidget *_buildNumberDisplayPanel();
-    PhoneSessionCard *_buildPhoneSessionCard(const SessionPtr &session);
+    PhoneSessionCard *_buildPhoneSessionCard(const SessionPtr &session, QWidget *parent);
     void _onAdvancedOptionsChanged(const AdvancedOptionsChange &change);
     void _onSessionAdded(const SessionPtr &session);
     void _onSessionRemoved(std::size_t index);
@@ -114,12 +110,10 @@ private:
     std::vector<DictOption> _operatorOptions;
 
     std::optional<QString> _statusMessage;
-    std::optional<std::size_t> _highlightedIndex;
-    ClockTimer *_highlightTimer = nullptr;
     ClockTimer *_refreshTimer = nullptr;
 
     // Widgets
-    QLineEdit *_searchField = nullptr;
+    ProjectSearchBar *_searchBar = nullptr;
     AdvancedOptionsWidget *_advancedOptions = nullptr;
     QStackedWidget *_projectStates = nullptr;
     QWidget *_firstLoadView = nullptr;
@@ -132,10 +126,5 @@ private:
     CustomButton *_batchBlacklistButton = nullptr;
     QStackedWidget *_numberStates = nullptr;
     QLabel *_numberPlaceholder = nullptr;
-    QScrollArea *_cardScroll = nullptr;
-    QVBoxLayout *_cardLayout = nullptr;
-    QVariantAnimation *_cardScrollAnimation = nullptr;
-    int _cardScrollFrom = 0;
-    QPointer<PhoneSessionCard> _cardScrollTarget;
-    std::unordered_map<const PhoneSession *, QPointer<PhoneSessionCard>> _cards;
+    SessionCardList *_cardList = nullptr;
 };

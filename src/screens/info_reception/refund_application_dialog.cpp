@@ -13,6 +13,7 @@
 #include "utils/theme.h"
 #include "utils/user_manager.h"
 #include "widgets/common/custom_button.h"
+#include "widgets/common/icon_label.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/slim_scroll_bar.h"
@@ -37,14 +38,6 @@ namespace {
 const char *const kFullText = "fullText"; // the whole text of a label shown elided
 
 const QString kFileSelectTag = QStringLiteral("FileSelect");
-
-QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int pixels, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setFixedSize(pixels, pixels);
-    label->setPixmap(Icons::icon(kind, colour).pixmap(QSize(pixels, pixels), parent->devicePixelRatioF()));
-    return label;
-}
 
 SurfacePanel *box(const QColor &fill, QWidget *parent)
 {
@@ -85,7 +78,7 @@ RefundApplicationDialog::RefundApplicationDialog(QWidget *host, std::shared_ptr<
     titleLayout->setContentsMargins(0, 0, 0, 0);
     titleLayout->setSpacing(Theme::refundTitleSpacing);
     titleLayout->addWidget(
-        iconLabel(Icons::Kind::Receipt, Theme::refundTitleIcon, Theme::refundTitleIconPx, _titleRow));
+        IconLabel::create(Icons::Kind::Receipt, Theme::refundTitleIcon, Theme::refundTitleIconPx, _titleRow));
     titleLayout->addWidget(TextLabel::wrapped(title, Theme::refundTitlePx, Theme::refundTitle, _titleRow, QFont::Bold),
                            1);
     column->addWidget(_titleRow);
@@ -231,7 +224,7 @@ QWidget *RefundApplicationDialog::_makeImageRow(const ChosenImage &image, int in
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(Theme::refundImageSpacing);
-    line->addWidget(iconLabel(Icons::Kind::Image, Theme::refundImageIcon, Theme::refundImageIconPx, row));
+    line->addWidget(IconLabel::create(Icons::Kind::Image, Theme::refundImageIcon, Theme::refundImageIconPx, row));
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);

@@ -16,6 +16,7 @@
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/centred_column.h"
 #include "widgets/common/custom_button.h"
+#include "widgets/common/icon_label.h"
 #include "widgets/common/icon_tool_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/lazy_loader.h"
@@ -71,15 +72,6 @@ ButtonTone toneFor(const QString &action)
 QString errorText(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
-}
-
-QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(Icons::icon(kind, colour).pixmap(QSize(size, size), parent ? parent->devicePixelRatioF() : 1.0));
-    label->setFixedSize(size, size);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
 }
 
 // The icon buttons of the page: back, refresh and the page arrows.
@@ -209,10 +201,10 @@ QWidget *JoinedConnectionsPage::_buildContent()
     retry->setButtonSize(ButtonSize::medium);
     retry->setIconKind(Icons::Kind::Refresh);
     connect(retry, &QAbstractButton::clicked, this, [this] { _joined->load(1); });
-    _errorView = centredColumn({iconLabel(Icons::Kind::Error, Theme::error, Theme::joinedStateIconPx, nullptr), _errorText, retry},
+    _errorView = centredColumn({IconLabel::create(Icons::Kind::Error, Theme::error, Theme::joinedStateIconPx, nullptr), _errorText, retry},
                                _content);
 
-    auto *emptyIcon = iconLabel(Icons::Kind::Link, Theme::joinedEmptyIcon, Theme::joinedStateIconPx, nullptr);
+    auto *emptyIcon = IconLabel::create(Icons::Kind::Link, Theme::joinedEmptyIcon, Theme::joinedStateIconPx, nullptr);
     _emptyView = centredColumn(
         {emptyIcon, TextLabel::create(tr("暂无已加入的对接"), Theme::joinedStatePx, Theme::joinedGreyText, nullptr)},
         _content);

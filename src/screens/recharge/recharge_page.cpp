@@ -15,6 +15,7 @@
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/centred_column.h"
 #include "widgets/common/custom_button.h"
+#include "widgets/common/icon_label.h"
 #include "widgets/common/icon_tool_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/lazy_loader.h"
@@ -42,15 +43,6 @@ namespace {
 
 const QString kOrderTag = QStringLiteral("PAYMENT_ORDER");
 const QString kPaymentTag = QStringLiteral("PAYMENT");
-
-QLabel *iconLabel(Icons::Kind kind, const QColor &colour, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(Icons::icon(kind, colour).pixmap(QSize(size, size), parent->devicePixelRatioF()));
-    label->setFixedSize(size, size);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}
 
 // The icon buttons of the records panel: refresh and the page arrows. They take the focus on a
 // click too.
@@ -149,7 +141,7 @@ QWidget *RechargePage::_buildRechargeHeader()
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Theme::rechargeHeaderSpacing);
-    QLabel *icon = iconLabel(Icons::Kind::Wallet, Theme::rechargeTitleIcon, Theme::rechargeTitleIconPx, header);
+    QLabel *icon = IconLabel::create(Icons::Kind::Wallet, Theme::rechargeTitleIcon, Theme::rechargeTitleIconPx, header);
     icon->setAccessibleName(QString());
     row->addWidget(icon);
     row->addWidget(TextLabel::create(QStringLiteral("账户充值"), Theme::rechargeTitlePx, Theme::rechargeTitle, header,
@@ -246,7 +238,7 @@ QWidget *RechargePage::_buildRecordsHeader()
     row->setContentsMargins(Theme::rechargeRecordsHeaderPadding, Theme::rechargeRecordsHeaderVertical,
                             Theme::rechargeRecordsHeaderPadding - 8, Theme::rechargeRecordsHeaderVertical);
     row->setSpacing(Theme::rechargeHeaderSpacing);
-    QLabel *icon = iconLabel(Icons::Kind::History, Theme::rechargeTitleIcon, Theme::rechargeTitleIconPx, header);
+    QLabel *icon = IconLabel::create(Icons::Kind::History, Theme::rechargeTitleIcon, Theme::rechargeTitleIconPx, header);
     icon->setAccessibleName(QString());
     row->addWidget(icon);
     row->addWidget(TextLabel::create(QStringLiteral("充值记录"), Theme::rechargeTitlePx - 2, Theme::rechargeTitle,
@@ -269,7 +261,7 @@ QWidget *RechargePage::_buildRecordsContent()
     spinner->setAccessibleName(QStringLiteral("正在加载充值记录"));
     _loadingView = centredColumn({spinner}, _recordsContent);
 
-    QLabel *errorIcon = iconLabel(Icons::Kind::Error, Theme::rechargeErrorIcon, iconPx, _recordsContent);
+    QLabel *errorIcon = IconLabel::create(Icons::Kind::Error, Theme::rechargeErrorIcon, iconPx, _recordsContent);
     errorIcon->setAccessibleName(QStringLiteral("错误"));
     _errorText = TextLabel::create(QString(), Theme::rechargeStatePx, Theme::rechargeErrorText, nullptr);
     _errorText->setObjectName(QStringLiteral("rechargeErrorText"));
@@ -282,7 +274,7 @@ QWidget *RechargePage::_buildRecordsContent()
     connect(retry, &QAbstractButton::clicked, this, [this] { _records->load(1); });
     _errorView = centredColumn({errorIcon, _errorText, retry}, _recordsContent);
 
-    QLabel *emptyIcon = iconLabel(Icons::Kind::Receipt, Theme::rechargeEmptyIcon, iconPx, _recordsContent);
+    QLabel *emptyIcon = IconLabel::create(Icons::Kind::Receipt, Theme::rechargeEmptyIcon, iconPx, _recordsContent);
     emptyIcon->setAccessibleName(QString());
     _emptyView = centredColumn({emptyIcon, TextLabel::create(QStringLiteral("暂无充值记录"), Theme::rechargeStatePx,
                                                              Theme::rechargeEmptyText, nullptr)},
