@@ -46,8 +46,11 @@ DeveloperButton::DeveloperButton(QWidget *parent)
     _hoverAnimation = new QVariantAnimation(this);
     _hoverAnimation->setDuration(int(Theme::developerButtonHoverDuration.count()));
     _hoverAnimation->setEasingCurve(QEasingCurve::InOutCubic);
-    connect(_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        _hoverProgress = value.toReal();
+    // At rest until the pointer or the focus comes: the animation holds the value while it runs
+    // and after it.
+    _hoverAnimation->setStartValue(0.0);
+    _hoverAnimation->setEndValue(0.0);
+    connect(_hoverAnimation, &QVariantAnimation::valueChanged, this, [this] {
         updateMask();
         update();
     });
@@ -80,7 +83,7 @@ QRectF DeveloperButton::labelRect() const
     const QRect circle = circleRect();
     const qreal width = metrics.horizontalAdvance(text()) + 2 * kLabelPaddingX;
     // The label slides in from a little to the left as it fades in.
-    const qreal x = circle.left() + Theme::developerLabelOffset - 8 * (1 - _hoverProgress);
+    const qreal x = circle.left() + Theme::developerLabelOffset - 8 * (1 - hoverProgress());
     return QRectF(x, circle.center().y() + 0.5 - kLabelHeight / 2.0, width, kLabelHeight);
 }
 
@@ -100,12 +103,18 @@ void DeveloperButton::_setHovered(bool hovered)
     animateHover();
 }
 
+qreal DeveloperButton::hoverProgress() const
+{
+    return _hoverAnimation->currentValue().toReal();
+}
+
 void DeveloperButton::animateHover()
 {
     // Keyboard focus shows the same look as hovering, so keyboard users see the label too.
     const qreal target = (_isHovered || _focus->isShown()) ? 1.0 : 0.0;
+    const qreal from = hoverProgress();
     _hoverAnimation->stop();
-    _hoverAnimation->setStartValue(_hoverProgress);
+    _hoverAnimation->setStartValue(from);
     _hoverAnimation->setEndValue(target);
     _hoverAnimation->start();
 }
@@ -114,7 +123,7 @@ void DeveloperButton::updateMask()
 {
     // While the label is not shown, only the circle's area takes pointer events, so the screen
     // beneath the label's place stays usable.
-    if (_hoverProgress > 0.0)
+    if (hoverProgress() > 0.0)
         clearMask();
     else
         setMask(QRegion(circleRect().adjusted(-kMargin, -kMargin, kMargin, kMargin)));
@@ -171,10 +180,11 @@ void DeveloperButton::paintEvent(QPaintEvent *)
     const QRectF circle = QRectF(circleRect());
     const QPointF center = circle.center();
     const qreal radius = circle.width() / 2;
+    const qreal hover = hoverProgress();
 
-    if (_hoverProgress > 0.0) {
+    if (hover > 0.0) {
         painter.save();
-        painter.setOpacity(_hoverProgress);
+        painter.setOpacity(hover);
         const QRectF label = labelRect();
         QPainterPath pill;
         pill.addRoundedRect(label, 8, 8);
@@ -185,7 +195,7 @@ void DeveloperButton::paintEvent(QPaintEvent *)
         painter.restore();
     }
 
-    const qreal scale = 1.0 + (Theme::developerButtonHoverScale - 1.0) * _hoverProgress;
+    const qreal scale = 1.0 + (Theme::developerButtonHoverScale - 1.0) * hover;
     painter.translate(center);
     painter.scale(scale, scale);
     painter.translate(-center);

@@ -20,7 +20,7 @@ public:
 
     bool isHovered() const { return _isHovered; }
     // 0 at rest, 1 when fully in its hover look (grown, label shown).
-    qreal hoverProgress() const { return _hoverProgress; }
+    qreal hoverProgress() const;
     // The circle's area in this widget's coordinates, at rest.
     QRect circleRect() const;
     // Where to move this widget in a parent of parentSize so that the circle is 24 px from the
@@ -47,7 +47,6 @@ private:
 
     bool _isHovered = false;
     KeyboardFocus *_focus = nullptr;
-    qreal _hoverProgress = 0.0;
     QVariantAnimation *_hoverAnimation = nullptr;
     QPointer<DeveloperDialog> _dialog;
 };

@@ -31,25 +31,29 @@ DeveloperTab::DeveloperTab(const DeveloperSection &section, QWidget *parent)
     _animation = new QVariantAnimation(this);
     _animation->setDuration(int(Theme::developerTabDuration.count()));
     _animation->setEasingCurve(QEasingCurve::InOutCubic);
-    connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        _progress = value.toReal();
-        update();
-    });
+    connect(_animation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 }
 
 void DeveloperTab::setSelected(bool selected, bool animated)
 {
-    setChecked(selected);
-    const qreal target = selected ? 1.0 : 0.0;
+    // A change mid-way starts from where the look is now.
+    const qreal from = progress();
     _animation->stop();
+    setChecked(selected);
     if (!animated) {
-        _progress = target;
         update();
         return;
     }
-    _animation->setStartValue(_progress);
-    _animation->setEndValue(target);
+    _animation->setStartValue(from);
+    _animation->setEndValue(selected ? 1.0 : 0.0);
     _animation->start();
+}
+
+qreal DeveloperTab::progress() const
+{
+    if (_animation->state() == QAbstractAnimation::Running)
+        return _animation->currentValue().toReal();
+    return isChecked() ? 1.0 : 0.0;
 }
 
 QSize DeveloperTab::sizeHint() const
@@ -59,18 +63,19 @@ QSize DeveloperTab::sizeHint() const
 
 void DeveloperTab::paintEvent(QPaintEvent *)
 {
+    const qreal selection = progress();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect());
     QPainterPath path;
     path.addRoundedRect(area, Theme::developerTabRadius, Theme::developerTabRadius);
-    if (_progress > 0.0) {
-        painter.setOpacity(_progress);
+    if (selection > 0.0) {
+        painter.setOpacity(selection);
         painter.fillPath(path, _section.gradient(area));
         painter.setOpacity(1.0);
     }
     if (_focus->isShown())
         FocusRing::paint(painter, area, Theme::developerTabRadius);
-    painter.setPen(Colors::mix(Theme::textSecondary, Theme::onBrand, _progress));
+    painter.setPen(Colors::mix(Theme::textSecondary, Theme::onBrand, selection));
     painter.drawText(area, Qt::AlignCenter, text());
 }

@@ -25,8 +25,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // How far the look has come towards selected: 0 not selected, 1 selected.
+    qreal progress() const;
+
     DeveloperSection _section;
-    qreal _progress = 0.0; // 0 not selected, 1 selected
     KeyboardFocus *_focus = nullptr;
     QVariantAnimation *_animation = nullptr;
 };

@@ -81,20 +81,17 @@ CustomButton::CustomButton(const QString &text, ButtonType type, QWidget *parent
     _pressAnimation = new QVariantAnimation(this);
     _pressAnimation->setDuration(int(Theme::buttonPressDuration.count()));
     _pressAnimation->setEasingCurve(Easing::easeOut());
-    connect(_pressAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        _pressScale = value.toReal();
-        update();
-    });
+    // At rest until pressed: the animations hold their values, read while painting.
+    _pressAnimation->setStartValue(1.0);
+    _pressAnimation->setEndValue(1.0);
+    connect(_pressAnimation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 
     _spinnerAnimation = new QVariantAnimation(this);
     _spinnerAnimation->setStartValue(0.0);
     _spinnerAnimation->setEndValue(360.0);
     _spinnerAnimation->setDuration(int(Theme::buttonSpinnerPeriod.count()));
     _spinnerAnimation->setLoopCount(-1);
-    connect(_spinnerAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        _spinnerAngle = value.toReal();
-        update();
-    });
+    connect(_spinnerAnimation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
 
     // The press animation follows the button's down state, so a press that is cancelled (the
     // pointer dragged off, focus lost) runs back to 1.0 as well.
@@ -216,10 +213,16 @@ QSize CustomButton::minimumSizeHint() const
     return QSize(size.iconPx + 2 * size.padding, size.height);
 }
 
+qreal CustomButton::pressScale() const
+{
+    return _pressAnimation->currentValue().toReal();
+}
+
 void CustomButton::animatePressTo(qreal scale)
 {
+    const qreal from = pressScale();
     _pressAnimation->stop();
-    _pressAnimation->setStartValue(_pressScale);
+    _pressAnimation->setStartValue(from);
     _pressAnimation->setEndValue(scale);
     _pressAnimation->start();
 }
@@ -263,8 +266,9 @@ void CustomButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect());
+    const qreal scale = pressScale();
     painter.translate(area.center());
-    painter.scale(_pressScale, _pressScale);
+    painter.scale(scale, scale);
     painter.translate(-area.center());
 
     QPainterPath shape;
@@ -382,6 +386,6 @@ void CustomButton::paintSpinner(QPainter &painter, const QRectF &area, const QCo
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     // A three-quarter arc turning clockwise.
-    const int start = int((90.0 - _spinnerAngle) * 16);
+    const int start = int((90.0 - _spinnerAnimation->currentValue().toReal()) * 16);
     painter.drawArc(box.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2), start, -270 * 16);
 }

@@ -66,7 +66,7 @@ public:
     void setFullWidth(bool fullWidth);
 
     // The current scale of the press animation: 1.0 at rest, down to 0.98 while pressed.
-    qreal pressScale() const { return _pressScale; }
+    qreal pressScale() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -98,8 +98,6 @@ private:
     bool _loading = false;
     bool _fullWidth = false;
     KeyboardFocus *_focus = nullptr;
-    qreal _pressScale = 1.0;
-    qreal _spinnerAngle = 0.0;
     QVariantAnimation *_pressAnimation = nullptr;
     QVariantAnimation *_spinnerAnimation = nullptr;
 };
