@@ -2,6 +2,7 @@
 
 #include "build_config.h"
 #include "models/json_reader.h"
+#include "services/reply_errors.h"
 #include "utils/app_config.h"
 #include "utils/logger.h"
 
@@ -43,14 +44,6 @@ std::runtime_error failure(const QString &text)
 QString errorText(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
-}
-
-// Errors that Qt derives from an HTTP status: the answer itself was received in full.
-bool isHttpLevelError(QNetworkReply::NetworkError error)
-{
-    const int code = int(error);
-    return error == QNetworkReply::NoError || (code >= 201 && code <= 299) || (code >= 401 && code <= 499) ||
-           error == QNetworkReply::ProtocolInvalidOperationError;
 }
 
 bool isFile(const QString &path)
@@ -149,7 +142,7 @@ QCoro::Task<UpdateHttpReply> UpdateClient::_makeHttpRequest()
         throw failure(QStringLiteral("连接服务器超时（%1毫秒内未能建立连接）")
                           .arg(qint64(client->connectTimeout().count())));
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid() || !isHttpLevelError(reply->error()))
+    if (!statusAttribute.isValid() || !ReplyErrors::isHttpLevel(reply->error()))
         throw failure(reply->errorString());
 
     UpdateHttpReply answer;
