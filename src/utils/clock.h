@@ -73,7 +73,6 @@ public:
     ~ClockTimer() override;
 
     void setSingleShot(bool singleShot) { _singleShot = singleShot; }
-    bool isSingleShot() const { return _singleShot; }
     void setInterval(Duration interval) { _interval = interval; }
     Duration interval() const { return _interval; }
 

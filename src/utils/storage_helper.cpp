@@ -160,11 +160,6 @@ void StorageHelper::setKeychainService(const QString &service)
     serviceName() = service;
 }
 
-std::chrono::milliseconds StorageHelper::keychainTimeout()
-{
-    return keychainTimeoutSetting();
-}
-
 void StorageHelper::setKeychainTimeout(std::chrono::milliseconds timeout)
 {
     keychainTimeoutSetting() = timeout;

@@ -49,7 +49,6 @@ public:
     static void holdKeychain();
     static void releaseKeychain();
 
-    static std::chrono::milliseconds keychainTimeout();
     static void setKeychainTimeout(std::chrono::milliseconds timeout);
 
     // Name of the credential-store service the secrets are filed under ("Velmora"); test

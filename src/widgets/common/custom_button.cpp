@@ -47,11 +47,6 @@ QFont CustomButton::labelFont() const
     return label;
 }
 
-int CustomButton::contentPadding() const
-{
-    return metricsOf(_size).padding;
-}
-
 QString toString(ButtonType type)
 {
     switch (type) {

@@ -87,7 +87,6 @@ private:
     QColor toneColor() const;
 
     QFont labelFont() const;
-    int contentPadding() const;
 
     ButtonType _type;
     ButtonSize _size = ButtonSize::large;

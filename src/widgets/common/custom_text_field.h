@@ -35,7 +35,6 @@ public:
 
     QString label() const;
     QString hint() const;
-    bool isObscure() const { return _obscure; }
     // True while an obscure field hides its text; starts true. Always false when not obscure.
     bool isTextHidden() const { return _obscure && _hidden; }
 
@@ -49,7 +48,6 @@ public:
     QString errorText() const;
     bool hasError() const { return !_error.isEmpty(); }
     void setErrorText(const QString &error);
-    void clearError() { setErrorText(QString()); }
 
     // The input's border as it is drawn now.
     QColor borderColor() const;

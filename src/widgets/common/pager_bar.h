@@ -35,8 +35,6 @@ public:
     // current counts from 1.
     void setPage(int current, int total);
     QString pageText() const;
-    QToolButton *previousButton() const { return _previous; }
-    QToolButton *nextButton() const { return _next; }
 
 signals:
     void previousRequested();
