@@ -1,5 +1,6 @@
 #include "screens/auth/developer_dialog.h"
 
+#include "screens/auth/auth_style.h"
 #include "screens/auth/developer_tab.h"
 #include "utils/colors.h"
 #include "utils/easing.h"
