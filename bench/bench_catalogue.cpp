@@ -23,7 +23,7 @@
 #include "models/project_model.h"
 #include "platform/first_frame_watcher.h"
 #include "screens/info_reception/project_list_view.h"
-#include "utils/theme.h"
+#include "screens/info_reception/reception_style.h"
 #include "widgets/common/busy_spinner.h"
 
 #include <QApplication>

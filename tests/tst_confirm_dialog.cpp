@@ -1,5 +1,6 @@
 #include "support/ui.h"
 #include "utils/theme.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/confirm_dialog.h"
 #include "widgets/common/text_label.h"
 

@@ -1,6 +1,7 @@
 #include "support/ui.h"
 #include "utils/colors.h"
 #include "utils/theme.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/custom_button.h"
 
 #include <QAccessible>

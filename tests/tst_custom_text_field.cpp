@@ -1,4 +1,5 @@
 #include "utils/theme.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/icons.h"
 

@@ -1,6 +1,6 @@
+#include "screens/auth/auth_style.h"
 #include "screens/auth/developer_button.h"
 #include "screens/auth/developer_dialog.h"
-#include "utils/theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>

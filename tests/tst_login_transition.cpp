@@ -1,5 +1,6 @@
 #include "client_routes.h"
 #include "platform/window_manager.h"
+#include "screens/auth/auth_style.h"
 #include "screens/auth/login_transition.h"
 #include "screens/auth/success_animation_widget.h"
 #include "screens/home/home_screen.h"

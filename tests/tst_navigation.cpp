@@ -1,4 +1,4 @@
-#include "utils/theme.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/navigation_helper.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/route_animations.h"

@@ -1,5 +1,6 @@
 #include "models/phone_session_model.h"
 #include "screens/info_reception/phone_session_card.h"
+#include "screens/info_reception/reception_style.h"
 #include "support/ui.h"
 #include "utils/clock.h"
 #include "utils/colors.h"

@@ -1,4 +1,5 @@
 #include "utils/theme.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/slim_scroll_bar.h"
 
 #include <QScrollArea>
@@ -43,7 +44,10 @@ void TestSlimScrollBar::theBarIsThinAndItsHandleTakesItsColour()
     content->setFixedHeight(contentHeight);
     area->setWidget(content);
     layout->addWidget(area);
-    SlimScrollBar::apply(area, handle, Theme::textMuted, minimumHandle);
+    ScrollBarStyle style = Theme::slimScrollBar;
+    style.handle = handle;
+    style.minimumHandle = minimumHandle;
+    SlimScrollBar::apply(area, style);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -52,7 +56,7 @@ void TestSlimScrollBar::theBarIsThinAndItsHandleTakesItsColour()
     QVERIFY(content->styleSheet().isEmpty());
     QScrollBar *bar = area->verticalScrollBar();
     QTRY_VERIFY(bar->isVisible());
-    QCOMPARE(bar->width(), Theme::scrollBarWidth);
+    QCOMPARE(bar->width(), Theme::slimScrollBar.width);
 
     // Down the bar's middle from the top: the handle's colour (past its rounded end) as far as it goes.
     const QImage image = bar->grab().toImage();

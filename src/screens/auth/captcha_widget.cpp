@@ -1,9 +1,11 @@
 #include "screens/auth/captcha_widget.h"
 
+#include "screens/auth/auth_style.h"
 #include "services/user_api.h"
 #include "utils/logger.h"
 #include "utils/theme.h"
 #include "widgets/common/busy_spinner.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/lazy_loader.h"
 #include "widgets/common/message_strip.h"

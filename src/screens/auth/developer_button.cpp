@@ -1,5 +1,6 @@
 #include "screens/auth/developer_button.h"
 
+#include "screens/auth/auth_style.h"
 #include "screens/auth/developer_dialog.h"
 #include "utils/colors.h"
 #include "utils/theme.h"

@@ -1,10 +1,12 @@
 #include "screens/auth/developer_dialog.h"
 
+#include "screens/auth/auth_style.h"
 #include "screens/auth/developer_tab.h"
 #include "utils/colors.h"
 #include "utils/easing.h"
 #include "utils/theme.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/slim_scroll_bar.h"
 
 #include <QAbstractButton>
 #include <QGraphicsEffect>
@@ -249,13 +251,8 @@ QWidget *DeveloperDialog::_buildSectionView(int index)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setAccessibleName(section.title);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea { background: transparent; }"
-                       "QScrollBar:vertical { width: 6px; background: transparent; margin: 0; }"
-                       "QScrollBar::handle:vertical { background: %1; border-radius: 3px; min-height: 24px; }"
-                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
-                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: transparent; }")
-            .arg(Colors::css(Theme::developerScrollHandle)));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    SlimScrollBar::apply(scroll, Theme::developerScrollBar);
     auto *list = new QWidget;
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);

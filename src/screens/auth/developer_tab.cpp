@@ -1,5 +1,6 @@
 #include "screens/auth/developer_tab.h"
 
+#include "screens/auth/auth_style.h"
 #include "utils/colors.h"
 #include "utils/theme.h"
 #include "widgets/common/focus_ring.h"

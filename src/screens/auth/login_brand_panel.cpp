@@ -1,5 +1,6 @@
 #include "screens/auth/login_brand_panel.h"
 
+#include "screens/auth/auth_style.h"
 #include "utils/colors.h"
 #include "utils/theme.h"
 #include "widgets/common/gradient_text_label.h"

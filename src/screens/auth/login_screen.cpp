@@ -1,6 +1,7 @@
 #include "screens/auth/login_screen.h"
 
 #include "platform/window_manager.h"
+#include "screens/auth/auth_style.h"
 #include "screens/auth/captcha_widget.h"
 #include "screens/auth/developer_button.h"
 #include "screens/auth/developer_dialog.h"
@@ -13,6 +14,7 @@
 #include "utils/storage_helper.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/custom_text_field.h"
 #include "widgets/common/icons.h"
@@ -73,7 +75,7 @@ LoginScreen::LoginScreen(UpdateCheck updateCheck, QWidget *parent)
     // The panel's white shows through; the slim scroll bar's style sheet stays on the bar, so that
     // the form's controls are not restyled through it (which would also slow down the first frame).
     scroll->viewport()->setAutoFillBackground(false);
-    SlimScrollBar::apply(scroll, Theme::border, Theme::fieldHint);
+    SlimScrollBar::apply(scroll, Theme::lightScrollBar);
     _formSlide = new QWidget(scroll);
     _formSlide->installEventFilter(this);
     _form = buildForm();
@@ -149,10 +151,9 @@ QWidget *LoginScreen::buildForm()
     layout->addWidget(_narrowIcon, 0, Qt::AlignHCenter);
     layout->addSpacing(12);
 
-    layout->addWidget(TextLabel::create(tr("欢迎回来"), Theme::loginTitlePx, Theme::text, form, QFont::Bold));
+    layout->addWidget(TextLabel::create(tr("欢迎回来"), Theme::loginTitle, form));
     layout->addSpacing(8);
-    layout->addWidget(
-        TextLabel::wrapped(tr("登录您的账户开始使用短信服务"), Theme::loginSubtitlePx, Theme::textSecondary, form));
+    layout->addWidget(TextLabel::wrapped(tr("登录您的账户开始使用短信服务"), Theme::loginSubtitle, form));
     layout->addSpacing(32);
 
     _accountField = new CustomTextField(tr("账户"), tr("请输入您的账户"),

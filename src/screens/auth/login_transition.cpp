@@ -2,6 +2,7 @@
 
 #include "platform/window_manager.h"
 #include "screens/app_routes.h"
+#include "screens/auth/auth_style.h"
 #include "utils/logger.h"
 #include "utils/theme.h"
 #include "widgets/common/navigator.h"

@@ -1,9 +1,11 @@
 #include "screens/auth/success_animation_widget.h"
 
+#include "screens/auth/auth_style.h"
 #include "utils/colors.h"
 #include "utils/easing.h"
 #include "utils/theme.h"
 #include "widgets/common/busy_spinner.h"
+#include "widgets/common/common_style.h"
 
 #include <QEasingCurve>
 #include <QPainter>

@@ -1,5 +1,6 @@
 #include "screens/exclusive_service/connection_offer_cell.h"
 
+#include "screens/exclusive_service/exclusive_service_style.h"
 #include "utils/colors.h"
 #include "utils/theme.h"
 #include "widgets/common/focus_ring.h"
@@ -48,12 +49,9 @@ ConnectionOfferCell::ConnectionOfferCell(const QString &projectName, const QStri
     row->setSpacing(6);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(Theme::exclusiveLineSpacing);
-    lines->addWidget(asLine(
-        TextLabel::wrapped(projectName, Theme::exclusiveNamePx, Theme::exclusiveNameText, this, QFont::DemiBold)));
-    lines->addWidget(
-        asLine(TextLabel::wrapped(tr("对接码: ") + code, Theme::exclusiveSmallPx, Theme::exclusiveCodeText, this)));
-    lines->addWidget(asLine(
-        TextLabel::wrapped(tr("项目码: ") + projectCode, Theme::exclusiveSmallPx, Theme::exclusiveGreyText, this)));
+    lines->addWidget(asLine(TextLabel::wrapped(projectName, Theme::exclusiveName, this)));
+    lines->addWidget(asLine(TextLabel::wrapped(tr("对接码: ") + code, Theme::exclusiveCode, this)));
+    lines->addWidget(asLine(TextLabel::wrapped(tr("项目码: ") + projectCode, Theme::exclusiveSmall, this)));
     row->addLayout(lines, 1);
 
     auto *copy = new QLabel(this);

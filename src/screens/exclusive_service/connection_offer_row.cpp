@@ -1,8 +1,8 @@
 #include "screens/exclusive_service/connection_offer_row.h"
 
 #include "screens/exclusive_service/connection_offer_cell.h"
+#include "screens/exclusive_service/exclusive_service_style.h"
 #include "utils/price_text.h"
-#include "utils/theme.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/text_label.h"
 
@@ -15,10 +15,9 @@
 namespace {
 
 // A text of a cell: wrapped within the column's width, selectable.
-QLabel *cellText(const QString &text, int pixels, const QColor &colour, QWidget *parent,
-                 QFont::Weight weight = QFont::Normal)
+QLabel *cellText(const QString &text, const TextStyle &style, QWidget *parent)
 {
-    QLabel *label = TextLabel::wrapped(text, pixels, colour, parent, weight);
+    QLabel *label = TextLabel::wrapped(text, style, parent);
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
@@ -55,25 +54,18 @@ ConnectionOfferRow::ConnectionOfferRow(const ConnectionCode &connection, const Q
     connect(_codeCell, &QAbstractButton::clicked, this, [this] { emit copyRequested(_code); });
     addCell(columns, 0, _codeCell);
 
-    addCell(columns, 1,
-            cellText(PriceText::yuan(connection.price), Theme::exclusivePricePx, Theme::exclusivePriceText, this,
-                     QFont::DemiBold));
-    addCell(
-        columns, 2,
-        linesCell(
-            {cellText(tr("运营商: ") + connection.operators, Theme::exclusiveCellPx, Theme::exclusiveCellText, nullptr),
-             cellText(tr("归属地: ") + connection.origins, Theme::exclusiveCellPx, Theme::exclusiveCellText, nullptr)},
-            this));
-    addCell(
-        columns, 3,
-        linesCell(
-            {cellText(tr("号段: ") + connection.segment, Theme::exclusiveCellPx, Theme::exclusiveCellText, nullptr),
-             cellText(tr("类型: ") + connection.segmentType, Theme::exclusiveCellPx, Theme::exclusiveCellText, nullptr),
-             cellText(tr("对接: ") + connection.typeLabel(), Theme::exclusiveSmallPx, Theme::exclusiveGreyText,
-                      nullptr)},
-            this));
-    addCell(columns, 4, cellText(connection.cardStatus, Theme::exclusiveCellPx, Theme::exclusiveCellText, this));
-    addCell(columns, 5, cellText(createdText, Theme::exclusiveSmallPx, Theme::exclusiveGreyText, this));
+    addCell(columns, 1, cellText(PriceText::yuan(connection.price), Theme::exclusivePrice, this));
+    addCell(columns, 2,
+            linesCell({cellText(tr("运营商: ") + connection.operators, Theme::exclusiveCell, nullptr),
+                       cellText(tr("归属地: ") + connection.origins, Theme::exclusiveCell, nullptr)},
+                      this));
+    addCell(columns, 3,
+            linesCell({cellText(tr("号段: ") + connection.segment, Theme::exclusiveCell, nullptr),
+                       cellText(tr("类型: ") + connection.segmentType, Theme::exclusiveCell, nullptr),
+                       cellText(tr("对接: ") + connection.typeLabel(), Theme::exclusiveSmall, nullptr)},
+                      this));
+    addCell(columns, 4, cellText(connection.cardStatus, Theme::exclusiveCell, this));
+    addCell(columns, 5, cellText(createdText, Theme::exclusiveSmall, this));
 
     _joinButton = new CustomButton(connection.joined ? tr("已加入") : tr("加入对接"), ButtonType::primary, this);
     _joinButton->setButtonSize(ButtonSize::small);

@@ -3,6 +3,7 @@
 #include "screens/app_routes.h"
 #include "screens/exclusive_service/connection_offer_cell.h"
 #include "screens/exclusive_service/connection_offer_row.h"
+#include "screens/exclusive_service/exclusive_service_style.h"
 #include "screens/exclusive_service/join_connection_dialog.h"
 #include "screens/exclusive_service/join_progress_strip.h"
 #include "services/connection_api.h"
@@ -13,6 +14,7 @@
 #include "utils/user_manager.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/centred_column.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icon_label.h"
 #include "widgets/common/icon_tool_button.h"
@@ -124,8 +126,7 @@ QWidget *ExclusiveServicePage::_buildHeader()
                              iconPx, header);
     icon->setAccessibleName(QString());
     row->addWidget(icon);
-    QLabel *title = TextLabel::create(QStringLiteral("专属对接"), Theme::exclusiveTitlePx, Theme::exclusiveTitle,
-                                      header, QFont::Bold);
+    QLabel *title = TextLabel::create(QStringLiteral("专属对接"), Theme::exclusiveTitle, header);
     title->setAccessibleName(QStringLiteral("专属对接"));
     row->addWidget(title);
     row->addStretch(1);
@@ -157,7 +158,7 @@ QWidget *ExclusiveServicePage::_buildContent()
     QLabel *errorIcon = IconLabel::create(iconPixmap(Icons::Kind::Error, Theme::exclusiveErrorIcon, iconPx, ratio), iconPx,
                                   nullptr);
     errorIcon->setAccessibleName(QStringLiteral("错误"));
-    _errorText = TextLabel::create(QString(), Theme::exclusiveStatePx, Theme::exclusiveErrorText, nullptr);
+    _errorText = TextLabel::create(QString(), Theme::exclusiveErrorText, nullptr);
     _errorText->setObjectName(QStringLiteral("exclusiveErrorText"));
     _errorText->setWordWrap(true);
     _errorText->setAlignment(Qt::AlignCenter);
@@ -170,10 +171,9 @@ QWidget *ExclusiveServicePage::_buildContent()
 
     QLabel *emptyIcon = IconLabel::create(brokenLinkPixmap(Theme::exclusiveEmptyIcon, iconPx, ratio), iconPx, nullptr);
     emptyIcon->setAccessibleName(QString());
-    _emptyView =
-        centredColumn({emptyIcon, TextLabel::create(QStringLiteral("暂无专属对接数据"), Theme::exclusiveStatePx,
-                                                    Theme::exclusiveEmptyText, nullptr)},
-                      _content);
+    _emptyView = centredColumn(
+        {emptyIcon, TextLabel::create(QStringLiteral("暂无专属对接数据"), Theme::exclusiveEmptyText, nullptr)},
+        _content);
 
     _listView = new QWidget(_content);
     auto *listLayout = new QVBoxLayout(_listView);
@@ -189,13 +189,8 @@ QWidget *ExclusiveServicePage::_buildContent()
 
 QWidget *ExclusiveServicePage::_buildConnectionList()
 {
-    auto *panel = new QFrame(this);
-    panel->setObjectName(QStringLiteral("connectionListPanel"));
+    QFrame *panel = SurfacePanel::framed(QStringLiteral("connectionListPanel"), Theme::exclusivePanel, this);
     panel->setAccessibleName(QStringLiteral("专属对接列表"));
-    panel->setStyleSheet(QStringLiteral("QFrame#connectionListPanel { background: %1; border: 1px solid %2;"
-                                        " border-radius: %3px; }")
-                             .arg(Theme::surface.name(), Theme::exclusivePanelBorder.name())
-                             .arg(Theme::exclusivePanelRadius));
     auto *layout = new QVBoxLayout(panel);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
@@ -208,13 +203,13 @@ QWidget *ExclusiveServicePage::_buildConnectionList()
     _rowScroll->setFrameShape(QFrame::NoFrame);
     _rowScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _rowScroll->viewport()->setAutoFillBackground(false);
-    SlimScrollBar::apply(_rowScroll, Theme::borderStrong, Theme::textMuted);
+    SlimScrollBar::apply(_rowScroll, Theme::slimScrollBar);
     QScrollBar *bar = _rowScroll->verticalScrollBar();
     // While the scroll bar takes room from the rows, the column titles leave the same room.
     connect(bar, &QScrollBar::rangeChanged, this, [this](int, int maximum) {
         QLayout *titles = findChild<QWidget *>(QStringLiteral("connectionListHeader"))->layout();
         QMargins margins = titles->contentsMargins();
-        margins.setRight(Theme::exclusiveRowPadding + (maximum > 0 ? Theme::scrollBarWidth : 0));
+        margins.setRight(Theme::exclusiveRowPadding + (maximum > 0 ? Theme::slimScrollBar.width : 0));
         titles->setContentsMargins(margins);
     });
     auto *rows = new QWidget(_rowScroll);
@@ -238,8 +233,7 @@ QWidget *ExclusiveServicePage::_buildListHeader()
     const QStringList titles{QStringLiteral("项目信息"), QStringLiteral("价格"),     QStringLiteral("运营商/归属地"),
                              QStringLiteral("号段信息"), QStringLiteral("供卡状态"), QStringLiteral("创建时间")};
     for (int column = 0; column < titles.size(); ++column) {
-        QLabel *title = TextLabel::create(titles[column], Theme::exclusiveHeaderPx, Theme::exclusiveHeaderText, header,
-                                          QFont::Bold);
+        QLabel *title = TextLabel::create(titles[column], Theme::exclusiveHeader, header);
         title->setWordWrap(true);
         // The project title stands over the texts of the project cells, which sit inset in their button.
         if (column == 0)

@@ -1,7 +1,7 @@
 #include "screens/exclusive_service/join_connection_dialog.h"
 
+#include "screens/exclusive_service/exclusive_service_style.h"
 #include "utils/price_text.h"
-#include "utils/theme.h"
 #include "widgets/common/text_label.h"
 
 #include <QLabel>
@@ -11,26 +11,23 @@ JoinConnectionDialog::JoinConnectionDialog(QWidget *host, const ConnectionCode &
                     Content{.title = tr("加入对接"),
                             .message = tr("确定要加入对接码 \"") + connection.code + tr("\" 吗？"),
                             .body = [&connection](QWidget *panel) -> QList<QWidget *> {
-                                QLabel *project =
-                                    TextLabel::wrapped(tr("项目：") + connection.projectName,
-                                                       Theme::exclusiveJoinTextPx, Theme::exclusiveGreyText, panel);
+                                QLabel *project = TextLabel::wrapped(tr("项目：") + connection.projectName,
+                                                                     Theme::exclusiveJoinProject, panel);
                                 QLabel *price = TextLabel::wrapped(tr("价格：") + PriceText::yuan(connection.price),
-                                                                   Theme::exclusiveJoinTextPx,
-                                                                   Theme::exclusivePriceText, panel, QFont::DemiBold);
+                                                                   Theme::exclusivePrice, panel);
                                 // Selectable, as the title and the question are.
                                 for (QLabel *line : {project, price})
                                     line->setTextInteractionFlags(Qt::TextSelectableByMouse);
                                 return {project, price};
                             },
                             .confirmText = tr("确定加入")},
-                    Layout{.spacing = Theme::exclusiveJoinLineSpacing,
+                    Layout{.style = Theme::exclusiveJoinDialog,
                            .spaceAfterTitle = 4,
                            .spaceBeforeButtons = 16,
                            .buttonSize = ButtonSize::medium,
                            .selectableTitle = true},
                     Options{.closeOnEscape = true, .closeOnOutsideClick = true})
 {
-    setPanelWidth(Theme::exclusiveJoinDialogWidth);
     setObjectName(QStringLiteral("joinConnectionDialog"));
 }
 

@@ -1,8 +1,10 @@
 #include "screens/exclusive_service/join_progress_strip.h"
 
+#include "screens/exclusive_service/exclusive_service_style.h"
 #include "utils/clock.h"
 #include "utils/theme.h"
 #include "widgets/common/busy_spinner.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/text_label.h"
 

@@ -1,5 +1,6 @@
 #include "screens/home/home_nav_entry.h"
 
+#include "screens/home/home_style.h"
 #include "utils/colors.h"
 #include "utils/easing.h"
 #include "utils/theme.h"

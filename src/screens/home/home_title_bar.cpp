@@ -3,6 +3,7 @@
 #include "models/user_model.h"
 #include "screens/home/home_nav_entry.h"
 #include "screens/home/home_pages.h"
+#include "screens/home/home_style.h"
 #include "screens/home/window_control_button.h"
 #include "utils/colors.h"
 #include "utils/theme.h"

@@ -1,5 +1,6 @@
 #include "screens/home/window_control_button.h"
 
+#include "screens/home/home_style.h"
 #include "utils/theme.h"
 #include "widgets/common/icons.h"
 

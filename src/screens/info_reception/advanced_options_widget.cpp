@@ -1,5 +1,6 @@
 #include "screens/info_reception/advanced_options_widget.h"
 
+#include "screens/info_reception/reception_style.h"
 #include "services/dict_api.h"
 #include "utils/colors.h"
 #include "utils/logger.h"
@@ -169,7 +170,7 @@ QWidget *captioned(const QString &caption, QWidget *control, QWidget *parent)
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(Theme::optionsCaptionSpacing);
-    QLabel *label = TextLabel::create(caption, Theme::optionsCaptionPx, Theme::optionsCaption, column);
+    QLabel *label = TextLabel::create(caption, Theme::optionsCaption, column);
     label->setBuddy(control);
     layout->addWidget(label);
     control->setParent(column);
@@ -269,7 +270,7 @@ QWidget *AdvancedOptionsWidget::_buildBody()
     icon->setFixedSize(iconPx, iconPx);
     icon->setAccessibleName(QStringLiteral("错误"));
     error->addWidget(icon, 0, Qt::AlignHCenter);
-    _errorText = TextLabel::create(QString(), Theme::optionsErrorPx, Theme::optionsErrorText, _errorView);
+    _errorText = TextLabel::create(QString(), Theme::optionsErrorText, _errorView);
     _errorText->setWordWrap(true);
     _errorText->setAlignment(Qt::AlignCenter);
     _errorText->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -322,7 +323,7 @@ QWidget *AdvancedOptionsWidget::_buildOptionsForm()
     auto *switchRow = new QHBoxLayout();
     switchRow->setContentsMargins(0, 0, 0, 0);
     const QString switchText = QStringLiteral("是否开启对接码");
-    QLabel *switchLabel = TextLabel::create(switchText, Theme::optionsSwitchLabelPx, Theme::optionsSwitchLabel, form);
+    QLabel *switchLabel = TextLabel::create(switchText, Theme::optionsSwitchLabel, form);
     _connectionSwitch = new ToggleSwitch(form);
     _connectionSwitch->setAccessibleName(switchText);
     _connectionSwitch->setChecked(_connectionUsed);

@@ -1,7 +1,7 @@
 #include "screens/info_reception/card_entry_effect.h"
 
+#include "screens/info_reception/reception_style.h"
 #include "utils/easing.h"
-#include "utils/theme.h"
 
 #include <QPainter>
 

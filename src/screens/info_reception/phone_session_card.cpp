@@ -2,8 +2,10 @@
 
 #include "models/phone_session_model.h"
 #include "screens/info_reception/card_entry_effect.h"
+#include "screens/info_reception/reception_style.h"
 #include "utils/colors.h"
 #include "utils/theme.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
@@ -197,8 +199,7 @@ void PhoneSessionCard::buildLayout()
     // The SMS box: the text and the code.
     _box = new QWidget(this);
     auto *box = new QVBoxLayout(_box);
-    box->setContentsMargins(Theme::numberCardBoxPadding, Theme::numberCardBoxPadding, Theme::numberCardBoxPadding,
-                            Theme::numberCardBoxPadding);
+    box->setContentsMargins(Theme::numberCardBox.margins());
     box->setSpacing(Theme::numberCardBoxSpacing);
 
     auto *contentRow = new QHBoxLayout;
@@ -480,8 +481,8 @@ void PhoneSessionCard::paintEvent(QPaintEvent *)
 
     // The SMS box and the badge's tint.
     QPainterPath box;
-    box.addRoundedRect(QRectF(_box->geometry()), Theme::numberCardBoxRadius, Theme::numberCardBoxRadius);
-    painter.fillPath(box, Theme::numberCardBoxFill);
+    box.addRoundedRect(QRectF(_box->geometry()), Theme::numberCardBox.radius, Theme::numberCardBox.radius);
+    painter.fillPath(box, Theme::numberCardBox.fill);
     if (_badge->isVisibleTo(this)) {
         QPainterPath badge;
         badge.addRoundedRect(QRectF(_badge->geometry().translated(_box->pos())), Theme::numberCardBadgeRadius,

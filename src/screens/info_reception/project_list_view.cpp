@@ -1,8 +1,9 @@
 #include "screens/info_reception/project_list_view.h"
 
+#include "screens/info_reception/reception_style.h"
 #include "utils/price_text.h"
-#include "utils/theme.h"
 #include "widgets/common/busy_spinner.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/focus_ring.h"
 #include "widgets/common/icons.h"
@@ -64,8 +65,7 @@ ProjectListView::ProjectListView(QWidget *parent)
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
 
-    SlimScrollBar::apply(this, Theme::catalogueScrollHandle, Theme::catalogueScrollHandleHover,
-                         Theme::catalogueScrollHandleMinimum);
+    SlimScrollBar::apply(this, Theme::slimScrollBar);
     QScrollBar *bar = verticalScrollBar();
     bar->setSingleStep(rowHeight());
     connect(bar, &QScrollBar::valueChanged, this,

@@ -1,5 +1,6 @@
 #include "screens/info_reception/project_search_bar.h"
 
+#include "screens/info_reception/reception_style.h"
 #include "utils/theme.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icons.h"

@@ -4,14 +4,15 @@
 #include "models/refund_model.h"
 #include "platform/file_picker.h"
 #include "platform/url_launcher.h"
+#include "screens/info_reception/reception_style.h"
 #include "screens/info_reception/refund_result_dialog.h"
 #include "services/file_upload_api.h"
 #include "services/refund_api.h"
 #include "utils/app_config.h"
 #include "utils/colors.h"
 #include "utils/logger.h"
-#include "utils/theme.h"
 #include "utils/user_manager.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icon_label.h"
 #include "widgets/common/icons.h"
@@ -39,14 +40,12 @@ const char *const kFullText = "fullText"; // the whole text of a label shown eli
 
 const QString kFileSelectTag = QStringLiteral("FileSelect");
 
-SurfacePanel *box(const QColor &fill, QWidget *parent)
+SurfacePanel *box(const PanelStyle &style, QWidget *parent)
 {
-    auto *panel = new SurfacePanel(Theme::refundBoxRadius, parent);
-    panel->setFill(fill);
+    auto *panel = new SurfacePanel(style, parent);
     auto *column = new QVBoxLayout(panel);
-    const int padding = Theme::refundBoxPadding;
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(Theme::refundLineSpacing);
+    column->setContentsMargins(style.margins());
+    column->setSpacing(Theme::refundDialog.lineSpacing);
     return panel;
 }
 
@@ -67,20 +66,16 @@ RefundApplicationDialog::RefundApplicationDialog(QWidget *host, std::shared_ptr<
     const QString title = tr("退款申请 - ") + _session->phoneInfo.number;
     setAccessibleName(title);
 
-    auto *column = new QVBoxLayout(panel());
-    const int padding = Theme::refundPadding;
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(Theme::refundSectionSpacing);
+    const DialogStyle &style = Theme::refundDialog;
+    QVBoxLayout *column = setUpPanel(style);
 
     // Title
     _titleRow = new QWidget(panel());
     auto *titleLayout = new QHBoxLayout(_titleRow);
     titleLayout->setContentsMargins(0, 0, 0, 0);
-    titleLayout->setSpacing(Theme::refundTitleSpacing);
-    titleLayout->addWidget(
-        IconLabel::create(Icons::Kind::Receipt, Theme::refundTitleIcon, Theme::refundTitleIconPx, _titleRow));
-    titleLayout->addWidget(TextLabel::wrapped(title, Theme::refundTitlePx, Theme::refundTitle, _titleRow, QFont::Bold),
-                           1);
+    titleLayout->setSpacing(style.titleIconSpacing);
+    titleLayout->addWidget(IconLabel::create(Icons::Kind::Receipt, Theme::refundTitleIcon, style.titleIconPx, _titleRow));
+    titleLayout->addWidget(TextLabel::wrapped(title, style.title, _titleRow), 1);
     column->addWidget(_titleRow);
 
     // The body scrolls when the window is too low for it; title and buttons stay in place.
@@ -91,16 +86,16 @@ RefundApplicationDialog::RefundApplicationDialog(QWidget *host, std::shared_ptr<
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->viewport()->setAutoFillBackground(false);
-    SlimScrollBar::apply(_scroll, Theme::border, Theme::textMuted);
+    SlimScrollBar::apply(_scroll, Theme::lightScrollBar);
     _body = new QWidget(_scroll);
     auto *body = new QVBoxLayout(_body);
     body->setContentsMargins(0, 0, 0, 0);
-    body->setSpacing(Theme::refundSectionSpacing);
+    body->setSpacing(style.spacing);
 
     // The code's details.
-    SurfacePanel *details = box(Theme::refundBoxFill, _body);
-    const auto addDetail = [details](const QString &text) {
-        QLabel *label = TextLabel::wrapped(text, Theme::refundTextPx, Theme::refundText, details);
+    SurfacePanel *details = box(Theme::refundBox, _body);
+    const auto addDetail = [details, &style](const QString &text) {
+        QLabel *label = TextLabel::wrapped(text, style.text, details);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         details->layout()->addWidget(label);
     };
@@ -113,10 +108,9 @@ RefundApplicationDialog::RefundApplicationDialog(QWidget *host, std::shared_ptr<
 
     // Images
     auto *images = new QVBoxLayout;
-    images->setSpacing(Theme::refundLineSpacing * 2);
-    images->addWidget(TextLabel::wrapped(tr("上传图片凭证（最多3张，每张不超过5MB）："), Theme::refundTextPx,
-                                         Theme::refundText, _body));
-    _imageBox = box(Theme::refundBoxFill, _body);
+    images->setSpacing(style.lineSpacing * 2);
+    images->addWidget(TextLabel::wrapped(tr("上传图片凭证（最多3张，每张不超过5MB）："), style.text, _body));
+    _imageBox = box(Theme::refundBox, _body);
     _imageBox->setAccessibleName(tr("已选择的图片"));
     _imageList = static_cast<QVBoxLayout *>(_imageBox->layout());
     _imageList->setSpacing(Theme::refundImageRowSpacing);
@@ -137,19 +131,18 @@ RefundApplicationDialog::RefundApplicationDialog(QWidget *host, std::shared_ptr<
                                       Colors::css(Theme::refundProgressTrack), Colors::css(Theme::refundProgress)));
     _progress->hide();
     images->addWidget(_progress);
-    _progressText = TextLabel::wrapped(tr("正在上传图片..."), Theme::refundSmallPx, Theme::refundHint, _body);
+    _progressText = TextLabel::wrapped(tr("正在上传图片..."), Theme::refundSmall, _body);
     _progressText->hide();
     images->addWidget(_progressText);
     body->addLayout(images);
 
     // Notes
-    SurfacePanel *notes = box(Theme::refundNotesFill, _body);
-    notes->layout()->addWidget(
-        TextLabel::wrapped(tr("申请说明："), Theme::refundTextPx, Theme::refundNotesText, notes, QFont::Bold));
+    SurfacePanel *notes = box(Theme::refundNotesBox, _body);
+    notes->layout()->addWidget(TextLabel::wrapped(tr("申请说明："), Theme::refundNotesHeading, notes));
     const QStringList noteLines{tr("• 请上传相关截图作为退款凭证"), tr("• 支持JPG、PNG格式，每张不超过5MB"),
                                 tr("• 最多可上传3张图片"), tr("• 申请成功后请保存退款凭证号")};
     for (const QString &line : noteLines)
-        notes->layout()->addWidget(TextLabel::wrapped(line, Theme::refundSmallPx, Theme::refundNotesText, notes));
+        notes->layout()->addWidget(TextLabel::wrapped(line, Theme::refundNotesLine, notes));
     body->addWidget(notes);
     body->addStretch(1);
 
@@ -161,7 +154,7 @@ RefundApplicationDialog::RefundApplicationDialog(QWidget *host, std::shared_ptr<
     _buttonRow = new QWidget(panel());
     auto *buttons = new QHBoxLayout(_buttonRow);
     buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(Theme::refundButtonSpacing);
+    buttons->setSpacing(style.buttonSpacing);
     buttons->addStretch(1);
     _cancelButton = new CustomButton(tr("取消"), ButtonType::outline, _buttonRow);
     _cancelButton->setButtonSize(ButtonSize::medium);
@@ -189,14 +182,15 @@ QStringList RefundApplicationDialog::selectedImages() const
 QSize RefundApplicationDialog::panelSizeFor(const QSize &windowSize) const
 {
     const int margin = Theme::overlayWindowMargin;
-    const int width = qMin(Theme::refundDialogWidth, qMax(0, windowSize.width() - 2 * margin));
-    const int inner = qMax(0, width - 2 * Theme::refundPadding);
+    const DialogStyle &style = Theme::refundDialog;
+    const int width = qMin(style.width, qMax(0, windowSize.width() - 2 * margin));
+    const int inner = qMax(0, width - 2 * style.padding);
     const auto heightOf = [inner](const QWidget *widget) {
         const QLayout *layout = widget->layout();
         return layout->hasHeightForWidth() ? layout->totalHeightForWidth(inner) : layout->totalSizeHint().height();
     };
-    const int height = 2 * Theme::refundPadding + 2 * Theme::refundSectionSpacing + heightOf(_titleRow) +
-                       heightOf(_body) + heightOf(_buttonRow);
+    const int height =
+        2 * style.padding + 2 * style.spacing + heightOf(_titleRow) + heightOf(_body) + heightOf(_buttonRow);
     return QSize(width, qMin(height, qMax(0, windowSize.height() - 2 * margin)));
 }
 
@@ -228,14 +222,14 @@ QWidget *RefundApplicationDialog::_makeImageRow(const ChosenImage &image, int in
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);
-    QLabel *name = TextLabel::wrapped(image.name, Theme::refundTextPx, Theme::refundTitle, row);
+    QLabel *name = TextLabel::wrapped(image.name, Theme::refundName, row);
     name->setWordWrap(false);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->setAccessibleName(image.name);
     name->setProperty(kFullText, image.name);
     name->installEventFilter(this);
     texts->addWidget(name);
-    texts->addWidget(TextLabel::wrapped(megabytes(image.bytes), Theme::refundSmallPx, Theme::refundHint, row));
+    texts->addWidget(TextLabel::wrapped(megabytes(image.bytes), Theme::refundSmall, row));
     line->addLayout(texts, 1);
 
     auto *remove = new QToolButton(row);

@@ -1,12 +1,12 @@
 #include "screens/info_reception/refund_result_dialog.h"
 
+#include "screens/info_reception/reception_style.h"
 #include "utils/colors.h"
-#include "utils/theme.h"
-#include "widgets/common/text_label.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/surface_panel.h"
+#include "widgets/common/text_label.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -19,43 +19,36 @@ RefundResultDialog::RefundResultDialog(QWidget *host, QString voucher)
     : OverlayDialog(host, Options{.closeOnEscape = false, .closeOnOutsideClick = false})
     , _voucher(std::move(voucher))
 {
-    setPanelWidth(Theme::refundResultDialogWidth);
+    const DialogStyle &style = Theme::refundResultDialog;
+    QVBoxLayout *column = setUpPanel(style);
     setObjectName(QStringLiteral("refundResultDialog"));
     const QString title = tr("申请成功");
     setAccessibleName(title);
     setAccessibleDescription(tr("退款申请已提交成功！"));
 
-    auto *column = new QVBoxLayout(panel());
-    const int padding = Theme::refundPadding;
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(Theme::refundSectionSpacing);
-
     auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(Theme::refundTitleSpacing);
+    titleRow->setSpacing(style.titleIconSpacing);
     auto *icon = new QLabel(panel());
-    const int iconPx = Theme::refundTitleIconPx;
+    const int iconPx = style.titleIconPx;
     icon->setFixedSize(iconPx, iconPx);
     icon->setPixmap(Icons::icon(Icons::Kind::CheckCircle, Theme::refundSuccessIcon)
                         .pixmap(QSize(iconPx, iconPx), devicePixelRatioF()));
     icon->setAccessibleName(tr("成功"));
     titleRow->addWidget(icon);
-    titleRow->addWidget(TextLabel::wrapped(title, Theme::refundTitlePx, Theme::refundTitle, panel(), QFont::Bold), 1);
+    titleRow->addWidget(TextLabel::wrapped(title, style.title, panel()), 1);
     column->addLayout(titleRow);
 
-    column->addWidget(TextLabel::wrapped(tr("退款申请已提交成功！"), Theme::refundTextPx, Theme::refundText, panel()));
+    column->addWidget(TextLabel::wrapped(tr("退款申请已提交成功！"), style.text, panel()));
 
     // The voucher box.
-    auto *box = new SurfacePanel(Theme::refundBoxRadius, panel());
-    box->setFill(Theme::refundBoxFill);
+    auto *box = new SurfacePanel(Theme::refundBox, panel());
     auto *boxColumn = new QVBoxLayout(box);
-    const int boxPadding = Theme::refundBoxPadding;
-    boxColumn->setContentsMargins(boxPadding, boxPadding, boxPadding, boxPadding);
-    boxColumn->setSpacing(Theme::refundLineSpacing);
-    boxColumn->addWidget(
-        TextLabel::wrapped(tr("退款凭证号："), Theme::refundTextPx, Theme::refundTitle, box, QFont::Bold));
+    boxColumn->setContentsMargins(Theme::refundBox.margins());
+    boxColumn->setSpacing(style.lineSpacing);
+    boxColumn->addWidget(TextLabel::wrapped(tr("退款凭证号："), Theme::refundName.withWeight(QFont::Bold), box));
     auto *voucherRow = new QHBoxLayout;
     voucherRow->setSpacing(Theme::refundImageSpacing);
-    _voucherLabel = TextLabel::wrapped(_voucher, Theme::refundVoucherPx, Theme::refundTitle, box);
+    _voucherLabel = TextLabel::wrapped(_voucher, Theme::refundVoucher, box);
     // Readable and selectable by keyboard as well; its name is the number itself.
     _voucherLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     _voucherLabel->setAccessibleDescription(tr("退款凭证号"));
@@ -67,7 +60,7 @@ RefundResultDialog::RefundResultDialog(QWidget *host, QString voucher)
     const QString copyName = tr("复制凭证号");
     _copyButton->setAccessibleName(copyName);
     _copyButton->setToolTip(copyName);
-    _copyButton->setIcon(Icons::icon(Icons::Kind::Copy, Theme::refundText));
+    _copyButton->setIcon(Icons::icon(Icons::Kind::Copy, style.text.colour));
     _copyButton->setIconSize(QSize(Theme::refundToolIconPx, Theme::refundToolIconPx));
     _copyButton->setFixedSize(Theme::refundToolButtonSize, Theme::refundToolButtonSize);
     _copyButton->setCursor(Qt::PointingHandCursor);
@@ -76,14 +69,13 @@ RefundResultDialog::RefundResultDialog(QWidget *host, QString voucher)
         QStringLiteral("QToolButton { border: none; border-radius: %1px; background: transparent; }"
                        "QToolButton:hover, QToolButton:focus { background: %2; }")
             .arg(QString::number(Theme::refundToolRadius),
-                 Colors::css(Colors::withAlpha(Theme::refundText, Theme::refundToolHover))));
+                 Colors::css(Colors::withAlpha(style.text.colour, Theme::refundToolHover))));
     connect(_copyButton, &QToolButton::clicked, this, &RefundResultDialog::_copyVoucher);
     voucherRow->addWidget(_copyButton, 0, Qt::AlignVCenter);
     boxColumn->addLayout(voucherRow);
     column->addWidget(box);
 
-    column->addWidget(TextLabel::wrapped(tr("请保存此凭证号，联系客服时请提供此号码。"), Theme::refundSmallPx,
-                                         Theme::refundHint, panel()));
+    column->addWidget(TextLabel::wrapped(tr("请保存此凭证号，联系客服时请提供此号码。"), Theme::refundSmall, panel()));
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include "models/phone_session_model.h"
 #include "screens/info_reception/phone_session_card.h"
+#include "screens/info_reception/reception_style.h"
 #include "utils/clock.h"
 #include "utils/theme.h"
 

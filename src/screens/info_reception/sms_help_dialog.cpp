@@ -1,9 +1,9 @@
 #include "screens/info_reception/sms_help_dialog.h"
 
-#include "utils/theme.h"
-#include "widgets/common/text_label.h"
+#include "screens/info_reception/reception_style.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/text_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,38 +12,34 @@
 SmsHelpDialog::SmsHelpDialog(QWidget *host)
     : OverlayDialog(host, Options{.closeOnEscape = true, .closeOnOutsideClick = true})
 {
-    setPanelWidth(Theme::refundHelpDialogWidth);
+    const DialogStyle &style = Theme::refundHelpDialog;
+    QVBoxLayout *column = setUpPanel(style);
     setObjectName(QStringLiteral("smsHelpDialog"));
     const QString title = tr("收到的验证码有问题？");
     setAccessibleName(title);
 
-    auto *column = new QVBoxLayout(panel());
-    const int padding = Theme::refundPadding;
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(Theme::refundSectionSpacing);
-
     auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(Theme::refundTitleSpacing);
+    titleRow->setSpacing(style.titleIconSpacing);
     auto *icon = new QLabel(panel());
-    const int iconPx = Theme::refundTitleIconPx;
+    const int iconPx = style.titleIconPx;
     icon->setFixedSize(iconPx, iconPx);
     icon->setPixmap(
         Icons::icon(Icons::Kind::Help, Theme::refundTitleIcon).pixmap(QSize(iconPx, iconPx), devicePixelRatioF()));
     icon->setAccessibleName(tr("帮助"));
     titleRow->addWidget(icon);
-    titleRow->addWidget(TextLabel::wrapped(title, Theme::refundTitlePx, Theme::refundTitle, panel(), QFont::Bold), 1);
+    titleRow->addWidget(TextLabel::wrapped(title, style.title, panel()), 1);
     column->addLayout(titleRow);
 
     auto *body = new QVBoxLayout;
-    body->setSpacing(Theme::refundLineSpacing);
+    body->setSpacing(style.lineSpacing);
     const QStringList lines{tr("如果您遇到以下问题："), tr("• 验证码延迟接收"), tr("• 验证码格式异常"),
                             tr("• 收到多条验证码"),     tr("• 其他接收问题"),   tr("请联系客服人员协助处理。")};
     for (const QString &line : lines)
-        body->addWidget(TextLabel::wrapped(line, Theme::refundTextPx, Theme::refundText, panel()));
+        body->addWidget(TextLabel::wrapped(line, style.text, panel()));
     column->addLayout(body);
 
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(Theme::refundButtonSpacing);
+    buttons->setSpacing(style.buttonSpacing);
     buttons->addStretch(1);
     _dismissButton = new CustomButton(tr("知道了"), ButtonType::outline, panel());
     _dismissButton->setButtonSize(ButtonSize::medium);

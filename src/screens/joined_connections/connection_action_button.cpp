@@ -1,5 +1,6 @@
 #include "screens/joined_connections/connection_action_button.h"
 
+#include "screens/joined_connections/joined_connections_style.h"
 #include "utils/colors.h"
 #include "utils/theme.h"
 #include "widgets/common/focus_ring.h"

@@ -1,6 +1,7 @@
 #include "screens/joined_connections/connection_code_cell.h"
 
 #include "screens/joined_connections/elided_label.h"
+#include "screens/joined_connections/joined_connections_style.h"
 #include "utils/colors.h"
 #include "utils/theme.h"
 #include "widgets/common/focus_ring.h"
@@ -32,12 +33,9 @@ ConnectionCodeCell::ConnectionCodeCell(const QString &projectName, const QString
     auto *lines = new QVBoxLayout;
     lines->setSpacing(Theme::joinedLineSpacing);
     lines->addStretch(1);
-    for (QLabel *line : {TextLabel::create<ElidedLabel>(projectName, Theme::joinedNamePx, Theme::joinedNameText, this,
-                                                        QFont::DemiBold),
-                         TextLabel::create<ElidedLabel>(tr("对接码: ") + connectionCode, Theme::joinedSmallPx,
-                                                        Theme::joinedAccentText, this),
-                         TextLabel::create<ElidedLabel>(tr("项目码: ") + projectCode, Theme::joinedSmallPx,
-                                                        Theme::joinedGreyText, this)}) {
+    for (QLabel *line : {TextLabel::create<ElidedLabel>(projectName, Theme::joinedName, this),
+                         TextLabel::create<ElidedLabel>(tr("对接码: ") + connectionCode, Theme::joinedCode, this),
+                         TextLabel::create<ElidedLabel>(tr("项目码: ") + projectCode, Theme::joinedSmall, this)}) {
         // The cell takes the clicks.
         line->setAttribute(Qt::WA_TransparentForMouseEvents);
         lines->addWidget(line);
@@ -46,7 +44,7 @@ ConnectionCodeCell::ConnectionCodeCell(const QString &projectName, const QString
     layout->addLayout(lines, 1);
 
     auto *copy = new QLabel(this);
-    copy->setPixmap(Icons::icon(Icons::Kind::Copy, Theme::joinedGreyText)
+    copy->setPixmap(Icons::icon(Icons::Kind::Copy, Theme::joinedCopyIcon)
                         .pixmap(QSize(Theme::joinedCopyIconPx, Theme::joinedCopyIconPx), devicePixelRatioF()));
     copy->setFixedSize(Theme::joinedCopyIconPx, Theme::joinedCopyIconPx);
     copy->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,7 +1,9 @@
 #include "screens/joined_connections/joined_connection_list_view.h"
 
 #include "screens/joined_connections/joined_connection_row.h"
+#include "screens/joined_connections/joined_connections_style.h"
 #include "utils/theme.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/slim_scroll_bar.h"
 
 #include <QEvent>
@@ -19,7 +21,7 @@ JoinedConnectionListView::JoinedConnectionListView(DateTimeFormat formatDateTime
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     verticalScrollBar()->setSingleStep(Theme::joinedRowHeight / 2);
-    SlimScrollBar::apply(this, Theme::borderStrong, Theme::textMuted);
+    SlimScrollBar::apply(this, Theme::slimScrollBar);
 
     _content = new QWidget(this);
     _content->installEventFilter(this);

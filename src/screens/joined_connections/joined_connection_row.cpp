@@ -3,6 +3,7 @@
 #include "screens/joined_connections/connection_action_button.h"
 #include "screens/joined_connections/connection_code_cell.h"
 #include "screens/joined_connections/elided_label.h"
+#include "screens/joined_connections/joined_connections_style.h"
 #include "screens/joined_connections/selection_check_box.h"
 #include "utils/colors.h"
 #include "utils/price_text.h"
@@ -44,7 +45,7 @@ QWidget *statusBadge(std::int64_t status, const QString &label, QWidget *parent)
                              .arg(Theme::joinedBadgeRadius)
                              .arg(Theme::joinedBadgePaddingV)
                              .arg(Theme::joinedBadgePaddingH)
-                             .arg(Theme::joinedSmallPx));
+                             .arg(Theme::joinedSmall.px));
     badge->setAccessibleName(QObject::tr("状态: ") + label);
     auto *cell = new QWidget(parent);
     auto *layout = new QHBoxLayout(cell);
@@ -73,23 +74,18 @@ JoinedConnectionRow::JoinedConnectionRow(JoinedConnectionItem item,
     auto *code = new ConnectionCodeCell(_item.projectName, _item.connectionCode, _item.projectCode, this);
     connect(code, &QAbstractButton::clicked, this, &JoinedConnectionRow::copyRequested);
 
-    auto *price = TextLabel::create<ElidedLabel>(PriceText::yuan(_item.price), Theme::joinedPricePx,
-                                                 Theme::joinedPriceText, this, QFont::DemiBold);
-    auto *supply = linesCell({TextLabel::create<ElidedLabel>(tr("运营商: ") + _item.operators, Theme::joinedTextPx,
-                                                             Theme::joinedBodyText, nullptr),
-                              TextLabel::create<ElidedLabel>(tr("归属地: ") + _item.origins, Theme::joinedTextPx,
-                                                             Theme::joinedBodyText, nullptr)},
-                             this);
-    auto *segment = linesCell({TextLabel::create<ElidedLabel>(tr("号段: ") + _item.segment, Theme::joinedTextPx,
-                                                              Theme::joinedBodyText, nullptr),
-                               TextLabel::create<ElidedLabel>(tr("类型: ") + _item.segmentType, Theme::joinedTextPx,
-                                                              Theme::joinedBodyText, nullptr),
-                               TextLabel::create<ElidedLabel>(tr("联系: ") + _item.contract, Theme::joinedSmallPx,
-                                                              Theme::joinedGreyText, nullptr)},
-                              this);
+    auto *price = TextLabel::create<ElidedLabel>(PriceText::yuan(_item.price), Theme::joinedPrice, this);
+    auto *supply =
+        linesCell({TextLabel::create<ElidedLabel>(tr("运营商: ") + _item.operators, Theme::joinedBody, nullptr),
+                   TextLabel::create<ElidedLabel>(tr("归属地: ") + _item.origins, Theme::joinedBody, nullptr)},
+                  this);
+    auto *segment =
+        linesCell({TextLabel::create<ElidedLabel>(tr("号段: ") + _item.segment, Theme::joinedBody, nullptr),
+                   TextLabel::create<ElidedLabel>(tr("类型: ") + _item.segmentType, Theme::joinedBody, nullptr),
+                   TextLabel::create<ElidedLabel>(tr("联系: ") + _item.contract, Theme::joinedSmall, nullptr)},
+                  this);
     auto *status = statusBadge(_item.status, _item.statusLabel(), this);
-    auto *joinedAt = TextLabel::create<ElidedLabel>(formatDateTime(_item.createdAt), Theme::joinedTextPx,
-                                                    Theme::joinedGreyText, this);
+    auto *joinedAt = TextLabel::create<ElidedLabel>(formatDateTime(_item.createdAt), Theme::joinedGrey, this);
 
     auto *actions = new QWidget(this);
     auto *actionLayout = new QHBoxLayout(actions);

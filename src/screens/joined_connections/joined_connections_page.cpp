@@ -4,17 +4,18 @@
 #include "screens/joined_connections/connection_operations.h"
 #include "screens/joined_connections/joined_connection_list_view.h"
 #include "screens/joined_connections/joined_connection_row.h"
+#include "screens/joined_connections/joined_connections_style.h"
 #include "screens/joined_connections/operation_confirm_dialog.h"
 #include "screens/joined_connections/selection_check_box.h"
 #include "services/connection_api.h"
 #include "services/paged_loader.h"
-#include "utils/colors.h"
 #include "utils/date_time_text.h"
 #include "utils/logger.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/centred_column.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icon_label.h"
 #include "widgets/common/icon_tool_button.h"
@@ -80,17 +81,6 @@ IconToolButton::Style iconButtonStyle()
     return {.size = Theme::joinedIconButtonSize, .hover = Theme::joinedIconButtonHover};
 }
 
-// A white panel with a thin border.
-QFrame *borderedPanel(const QString &name, QWidget *parent)
-{
-    auto *panel = new QFrame(parent);
-    panel->setObjectName(name);
-    panel->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
-                             .arg(name, Colors::css(Theme::surface), Colors::css(Theme::joinedPanelBorder))
-                             .arg(Theme::joinedPanelRadius));
-    return panel;
-}
-
 // A view of one centred column in this page's spacing.
 QWidget *centredColumn(std::initializer_list<QWidget *> widgets, QWidget *parent)
 {
@@ -141,7 +131,7 @@ QWidget *JoinedConnectionsPage::_buildTitleBar()
     auto *back = IconToolButton::create(Icons::Kind::Back, tr("返回"), bar, iconButtonStyle());
     connect(back, &QAbstractButton::clicked, this, &JoinedConnectionsPage::_goBack);
     row->addWidget(back);
-    auto *title = TextLabel::create(tr("已加入的对接"), Theme::joinedTitlePx, Theme::text, bar, QFont::Bold);
+    auto *title = TextLabel::create(tr("已加入的对接"), Theme::joinedTitle, bar);
     title->setAccessibleName(title->text());
     row->addWidget(title);
     row->addStretch(1);
@@ -153,14 +143,14 @@ QWidget *JoinedConnectionsPage::_buildTitleBar()
 
 QWidget *JoinedConnectionsPage::_buildBatchOperationButtons()
 {
-    auto *bar = borderedPanel(QStringLiteral("joinedBatchBar"), this);
+    auto *bar = SurfacePanel::framed(QStringLiteral("joinedBatchBar"), Theme::joinedPanel, this);
     _batchBar = bar;
     bar->setAccessibleName(tr("批量操作"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(Theme::joinedBarPadding, Theme::joinedBarVertical, Theme::joinedBarPadding,
                             Theme::joinedBarVertical);
     row->setSpacing(Theme::joinedBarSpacing);
-    _batchText = TextLabel::create(QString(), Theme::joinedBarTextPx, Theme::textBody, bar, QFont::Bold);
+    _batchText = TextLabel::create(QString(), Theme::joinedBarText, bar);
     row->addWidget(_batchText);
     row->addSpacing(Theme::joinedBarSpacing);
 
@@ -192,7 +182,7 @@ QWidget *JoinedConnectionsPage::_buildContent()
     spinner->setAccessibleName(tr("正在加载已加入的对接"));
     _loadingView = centredColumn({spinner}, _content);
 
-    _errorText = TextLabel::create(QString(), Theme::joinedStatePx, Theme::joinedErrorText, nullptr);
+    _errorText = TextLabel::create(QString(), Theme::joinedErrorText, nullptr);
     _errorText->setObjectName(QStringLiteral("joinedErrorText"));
     _errorText->setWordWrap(true);
     _errorText->setAlignment(Qt::AlignCenter);
@@ -205,9 +195,8 @@ QWidget *JoinedConnectionsPage::_buildContent()
                                _content);
 
     auto *emptyIcon = IconLabel::create(Icons::Kind::Link, Theme::joinedEmptyIcon, Theme::joinedStateIconPx, nullptr);
-    _emptyView = centredColumn(
-        {emptyIcon, TextLabel::create(tr("暂无已加入的对接"), Theme::joinedStatePx, Theme::joinedGreyText, nullptr)},
-        _content);
+    _emptyView = centredColumn({emptyIcon, TextLabel::create(tr("暂无已加入的对接"), Theme::joinedEmptyText, nullptr)},
+                               _content);
 
     _listView = _buildConnectionList();
     for (QWidget *view : {_loadingView, _errorView, _emptyView, _listView})
@@ -222,7 +211,7 @@ QWidget *JoinedConnectionsPage::_buildConnectionList()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Theme::joinedSectionSpacing);
 
-    auto *panel = borderedPanel(QStringLiteral("joinedListPanel"), view);
+    auto *panel = SurfacePanel::framed(QStringLiteral("joinedListPanel"), Theme::joinedPanel, view);
     auto *panelLayout = new QVBoxLayout(panel);
     // Inside the border and its rounded corners.
     panelLayout->setContentsMargins(1, Theme::joinedPanelInset, 1, Theme::joinedPanelInset);
@@ -254,8 +243,7 @@ QWidget *JoinedConnectionsPage::_buildListHeader()
     std::array<QWidget *, 6> titles{};
     const QStringList texts{tr("项目信息"), tr("价格"), tr("运营商/归属地"), tr("号段信息"), tr("状态"), tr("加入时间")};
     for (std::size_t index = 0; index < titles.size(); ++index)
-        titles[index] =
-            TextLabel::create(texts[int(index)], Theme::joinedHeaderPx, Theme::joinedHeaderText, header, QFont::Bold);
+        titles[index] = TextLabel::create(texts[int(index)], Theme::joinedHeader, header);
     // In line with the text inside the clickable project cells.
     static_cast<QLabel *>(titles[0])->setIndent(Theme::joinedCodeCellPadding);
     auto *actions = new QWidget(header);

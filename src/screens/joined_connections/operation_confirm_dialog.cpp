@@ -1,26 +1,23 @@
 #include "screens/joined_connections/operation_confirm_dialog.h"
 
-#include "utils/theme.h"
+#include "screens/joined_connections/joined_connections_style.h"
 #include "widgets/common/text_label.h"
 
 OperationConfirmDialog::OperationConfirmDialog(QWidget *host, const QString &title, const QString &message,
                                                const QString &detail, const QString &confirmText,
                                                ButtonTone confirmTone)
-    : ConfirmDialog(
-          host,
-          Content{.title = title,
-                  .message = message,
-                  .body = [&detail](QWidget *panel) -> QList<QWidget *> {
-                      if (detail.isEmpty())
-                          return {};
-                      return {TextLabel::wrapped(detail, Theme::joinedDialogDetailPx, Theme::joinedGreyText, panel)};
-                  },
-                  .confirmText = confirmText,
-                  .confirmTone = confirmTone},
-          Layout{.spacing = Theme::joinedDialogSpacing,
-                 .spaceBeforeButtons = Theme::joinedDialogSpacing,
-                 .buttonSize = ButtonSize::medium},
-          Options{})
+    : ConfirmDialog(host,
+                    Content{.title = title,
+                            .message = message,
+                            .body = [&detail](QWidget *panel) -> QList<QWidget *> {
+                                if (detail.isEmpty())
+                                    return {};
+                                return {TextLabel::wrapped(detail, Theme::joinedGrey, panel)};
+                            },
+                            .confirmText = confirmText,
+                            .confirmTone = confirmTone},
+                    Layout{.spaceBeforeButtons = Theme::joinedDialogSpacing, .buttonSize = ButtonSize::medium},
+                    Options{})
 {
     setObjectName(QStringLiteral("operationConfirmDialog"));
 }

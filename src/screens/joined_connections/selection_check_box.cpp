@@ -1,5 +1,6 @@
 #include "screens/joined_connections/selection_check_box.h"
 
+#include "screens/joined_connections/joined_connections_style.h"
 #include "utils/colors.h"
 #include "utils/theme.h"
 #include "widgets/common/focus_ring.h"

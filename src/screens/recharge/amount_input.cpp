@@ -1,5 +1,6 @@
 #include "screens/recharge/amount_input.h"
 
+#include "screens/recharge/recharge_style.h"
 #include "utils/theme.h"
 
 #include <QPainter>

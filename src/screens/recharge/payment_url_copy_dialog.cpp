@@ -1,5 +1,6 @@
 #include "screens/recharge/payment_url_copy_dialog.h"
 
+#include "screens/recharge/recharge_style.h"
 #include "utils/theme.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/text_label.h"
@@ -19,25 +20,16 @@ PaymentUrlCopyDialog::PaymentUrlCopyDialog(QWidget *host, const QString &url)
     : OverlayDialog(host, Options{.closeOnEscape = true, .closeOnOutsideClick = true})
     , _url(url)
 {
-    setPanelWidth(Theme::rechargeCopyDialogWidth);
+    const DialogStyle &style = Theme::rechargeCopyDialog;
+    QVBoxLayout *column = setUpPanel(style);
     setObjectName(QStringLiteral("paymentUrlCopyDialog"));
     const QString title = tr("无法自动打开支付页面");
     const QString instruction = tr("请手动复制以下链接到浏览器中打开：");
     setAccessibleName(title);
     setAccessibleDescription(instruction + QLatin1Char(' ') + url);
 
-    auto *column = new QVBoxLayout(panel());
-    const int padding = Theme::rechargeDialogPadding;
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(Theme::rechargeDialogSpacing);
-    QLabel *titleLabel =
-        TextLabel::create(title, Theme::rechargeDialogTitlePx, Theme::rechargeDialogTitle, panel(), QFont::Bold);
-    titleLabel->setWordWrap(true);
-    column->addWidget(titleLabel);
-    QLabel *instructionLabel =
-        TextLabel::create(instruction, Theme::rechargeDialogTextPx, Theme::rechargeDialogText, panel());
-    instructionLabel->setWordWrap(true);
-    column->addWidget(instructionLabel);
+    column->addWidget(TextLabel::wrapped(title, style.title, panel()));
+    column->addWidget(TextLabel::wrapped(instruction, style.text, panel()));
 
     // A long address has no blanks to wrap at: it wraps anywhere and the box grows to hold it.
     _address = new QTextEdit(panel());
@@ -59,20 +51,20 @@ PaymentUrlCopyDialog::PaymentUrlCopyDialog(QWidget *host, const QString &url)
     mono.setFixedPitch(true);
     mono.setPixelSize(Theme::rechargeUrlPx);
     _address->setFont(mono);
-    _address->document()->setDocumentMargin(Theme::rechargeDialogBoxPadding - 4);
+    const PanelStyle &box = Theme::rechargeUrlBox;
+    _address->document()->setDocumentMargin(box.padding - 4);
     _address->setStyleSheet(QStringLiteral("QTextEdit { background: %1; color: %2; border: 1px solid %3;"
                                            " border-radius: %4px; }"
                                            "QTextEdit:focus { border: 2px solid %5; }")
-                                .arg(Theme::rechargeUrlBox.name(), Theme::rechargeUrlText.name(),
-                                     Theme::rechargeUrlBoxBorder.name())
-                                .arg(Theme::rechargeDialogBoxRadius)
+                                .arg(box.fill.name(), Theme::rechargeUrlText.name(), box.border.name())
+                                .arg(box.radius)
                                 .arg(Theme::focusRing.name()));
     connect(_address->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             [this] { fitAddressHeight(); });
     column->addWidget(_address);
 
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(Theme::rechargeDialogButtonSpacing);
+    buttons->setSpacing(style.buttonSpacing);
     buttons->addStretch(1);
     _closeButton = new CustomButton(tr("关闭"), ButtonType::outline, panel());
     _closeButton->setButtonSize(ButtonSize::medium);

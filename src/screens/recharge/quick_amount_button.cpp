@@ -1,5 +1,6 @@
 #include "screens/recharge/quick_amount_button.h"
 
+#include "screens/recharge/recharge_style.h"
 #include "utils/colors.h"
 #include "utils/theme.h"
 #include "widgets/common/focus_ring.h"

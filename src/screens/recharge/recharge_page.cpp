@@ -6,6 +6,7 @@
 #include "screens/recharge/payment_warning_dialog.h"
 #include "screens/recharge/quick_amount_button.h"
 #include "screens/recharge/recharge_record_row.h"
+#include "screens/recharge/recharge_style.h"
 #include "services/paged_loader.h"
 #include "services/recharge_api.h"
 #include "utils/logger.h"
@@ -14,6 +15,7 @@
 #include "utils/user_manager.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/centred_column.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icon_label.h"
 #include "widgets/common/icon_tool_button.h"
@@ -51,17 +53,6 @@ IconToolButton::Style recordsIconButtonStyle()
     return {.size = Theme::rechargeIconButtonSize,
             .hover = Theme::rechargeIconButtonHover,
             .focusPolicy = Qt::StrongFocus};
-}
-
-// A white panel with a thin border holding one part of the page.
-QFrame *panelFrame(const QString &name, QWidget *parent)
-{
-    auto *panel = new QFrame(parent);
-    panel->setObjectName(name);
-    panel->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid %3; border-radius: %4px; }")
-                             .arg(name, Theme::surface.name(), Theme::rechargePanelBorder.name())
-                             .arg(Theme::rechargePanelRadius));
-    return panel;
 }
 
 // A view of one centred column in this page's spacing.
@@ -112,11 +103,10 @@ RechargePage::~RechargePage() = default;
 
 QWidget *RechargePage::_buildRechargeSection()
 {
-    QFrame *panel = panelFrame(QStringLiteral("rechargePanel"), this);
+    QFrame *panel = SurfacePanel::framed(QStringLiteral("rechargePanel"), Theme::rechargePanel, this);
     panel->setAccessibleName(QStringLiteral("充值"));
     auto *column = new QVBoxLayout(panel);
-    const int padding = Theme::rechargePanelPadding;
-    column->setContentsMargins(padding, padding, padding, padding);
+    column->setContentsMargins(Theme::rechargePanel.margins());
     column->setSpacing(Theme::rechargeSectionSpacing);
     column->addWidget(_buildRechargeHeader());
     column->addWidget(_buildQuickAmountButtons());
@@ -144,8 +134,7 @@ QWidget *RechargePage::_buildRechargeHeader()
     QLabel *icon = IconLabel::create(Icons::Kind::Wallet, Theme::rechargeTitleIcon, Theme::rechargeTitleIconPx, header);
     icon->setAccessibleName(QString());
     row->addWidget(icon);
-    row->addWidget(TextLabel::create(QStringLiteral("账户充值"), Theme::rechargeTitlePx, Theme::rechargeTitle, header,
-                                     QFont::Bold));
+    row->addWidget(TextLabel::create(QStringLiteral("账户充值"), Theme::rechargeTitle, header));
     row->addStretch(1);
     return header;
 }
@@ -156,8 +145,7 @@ QWidget *RechargePage::_buildQuickAmountButtons()
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Theme::rechargeLabelSpacing);
-    QLabel *label = TextLabel::create(QStringLiteral("快速选择金额"), Theme::rechargeLabelPx, Theme::rechargeLabelText,
-                                      section, QFont::DemiBold);
+    QLabel *label = TextLabel::create(QStringLiteral("快速选择金额"), Theme::rechargeLabel, section);
     column->addWidget(label);
 
     auto *grid = new QGridLayout;
@@ -185,8 +173,7 @@ QWidget *RechargePage::_buildCustomAmountInput()
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(Theme::rechargeLabelSpacing);
-    QLabel *label = TextLabel::create(QStringLiteral("自定义金额"), Theme::rechargeLabelPx, Theme::rechargeLabelText,
-                                      section, QFont::DemiBold);
+    QLabel *label = TextLabel::create(QStringLiteral("自定义金额"), Theme::rechargeLabel, section);
     column->addWidget(label);
 
     _customAmountController = new AmountInput(section);
@@ -199,7 +186,7 @@ QWidget *RechargePage::_buildCustomAmountInput()
     // Only the user's edits choose an amount; emptying the field from a quick amount does not.
     connect(_customAmountController, &QLineEdit::textEdited, this, &RechargePage::_onCustomAmountChanged);
     column->addWidget(_customAmountController);
-    column->addWidget(TextLabel::create(note, Theme::rechargeNotePx, Theme::rechargeNoteText, section));
+    column->addWidget(TextLabel::create(note, Theme::rechargeNote, section));
     return section;
 }
 
@@ -220,7 +207,7 @@ CustomButton *RechargePage::_buildPaymentButton()
 
 QWidget *RechargePage::_buildRecordsSection()
 {
-    QFrame *panel = panelFrame(QStringLiteral("rechargeRecordsPanel"), this);
+    QFrame *panel = SurfacePanel::framed(QStringLiteral("rechargeRecordsPanel"), Theme::rechargePanel, this);
     panel->setAccessibleName(QStringLiteral("充值记录"));
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(1, 1, 1, 1);
@@ -241,8 +228,7 @@ QWidget *RechargePage::_buildRecordsHeader()
     QLabel *icon = IconLabel::create(Icons::Kind::History, Theme::rechargeTitleIcon, Theme::rechargeTitleIconPx, header);
     icon->setAccessibleName(QString());
     row->addWidget(icon);
-    row->addWidget(TextLabel::create(QStringLiteral("充值记录"), Theme::rechargeTitlePx - 2, Theme::rechargeTitle,
-                                     header, QFont::Bold));
+    row->addWidget(TextLabel::create(QStringLiteral("充值记录"), Theme::rechargeRecordsTitle, header));
     row->addStretch(1);
     QToolButton *refresh =
         IconToolButton::create(Icons::Kind::Refresh, QStringLiteral("刷新"), header, recordsIconButtonStyle());
@@ -263,7 +249,7 @@ QWidget *RechargePage::_buildRecordsContent()
 
     QLabel *errorIcon = IconLabel::create(Icons::Kind::Error, Theme::rechargeErrorIcon, iconPx, _recordsContent);
     errorIcon->setAccessibleName(QStringLiteral("错误"));
-    _errorText = TextLabel::create(QString(), Theme::rechargeStatePx, Theme::rechargeErrorText, nullptr);
+    _errorText = TextLabel::create(QString(), Theme::rechargeErrorText, nullptr);
     _errorText->setObjectName(QStringLiteral("rechargeErrorText"));
     _errorText->setWordWrap(true);
     _errorText->setAlignment(Qt::AlignCenter);
@@ -276,9 +262,9 @@ QWidget *RechargePage::_buildRecordsContent()
 
     QLabel *emptyIcon = IconLabel::create(Icons::Kind::Receipt, Theme::rechargeEmptyIcon, iconPx, _recordsContent);
     emptyIcon->setAccessibleName(QString());
-    _emptyView = centredColumn({emptyIcon, TextLabel::create(QStringLiteral("暂无充值记录"), Theme::rechargeStatePx,
-                                                             Theme::rechargeEmptyText, nullptr)},
-                               _recordsContent);
+    _emptyView =
+        centredColumn({emptyIcon, TextLabel::create(QStringLiteral("暂无充值记录"), Theme::rechargeEmptyText, nullptr)},
+                      _recordsContent);
 
     _listView = new QWidget(_recordsContent);
     auto *listLayout = new QVBoxLayout(_listView);
@@ -301,7 +287,7 @@ QWidget *RechargePage::_buildRecordsList()
     _rowScroll->setFrameShape(QFrame::NoFrame);
     _rowScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _rowScroll->viewport()->setAutoFillBackground(false);
-    SlimScrollBar::apply(_rowScroll, Theme::borderStrong, Theme::textMuted);
+    SlimScrollBar::apply(_rowScroll, Theme::slimScrollBar);
     auto *rows = new QWidget(_rowScroll);
     _rowLayout = new QVBoxLayout(rows);
     _rowLayout->setContentsMargins(0, 0, 0, 0);

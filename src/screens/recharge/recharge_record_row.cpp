@@ -1,5 +1,6 @@
 #include "screens/recharge/recharge_record_row.h"
 
+#include "screens/recharge/recharge_style.h"
 #include "utils/colors.h"
 #include "utils/price_text.h"
 #include "utils/theme.h"
@@ -97,21 +98,21 @@ RechargeRecordRow::RechargeRecordRow(const RechargeRecordItem &record, QWidget *
     middle->setSpacing(Theme::rechargeRowLineSpacing);
     auto *firstLine = new QHBoxLayout;
     firstLine->setSpacing(Theme::rechargeRowLineSpacing * 2);
-    firstLine->addWidget(TextLabel::create(amount, Theme::rechargeAmountPx, Theme::rechargeAmountText, this, QFont::Bold));
+    firstLine->addWidget(TextLabel::create(amount, Theme::rechargeAmountText, this));
     _chip = new RechargeStatusChip(status, this);
     firstLine->addWidget(_chip, 0, Qt::AlignVCenter);
     firstLine->addStretch(1);
     middle->addLayout(firstLine);
-    QLabel *source = TextLabel::create(record.source, Theme::rechargeSourcePx, Theme::rechargeSourceText, this);
+    QLabel *source = TextLabel::create(record.source, Theme::rechargeSourceText, this);
     source->setTextInteractionFlags(Qt::TextSelectableByMouse);
     middle->addWidget(source);
-    QLabel *orderLine = TextLabel::create(order, Theme::rechargeOrderPx, Theme::rechargeOrderText, this);
+    QLabel *orderLine = TextLabel::create(order, Theme::rechargeOrderText, this);
     // The order number is what the user quotes to support: it can be selected and copied.
     orderLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
     middle->addWidget(orderLine);
     row->addLayout(middle, 1);
 
-    QLabel *timeLabel = TextLabel::create(time, Theme::rechargeTimePx, Theme::rechargeTimeText, this);
+    QLabel *timeLabel = TextLabel::create(time, Theme::rechargeTimeText, this);
     timeLabel->setObjectName(QStringLiteral("rechargeRecordTime"));
     row->addWidget(timeLabel, 0, Qt::AlignVCenter | Qt::AlignRight);
 

@@ -1,6 +1,6 @@
 #include "screens/recharge/recharge_status.h"
 
-#include "utils/theme.h"
+#include "screens/recharge/recharge_style.h"
 
 #include <QPainter>
 

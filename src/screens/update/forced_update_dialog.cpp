@@ -1,7 +1,7 @@
 #include "screens/update/forced_update_dialog.h"
 
 #include "build_config.h"
-#include "utils/theme.h"
+#include "screens/update/update_style.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/text_label.h"
@@ -14,7 +14,8 @@
 ForcedUpdateDialog::ForcedUpdateDialog(QWidget *host, const UpdateInfo &info)
     : OverlayDialog(host, Options{.closeOnEscape = false, .closeOnOutsideClick = false})
 {
-    setPanelWidth(Theme::updateDialogWidth);
+    const DialogStyle &style = Theme::updateDialog;
+    QVBoxLayout *column = setUpPanel(style);
     setObjectName(QStringLiteral("forcedUpdateDialog"));
     const QString title = tr("强制更新");
     const QString current = tr("当前版本: ") + QString::fromUtf8(BuildConfig::clientVersion);
@@ -25,36 +26,29 @@ ForcedUpdateDialog::ForcedUpdateDialog(QWidget *host, const UpdateInfo &info)
     setAccessibleName(title);
     setAccessibleDescription(QStringList{current, latest, reason, restartNotice, refuseNotice}.join(QLatin1Char('\n')));
 
-    auto *column = new QVBoxLayout(panel());
-    const int padding = Theme::updatePadding;
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(Theme::updateSectionSpacing);
-
     auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(Theme::updateTitleSpacing);
+    titleRow->setSpacing(style.titleIconSpacing);
     auto *icon = new QLabel(panel());
-    const QSize iconSize(Theme::updateTitleIconPx, Theme::updateTitleIconPx);
+    const QSize iconSize(style.titleIconPx, style.titleIconPx);
     icon->setFixedSize(iconSize);
     icon->setPixmap(Icons::icon(Icons::Kind::Update, Theme::updateForcedIcon).pixmap(iconSize, devicePixelRatioF()));
     icon->setAccessibleName(tr("更新图标"));
     titleRow->addWidget(icon);
-    titleRow->addWidget(TextLabel::wrapped(title, Theme::updateTitlePx, Theme::updateTitleText, panel(), QFont::Bold),
-                        1);
+    titleRow->addWidget(TextLabel::wrapped(title, style.title, panel()), 1);
     column->addLayout(titleRow);
 
     auto *body = new QVBoxLayout;
-    body->setSpacing(Theme::updateLineSpacing);
-    body->addWidget(TextLabel::wrapped(current, Theme::updateTextPx, Theme::updateBodyText, panel()));
-    body->addWidget(TextLabel::wrapped(latest, Theme::updateTextPx, Theme::updateBodyText, panel()));
+    body->setSpacing(style.lineSpacing);
+    body->addWidget(TextLabel::wrapped(current, style.text, panel()));
+    body->addWidget(TextLabel::wrapped(latest, style.text, panel()));
     body->addSpacing(Theme::updateNoticeGap);
-    body->addWidget(TextLabel::wrapped(reason, Theme::updateTextPx, Theme::updateBodyText, panel()));
-    body->addWidget(TextLabel::wrapped(restartNotice, Theme::updateSmallPx, Theme::updateRestartNotice, panel()));
-    body->addWidget(
-        TextLabel::wrapped(refuseNotice, Theme::updateSmallPx, Theme::updateRefuseNotice, panel(), QFont::Bold));
+    body->addWidget(TextLabel::wrapped(reason, style.text, panel()));
+    body->addWidget(TextLabel::wrapped(restartNotice, Theme::updateRestartNotice, panel()));
+    body->addWidget(TextLabel::wrapped(refuseNotice, Theme::updateRefuseNotice, panel()));
     column->addLayout(body);
 
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(Theme::updateButtonSpacing);
+    buttons->setSpacing(style.buttonSpacing);
     buttons->addStretch(1);
     _quitButton = new CustomButton(tr("退出应用"), ButtonType::text, panel());
     _quitButton->setTone(ButtonTone::danger);

@@ -2,9 +2,9 @@
 
 #include "screens/update/forced_update_dialog.h"
 #include "screens/update/update_progress_dialog.h"
+#include "screens/update/update_style.h"
 #include "services/update_client.h"
 #include "utils/logger.h"
-#include "utils/theme.h"
 #include "widgets/common/message_strip.h"
 
 #include <QObject>

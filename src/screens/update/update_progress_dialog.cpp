@@ -1,9 +1,9 @@
 #include "screens/update/update_progress_dialog.h"
 
+#include "screens/update/update_style.h"
 #include "services/update_client.h"
 #include "utils/colors.h"
 #include "utils/logger.h"
-#include "utils/theme.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/text_label.h"
@@ -38,30 +38,25 @@ UpdateProgressDialog::UpdateProgressDialog(QWidget *host, QString download, std:
     , _sha256(std::move(sha256))
     , _statusText(tr("准备下载..."))
 {
-    setPanelWidth(Theme::updateDialogWidth);
+    const DialogStyle &style = Theme::updateDialog;
+    QVBoxLayout *column = setUpPanel(style);
     setObjectName(QStringLiteral("updateProgressDialog"));
     const QString title = tr("正在更新");
     setAccessibleName(title);
 
-    auto *column = new QVBoxLayout(panel());
-    const int padding = Theme::updatePadding;
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(Theme::updateSectionSpacing);
-
     auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(Theme::updateTitleSpacing);
+    titleRow->setSpacing(style.titleIconSpacing);
     auto *icon = new QLabel(panel());
-    const QSize iconSize(Theme::updateTitleIconPx, Theme::updateTitleIconPx);
+    const QSize iconSize(style.titleIconPx, style.titleIconPx);
     icon->setFixedSize(iconSize);
     icon->setPixmap(Icons::icon(Icons::Kind::Download, Theme::updateDownloadIcon).pixmap(iconSize, devicePixelRatioF()));
     icon->setAccessibleName(tr("下载图标"));
     titleRow->addWidget(icon);
-    titleRow->addWidget(TextLabel::wrapped(title, Theme::updateTitlePx, Theme::updateTitleText, panel(), QFont::Bold),
-                        1);
+    titleRow->addWidget(TextLabel::wrapped(title, style.title, panel()), 1);
     column->addLayout(titleRow);
 
     auto *body = new QVBoxLayout;
-    body->setSpacing(Theme::updateLineSpacing);
+    body->setSpacing(style.lineSpacing);
     _bar = new QProgressBar(panel());
     _bar->setRange(0, kBarSteps);
     _bar->setTextVisible(false);
@@ -72,12 +67,11 @@ UpdateProgressDialog::UpdateProgressDialog(QWidget *host, QString download, std:
                             .arg(QString::number(Theme::updateProgressHeight / 2),
                                  Colors::css(Theme::updateProgressTrack), Colors::css(Theme::updateProgressFill)));
     body->addWidget(_bar);
-    _status = TextLabel::wrapped(QString(), Theme::updateTextPx, Theme::updateBodyText, panel());
+    _status = TextLabel::wrapped(QString(), style.text, panel());
     body->addWidget(_status);
-    _percent = TextLabel::wrapped(QString(), Theme::updateSmallPx, Theme::updatePercentText, panel());
+    _percent = TextLabel::wrapped(QString(), Theme::updatePercentText, panel());
     body->addWidget(_percent);
-    _restartLine =
-        TextLabel::wrapped(tr("更新器已启动，应用将自动重启"), Theme::updateSmallPx, Theme::updateStartedText, panel());
+    _restartLine = TextLabel::wrapped(tr("更新器已启动，应用将自动重启"), Theme::updateStartedText, panel());
     _restartLine->hide();
     body->addWidget(_restartLine);
     column->addLayout(body);

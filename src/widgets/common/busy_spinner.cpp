@@ -1,6 +1,6 @@
 #include "widgets/common/busy_spinner.h"
 
-#include "utils/theme.h"
+#include "widgets/common/common_style.h"
 
 #include <QPainter>
 #include <QVariantAnimation>

@@ -1,6 +1,6 @@
 #include "widgets/common/confirm_dialog.h"
 
-#include "utils/theme.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/text_label.h"
 
 #include <QHBoxLayout>
@@ -10,28 +10,25 @@
 ConfirmDialog::ConfirmDialog(QWidget *host, Content content, Layout layout, Options options)
     : OverlayDialog(host, options)
 {
-    setPanelWidth(Theme::confirmDialogWidth);
+    const DialogStyle &style = layout.style;
+    QVBoxLayout *column = setUpPanel(style);
     setObjectName(QStringLiteral("confirmDialog"));
     setAccessibleName(content.title);
-
-    auto *column = new QVBoxLayout(panel());
-    const int padding = Theme::confirmPadding;
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(layout.spacing);
 
     QLabel *icon = nullptr;
     if (const std::optional<TitleIcon> &kind = layout.titleIcon) {
         icon = new QLabel(panel());
-        icon->setFixedSize(kind->px, kind->px);
-        icon->setPixmap(Icons::icon(kind->kind, kind->colour).pixmap(QSize(kind->px, kind->px), devicePixelRatioF()));
+        const QSize size(style.titleIconPx, style.titleIconPx);
+        icon->setFixedSize(size);
+        icon->setPixmap(Icons::icon(kind->kind, kind->colour).pixmap(size, devicePixelRatioF()));
         icon->setAccessibleName(kind->accessibleName);
     }
-    QLabel *title = TextLabel::wrapped(content.title, Theme::confirmTitlePx, Theme::text, panel(), QFont::Bold);
+    QLabel *title = TextLabel::wrapped(content.title, style.title, panel());
     if (layout.selectableTitle)
         title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (icon) {
         auto *titleRow = new QHBoxLayout;
-        titleRow->setSpacing(layout.titleIcon->spacing);
+        titleRow->setSpacing(style.titleIconSpacing);
         titleRow->addWidget(icon);
         titleRow->addWidget(title, 1);
         column->addLayout(titleRow);
@@ -42,7 +39,7 @@ ConfirmDialog::ConfirmDialog(QWidget *host, Content content, Layout layout, Opti
         column->addSpacing(layout.spaceAfterTitle);
     QStringList description;
     if (!content.message.isEmpty()) {
-        QLabel *message = TextLabel::wrapped(content.message, Theme::confirmMessagePx, Theme::textBody, panel());
+        QLabel *message = TextLabel::wrapped(content.message, style.text, panel());
         message->setTextInteractionFlags(Qt::TextSelectableByMouse);
         column->addWidget(message);
         description << content.message;
@@ -63,7 +60,7 @@ ConfirmDialog::ConfirmDialog(QWidget *host, Content content, Layout layout, Opti
         column->addSpacing(layout.spaceBeforeButtons);
 
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(Theme::confirmButtonSpacing);
+    buttons->setSpacing(style.buttonSpacing);
     buttons->addStretch(1);
     _cancelButton = new CustomButton(tr("取消"), ButtonType::outline, panel());
     _confirmButton = new CustomButton(content.confirmText, content.confirmKind, panel());

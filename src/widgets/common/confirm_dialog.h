@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/common/common_style.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/overlay_dialog.h"
@@ -28,14 +29,11 @@ class ConfirmDialog : public OverlayDialog
     Q_OBJECT
 
 public:
-    // An icon before the title.
+    // An icon before the title, in the size and at the distance the layout's style gives.
     struct TitleIcon
     {
         Icons::Kind kind{};
         QColor colour{};
-        int px = 24;
-        // Between the icon and the title.
-        int spacing = 10;
         QString accessibleName{};
     };
 
@@ -55,8 +53,9 @@ public:
     // How the column is laid out; the defaults are those of the plain confirmation.
     struct Layout
     {
-        // Between the title, the message and the body's widgets.
-        int spacing = 12;
+        // The panel's width and padding, the title's and the message's texts, the spacing between
+        // the title, the message and the body's widgets, the title icon and the buttons' spacing.
+        DialogStyle style = Theme::confirmDialog;
         // Added below the title, and above the buttons.
         int spaceAfterTitle = 0;
         int spaceBeforeButtons = 12;

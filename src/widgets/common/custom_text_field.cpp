@@ -1,6 +1,7 @@
 #include "widgets/common/custom_text_field.h"
 
 #include "utils/theme.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/text_label.h"
 
@@ -36,7 +37,7 @@ CustomTextField::CustomTextField(const QString &label, const QString &hint, cons
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    _label = TextLabel::create(label, Theme::fieldLabelPx, Theme::fieldLabelText, this, QFont::Medium);
+    _label = TextLabel::create(label, Theme::fieldLabel, this);
     _label->setObjectName(QStringLiteral("fieldLabel"));
     column->addWidget(_label);
     column->addSpacing(Theme::fieldLabelSpacing);
@@ -92,7 +93,7 @@ CustomTextField::CustomTextField(const QString &label, const QString &hint, cons
     applyHidden();
     column->addWidget(_frame);
 
-    _errorLabel = TextLabel::wrapped(QString(), Theme::fieldErrorPx, Theme::error, this);
+    _errorLabel = TextLabel::wrapped(QString(), Theme::fieldError, this);
     _errorLabel->setObjectName(QStringLiteral("fieldError"));
     _errorLabel->setContentsMargins(Theme::fieldPadding, Theme::fieldErrorSpacing, 0, 0);
     _errorLabel->hide();

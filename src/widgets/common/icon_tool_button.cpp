@@ -1,6 +1,7 @@
 #include "widgets/common/icon_tool_button.h"
 
 #include "utils/colors.h"
+#include "widgets/common/common_style.h"
 
 #include <QToolButton>
 

@@ -1,8 +1,9 @@
 #include "widgets/common/message_strip.h"
 
 #include "utils/clock.h"
-
 #include "utils/theme.h"
+#include "widgets/common/common_style.h"
+
 #include "widgets/common/icons.h"
 
 #include <QAccessible>

@@ -3,6 +3,7 @@
 #include "utils/colors.h"
 #include "utils/easing.h"
 #include "utils/theme.h"
+#include "widgets/common/common_style.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -13,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QVBoxLayout>
 #include <QVariantAnimation>
 
 #include <coroutine>
@@ -62,13 +64,15 @@ class Panel : public QWidget
 public:
     using QWidget::QWidget;
 
+    int radius = Theme::overlayPanelRadius;
+
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), Theme::overlayPanelRadius, Theme::overlayPanelRadius);
+        path.addRoundedRect(QRectF(rect()), radius, radius);
         painter.fillPath(path, Theme::surface);
     }
     void mousePressEvent(QMouseEvent *event) override { event->accept(); }
@@ -208,6 +212,16 @@ QSize OverlayDialog::panelSizeFor(const QSize &windowSize) const
     if (_panel->hasHeightForWidth())
         size.setHeight(qMin(room.height(), _panel->heightForWidth(size.width())));
     return size;
+}
+
+QVBoxLayout *OverlayDialog::setUpPanel(const DialogStyle &style)
+{
+    setPanelWidth(style.width);
+    static_cast<Panel *>(_panel)->radius = style.radius;
+    auto *column = new QVBoxLayout(_panel);
+    column->setContentsMargins(style.margins());
+    column->setSpacing(style.spacing);
+    return column;
 }
 
 QRect OverlayDialog::panelGeometry() const
@@ -393,7 +407,7 @@ void OverlayDialog::paintEvent(QPaintEvent *)
     const int offset = Theme::overlayShadowOffset;
     for (int i = Theme::overlayShadowSize; i > 0; --i) {
         QPainterPath path;
-        const qreal radius = Theme::overlayPanelRadius + i;
+        const qreal radius = static_cast<const Panel *>(_panel)->radius + i;
         path.addRoundedRect(panel.adjusted(-i, -i + offset, i, i + offset), radius, radius);
         painter.fillPath(path, Theme::shadow);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/style_types.h"
+
 #include <QEasingCurve>
 #include <QPointer>
 #include <QWidget>
@@ -10,6 +12,7 @@
 #include <memory>
 
 class QGraphicsEffect;
+class QVBoxLayout;
 class QVariantAnimation;
 
 // An in-window dialog: a dimmed backdrop over the whole top-level window with a panel in the
@@ -91,6 +94,9 @@ protected:
     // Gives the panel a fixed width (narrower only in a window too small for it); its height then
     // follows its content at that width.
     void setPanelWidth(int width) { _panelWidth = width; }
+    // Gives the panel style's width and corners, and a column with style's padding and spacing
+    // that the dialog fills with its content.
+    QVBoxLayout *setUpPanel(const DialogStyle &style);
     // The panel's size in a window of windowSize, kept inside the window with a margin: the fixed
     // width when one is set, otherwise the panel's preferred size.
     virtual QSize panelSizeFor(const QSize &windowSize) const;

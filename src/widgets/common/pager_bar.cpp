@@ -1,5 +1,6 @@
 #include "widgets/common/pager_bar.h"
 
+#include "widgets/common/common_style.h"
 #include "widgets/common/surface_panel.h"
 #include "widgets/common/text_label.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/theme.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/icon_tool_button.h"
 
 #include <QMargins>

@@ -1,7 +1,7 @@
 #include "widgets/common/route_animations.h"
 
 #include "utils/easing.h"
-#include "utils/theme.h"
+#include "widgets/common/common_style.h"
 
 #include <algorithm>
 

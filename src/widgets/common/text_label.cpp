@@ -8,6 +8,11 @@ QLabel *TextLabel::wrapped(const QString &text, int pixelSize, const QColor &col
     return label;
 }
 
+QLabel *TextLabel::wrapped(const QString &text, const TextStyle &textStyle, QWidget *parent)
+{
+    return wrapped(text, textStyle.px, textStyle.colour, parent, textStyle.weight);
+}
+
 QLabel *TextLabel::create(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "utils/style_types.h"
+
 #include <QColor>
 #include <QFont>
 #include <QLabel>
@@ -22,9 +24,16 @@ public:
         style(label, pixelSize, colour, weight);
         return label;
     }
+    // The same in textStyle's size, colour and weight.
+    template <typename Label = QLabel>
+    static Label *create(const QString &text, const TextStyle &textStyle, QWidget *parent)
+    {
+        return create<Label>(text, textStyle.px, textStyle.colour, parent, textStyle.weight);
+    }
     // The same, its text wrapped over as many lines as it needs.
     static QLabel *wrapped(const QString &text, int pixelSize, const QColor &colour, QWidget *parent,
                            QFont::Weight weight = QFont::Normal);
+    static QLabel *wrapped(const QString &text, const TextStyle &textStyle, QWidget *parent);
     // A label in a font of the caller's.
     static QLabel *create(const QString &text, const QFont &font, const QColor &colour, QWidget *parent);
 

@@ -3,6 +3,7 @@
 #include "utils/colors.h"
 #include "utils/easing.h"
 #include "utils/theme.h"
+#include "widgets/common/common_style.h"
 #include "widgets/common/focus_ring.h"
 #include "widgets/common/keyboard_focus.h"
 
