@@ -137,7 +137,7 @@ QCoro::Task<UpdateHttpReply> UpdateClient::_makeHttpRequest()
                             QString::number(BuildConfig::clientKind) + QStringLiteral("&version=") +
                             QString::fromUtf8(BuildConfig::clientVersion);
     const QUrl url(address, QUrl::TolerantMode);
-    if (!url.isValid() || !_isAllowedDownloadUrl(url))
+    if (!url.isValid() || !isAllowedDownloadUrl(url))
         throw failure(QStringLiteral("拒绝连接非HTTPS地址: ") + address);
 
     const std::unique_ptr<UpdateHttpClient> client = _getConfiguredHttpClient();
@@ -224,9 +224,9 @@ QCoro::Task<std::optional<QString>> UpdateClient::downloadPackage(QObject *conte
     QString problem;
     try {
         const QUrl url(address, QUrl::TolerantMode);
-        if (!_isAllowedDownloadUrl(url))
+        if (!isAllowedDownloadUrl(url))
             throw failure(QStringLiteral("拒绝下载非HTTPS地址: ") + url.toString(QUrl::RemoveUserInfo));
-        const QString path = QDir::toNativeSeparators(QDir(_updateDirectory()).filePath(_packageFileName(url)));
+        const QString path = QDir::toNativeSeparators(QDir(updateDirectory()).filePath(packageFileName(url)));
 
         client = _getConfiguredHttpClient();
         QNetworkReply *reply = client->get(url);
@@ -274,7 +274,7 @@ QCoro::Task<std::optional<QString>> UpdateClient::downloadPackage(QObject *conte
         client.reset();
         if (!QFileInfo::exists(path))
             co_return std::nullopt;
-        _verifyPackage(path, sha256);
+        verifyPackage(path, sha256);
         AppLogger::success(QStringLiteral("ZIP文件下载完成: ") + path, tag);
         co_return path;
     } catch (const std::exception &error) {
@@ -285,7 +285,7 @@ QCoro::Task<std::optional<QString>> UpdateClient::downloadPackage(QObject *conte
     co_return std::nullopt;
 }
 
-void UpdateClient::_verifyPackage(const QString &path, const std::optional<QString> &sha256)
+void UpdateClient::verifyPackage(const QString &path, const std::optional<QString> &sha256)
 {
     if (sha256) {
         QFile file(path);
@@ -326,7 +326,7 @@ UpdaterLaunch UpdateClient::prepareUpdaterLaunch(const QString &package)
     const QString executablePath = QDir::toNativeSeparators(executable.absoluteFilePath());
     const QString installDirectory = QDir::toNativeSeparators(executable.absolutePath());
     const QString extractDirectory =
-        QDir::toNativeSeparators(QDir(_updateDirectory()).filePath(QStringLiteral("update_extract")));
+        QDir::toNativeSeparators(QDir(updateDirectory()).filePath(QStringLiteral("update_extract")));
     if (!QDir().mkpath(extractDirectory))
         throw failure(QStringLiteral("无法创建解压目录: ") + extractDirectory);
 
@@ -360,7 +360,7 @@ std::optional<QString> UpdateClient::_extractUpdaterFromAssets() noexcept
         if (!asset.open(QIODevice::ReadOnly))
             throw failure(QStringLiteral("无法读取资源 ") + system().updaterAsset + QStringLiteral(": ") +
                           asset.errorString());
-        const QString directory = QDir(_updateDirectory()).filePath(QStringLiteral("updater"));
+        const QString directory = QDir(updateDirectory()).filePath(QStringLiteral("updater"));
         if (!QDir().mkpath(directory))
             throw failure(QStringLiteral("无法创建目录 ") + QDir::toNativeSeparators(directory));
         const QString path = QDir::toNativeSeparators(QDir(directory).filePath(QStringLiteral("updater.exe")));
@@ -430,7 +430,7 @@ std::optional<QString> UpdateClient::_findUpdaterExe() noexcept
 
 // ---- Files and addresses ----
 
-QString UpdateClient::_updateDirectory()
+QString UpdateClient::updateDirectory()
 {
     const QString temporary = system().temporaryDirectory();
 #ifdef Q_OS_WIN
@@ -462,7 +462,7 @@ QString UpdateClient::_updateDirectory()
 #endif
 }
 
-QString UpdateClient::_packageFileName(const QUrl &address)
+QString UpdateClient::packageFileName(const QUrl &address)
 {
     const QString fallback = QStringLiteral("update.zip");
     const QString encodedPath = address.path(QUrl::FullyEncoded);
@@ -484,12 +484,12 @@ QString UpdateClient::_packageFileName(const QUrl &address)
     return name;
 }
 
-bool UpdateClient::_isAllowedDownloadUrl(const QUrl &address)
+bool UpdateClient::isAllowedDownloadUrl(const QUrl &address)
 {
     return UpdateHttpClient::isAllowedUrl(address);
 }
 
-QCoro::Task<> UpdateClient::_wait(Clock::Duration delay)
+QCoro::Task<> UpdateClient::wait(Clock::Duration delay)
 {
     ClockTimer timer;
     timer.setSingleShot(true);

@@ -52,10 +52,10 @@ protected:
 private:
     QWidget *buildForm();
     static QCoro::Task<> checkForUpdateIfOpen(QPointer<LoginScreen> self);
-    QCoro::Task<> _loadSavedLoginInfo();
+    QCoro::Task<> loadSavedLoginInfo();
     // The login request and its token, then the role check and storing the login.
-    QCoro::Task<> _signIn(QString account, QString password, QString captcha, QString captchaId, bool rememberMe);
-    QCoro::Task<> _verifyRoleAndStore(QString token, QString account, QString password, bool rememberMe);
+    QCoro::Task<> signIn(QString account, QString password, QString captcha, QString captchaId, bool rememberMe);
+    QCoro::Task<> verifyRoleAndStore(QString token, QString account, QString password, bool rememberMe);
     void applyLayout();
     void layoutForm();
     void setLoading(bool loading);

@@ -37,13 +37,13 @@ public:
     static QString _formatDateTime(const QString &text);
 
 private:
-    static QCoro::Task<> _loadConnectionListIfOpen(QPointer<ExclusiveServicePage> self);
+    static QCoro::Task<> loadConnectionListIfOpen(QPointer<ExclusiveServicePage> self);
     QCoro::Task<> _joinConnection(ConnectionCode connection);
     QCoro::Task<> _performJoinConnection(ConnectionCode connection);
     void _copyConnectionCode(const QString &code);
     void _showMessage(const QString &text, bool isError = false);
     void _showJoinedConnections();
-    void _hideJoinProgress();
+    void hideJoinProgress();
 
     QWidget *_buildHeader();
     QWidget *_buildContent();
@@ -52,9 +52,9 @@ private:
     ConnectionOfferRow *_buildConnectionItem(const ConnectionCode &connection);
     QWidget *_buildPagination();
     // Brings the content in line with the state.
-    void _redraw();
-    void _redrawRows();
-    void _redrawPagination();
+    void redraw();
+    void redrawRows();
+    void redrawPagination();
 
     // State
     PagedLoader<ConnectionCode> *_connections = nullptr;

@@ -49,7 +49,7 @@ signals:
     void paymentPageOpened();
 
 private:
-    static QCoro::Task<> _loadRechargeRecordsIfOpen(QPointer<RechargePage> self);
+    static QCoro::Task<> loadRechargeRecordsIfOpen(QPointer<RechargePage> self);
 
     // Recharge
     void _selectAmount(double amount);
@@ -73,11 +73,11 @@ private:
     PagerBar *_buildPagination();
 
     // Brings the recharge panel, and the records content, in line with the state.
-    void _redrawRecharge();
-    void _redrawRecords();
-    void _redrawRecordRows();
+    void redrawRecharge();
+    void redrawRecords();
+    void redrawRecordRows();
 
-    static bool _inRange(double amount) { return amount >= minimumAmount && amount <= maximumAmount; }
+    static bool inRange(double amount) { return amount >= minimumAmount && amount <= maximumAmount; }
 
     // State
     std::optional<double> _selectedAmount;

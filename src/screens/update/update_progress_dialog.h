@@ -46,9 +46,9 @@ signals:
 protected:
 
 private:
-    void _setStatus(const QString &text, std::optional<double> progress = std::nullopt);
-    void _showDownloadProgress(qint64 received, qint64 total);
-    void _refresh();
+    void setStatus(const QString &text, std::optional<double> progress = std::nullopt);
+    void showDownloadProgress(qint64 received, qint64 total);
+    void refresh();
 
     QString _download;
     std::optional<QString> _sha256;
