@@ -56,6 +56,18 @@ public:
     // when it could not be started.
     static void startUpdater(const UpdaterLaunch &launch);
 
+    // Completes after delay on the clock in use.
+    static QCoro::Task<> wait(Clock::Duration delay);
+
+    // The outside world of the flow; tests replace its parts. resetSystem() restores the defaults.
+    static UpdaterSystem &system();
+    static void resetSystem();
+
+private:
+    // The tests check the update directory, the package's name and checks and the updater's
+    // extraction directly.
+    friend class TestUpdateClient;
+
     // GET apiBaseUrl + "/api/v1/client/version?client=1&version=1.0.3". Throws std::runtime_error
     // for a transport failure, a rejected certificate or a body that is not UTF-8.
     static QCoro::Task<UpdateHttpReply> _makeHttpRequest();
@@ -80,10 +92,4 @@ public:
     // Throws std::runtime_error unless the file at path has the SHA-256 expected (when given) and
     // is a readable ZIP archive.
     static void verifyPackage(const QString &path, const std::optional<QString> &sha256);
-    // Completes after delay on the clock in use.
-    static QCoro::Task<> wait(Clock::Duration delay);
-
-    // The outside world of the flow; tests replace its parts. resetSystem() restores the defaults.
-    static UpdaterSystem &system();
-    static void resetSystem();
 };

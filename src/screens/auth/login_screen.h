@@ -38,10 +38,6 @@ public:
     bool showSuccess() const { return _showSuccess; }
     QString captchaId() const { return _captchaId; }
 
-    QCoro::Task<> _handleLogin();
-    void _onCaptchaIdChanged(QString id);
-    void _animateWindowResizeAndNavigate();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -50,6 +46,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QCoro::Task<> _handleLogin();
+    void _onCaptchaIdChanged(QString id);
+    void _animateWindowResizeAndNavigate();
+
     QWidget *buildForm();
     static QCoro::Task<> checkForUpdateIfOpen(QPointer<LoginScreen> self);
     QCoro::Task<> loadSavedLoginInfo();

@@ -49,6 +49,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The tests open the customer-service link directly.
     friend class TestRefundDialogs;
 
     struct ChosenImage

@@ -40,15 +40,15 @@ public:
     static constexpr double minimumAmount = 10;
     static constexpr double maximumAmount = 10000;
 
-    // An absolute http or https address (scheme compared without regard to case) with a host.
-    static bool _isValidUrl(const QString &url);
-
 signals:
     // A payment order was created and its payment page handed to the browser (or its address
     // offered for copying): the user may pay outside the client.
     void paymentPageOpened();
 
 private:
+    // The tests check which payment addresses are accepted directly.
+    friend class TestRechargePage;
+
     static QCoro::Task<> loadRechargeRecordsIfOpen(QPointer<RechargePage> self);
 
     // Recharge
@@ -57,6 +57,8 @@ private:
     QCoro::Task<> _createPaymentOrder();
     QCoro::Task<bool> _showPaymentWarningDialog();
     void _openPaymentUrl(const QString &url);
+    // An absolute http or https address (scheme compared without regard to case) with a host.
+    static bool _isValidUrl(const QString &url);
     void _showPaymentUrlCopyDialog(const QString &url);
     void _showMessage(const QString &text, bool isError = false);
 
