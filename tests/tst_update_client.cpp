@@ -331,7 +331,7 @@ void TestUpdateClient::packageFileNames()
 {
     QFETCH(QString, address);
     QFETCH(QString, name);
-    QCOMPARE(UpdateClient::_packageFileName(QUrl(address)), name);
+    QCOMPARE(UpdateClient::packageFileName(QUrl(address)), name);
 }
 
 void TestUpdateClient::updateDirectory_data()
@@ -372,7 +372,7 @@ void TestUpdateClient::updateDirectory()
     }
 
     try {
-        const QString given = UpdateClient::_updateDirectory();
+        const QString given = UpdateClient::updateDirectory();
         QVERIFY2(refusal.isEmpty(), "a refused directory was accepted");
         QCOMPARE(given, path);
         struct stat status = {};
@@ -398,7 +398,7 @@ void TestUpdateClient::builtInUpdaterIsWrittenOut()
 
     // An older copy is replaced.
     const QString copy = privateDirectory() + QStringLiteral("/updater/updater.exe");
-    QCOMPARE(UpdateClient::_updateDirectory(), privateDirectory());
+    QCOMPARE(UpdateClient::updateDirectory(), privateDirectory());
     QVERIFY(QDir().mkpath(privateDirectory() + QStringLiteral("/updater")));
     QFile old(copy);
     QVERIFY(old.open(QIODevice::WriteOnly));
@@ -443,7 +443,7 @@ void TestUpdateClient::packageChecks()
     file.close();
     const std::optional<QString> expected = sha256.isEmpty() ? std::nullopt : std::optional<QString>(sha256);
     try {
-        UpdateClient::_verifyPackage(path, expected);
+        UpdateClient::verifyPackage(path, expected);
         QVERIFY2(refusal.isEmpty(), "a bad package was accepted");
     } catch (const std::runtime_error &error) {
         QVERIFY2(!refusal.isEmpty(), error.what());

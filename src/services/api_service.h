@@ -29,7 +29,6 @@ public:
 
     static QCoro::Task<ApiResponse> _request(QString method, QString path, Headers headers,
                                              std::optional<QByteArray> body) noexcept;
-    static ApiResponse _processResponse(int status, const QString &bodyText) noexcept;
 
     // The connection client shared by every request of the run.
     static QNetworkAccessManager *httpClient();
@@ -44,6 +43,7 @@ public:
     static inline const QString userAgent = QStringLiteral("Velmora-Desktop-Client/1.0.0");
 
 private:
+    static ApiResponse _processResponse(int status, const QString &bodyText) noexcept;
     // _processResponse for a body already decoded into parsed.
     static ApiResponse processDecoded(int status, const QString &bodyText, JsonParseResult parsed) noexcept;
     static QCoro::Task<ApiResponse> withBody(QString method, QString path, Json body, Token token);

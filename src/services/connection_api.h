@@ -29,6 +29,10 @@ public:
     // DELETE /api/v1/connection/user with the body {"connectionCodes": [codes...]}.
     static QCoro::Task<ApiOutcome> exitConnection(QStringList connectionCodes, QString token) noexcept;
 
+private:
+    // The tests check the request paths directly.
+    friend class TestConnectionApi;
+
     static QString connectionListPath(int pageIndex);
     static QString joinedConnectionListPath(int pageIndex);
 };

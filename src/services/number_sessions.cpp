@@ -49,14 +49,14 @@ NumberSessions::SessionPtr NumberSessions::takeUnseenArrival()
     return session && indexOf(session.get()) ? session : nullptr;
 }
 
-void NumberSessions::_add(SessionPtr session)
+void NumberSessions::add(SessionPtr session)
 {
     _sessions.insert(_sessions.begin(), session);
     _startCodeCheckTimer(session);
     emit sessionAdded(session, 0);
 }
 
-void NumberSessions::_remove(const SessionPtr &session)
+void NumberSessions::remove(const SessionPtr &session)
 {
     const auto index = indexOf(session.get());
     if (!index)
@@ -92,7 +92,7 @@ QCoro::Task<> NumberSessions::rentNumber(Project project, NumberFilter filter)
             failure = *result.readError;
         } else if (result.record && result.record->first) {
             auto session = std::make_shared<PhoneSession>(*result.record->first, project.code, project.name);
-            _add(session);
+            add(session);
             AppLogger::success(QStringLiteral("获取手机号成功: ") + session->phoneInfo.number,
                                QStringLiteral("InfoReceptionScreen"));
             emit balanceChanged();
@@ -112,19 +112,19 @@ QCoro::Task<> NumberSessions::rentNumber(Project project, NumberFilter filter)
 void NumberSessions::_startCodeCheckTimer(const SessionPtr &session)
 {
     auto *poller = new Poller(
-        kPollInterval, [this, weak = std::weak_ptr<PhoneSession>(session)] { return _onCodeCheckTick(weak); }, this);
+        kPollInterval, [this, weak = std::weak_ptr<PhoneSession>(session)] { return onCodeCheckTick(weak); }, this);
     session->codeTimer = poller;
     poller->start();
 }
 
-QCoro::Task<> NumberSessions::_onCodeCheckTick(std::weak_ptr<PhoneSession> weakSession)
+QCoro::Task<> NumberSessions::onCodeCheckTick(std::weak_ptr<PhoneSession> weakSession)
 {
     const SessionPtr session = weakSession.lock();
     if (!session || !indexOf(session.get()))
         co_return;
     if (session->isExpired()) {
         // The number is not released: the card just goes.
-        _remove(session);
+        remove(session);
         co_return;
     }
     if (session->hasSms()) {
@@ -152,7 +152,7 @@ QCoro::Task<> NumberSessions::_checkVerificationCode(SessionPtr session)
     if (!sms || !sms->hasArrived()) {
         // A query that was still out when the 600 seconds ran out decides now: no SMS, no card.
         if (session->isExpired())
-            _remove(session);
+            remove(session);
         co_return;
     }
     session->updateCodeInfo(sms->code, sms->content, sms->id);
@@ -186,15 +186,15 @@ QCoro::Task<> NumberSessions::_autoReleasePhone(SessionPtr session)
 
 QCoro::Task<NumberSessions::Outcome> NumberSessions::release(SessionPtr session)
 {
-    co_return co_await _performSingleOperation(std::move(session), false);
+    co_return co_await performSingleOperation(std::move(session), false);
 }
 
 QCoro::Task<NumberSessions::Outcome> NumberSessions::blacklist(SessionPtr session)
 {
-    co_return co_await _performSingleOperation(std::move(session), true);
+    co_return co_await performSingleOperation(std::move(session), true);
 }
 
-QCoro::Task<NumberSessions::Outcome> NumberSessions::_performSingleOperation(SessionPtr session, bool blacklist)
+QCoro::Task<NumberSessions::Outcome> NumberSessions::performSingleOperation(SessionPtr session, bool blacklist)
 {
     if (!UserManager::currentToken)
         co_return Outcome{Outcome::Kind::Failed, kNotSignedIn};
@@ -215,7 +215,7 @@ QCoro::Task<NumberSessions::Outcome> NumberSessions::_performSingleOperation(Ses
         // The card may have gone meanwhile (expired while the confirmation was open); one whose
         // SMS has come stays, with it.
         if (!session->hasSms())
-            _remove(session);
+            remove(session);
         emit balanceChanged();
     }
     co_return Outcome{};
@@ -223,15 +223,15 @@ QCoro::Task<NumberSessions::Outcome> NumberSessions::_performSingleOperation(Ses
 
 QCoro::Task<NumberSessions::BatchOutcome> NumberSessions::releaseAll()
 {
-    co_return co_await _performBatchOperation(false);
+    co_return co_await performBatchOperation(false);
 }
 
 QCoro::Task<NumberSessions::BatchOutcome> NumberSessions::blacklistAll()
 {
-    co_return co_await _performBatchOperation(true);
+    co_return co_await performBatchOperation(true);
 }
 
-QCoro::Task<NumberSessions::BatchOutcome> NumberSessions::_performBatchOperation(bool blacklist)
+QCoro::Task<NumberSessions::BatchOutcome> NumberSessions::performBatchOperation(bool blacklist)
 {
     BatchOutcome outcome;
     if (_sessions.empty())
@@ -287,7 +287,7 @@ QCoro::Task<NumberSessions::BatchOutcome> NumberSessions::_performBatchOperation
         for (std::size_t i = 0; i < group->sessions.size(); ++i) {
             // An SMS that came while the batch ran keeps its card.
             if (group->hadSms[i] || !group->sessions[i]->hasSms())
-                _remove(group->sessions[i]);
+                remove(group->sessions[i]);
         }
     }
     if (outcome.succeeded > 0)

@@ -97,17 +97,17 @@ signals:
     void balanceChanged();
 
 private:
-    QCoro::Task<Outcome> _performSingleOperation(SessionPtr session, bool blacklist);
-    QCoro::Task<BatchOutcome> _performBatchOperation(bool blacklist);
+    QCoro::Task<Outcome> performSingleOperation(SessionPtr session, bool blacklist);
+    QCoro::Task<BatchOutcome> performBatchOperation(bool blacklist);
 
     void _startCodeCheckTimer(const SessionPtr &session);
     // One poll of a session: the expiry check, then a code query.
-    QCoro::Task<> _onCodeCheckTick(std::weak_ptr<PhoneSession> weakSession);
+    QCoro::Task<> onCodeCheckTick(std::weak_ptr<PhoneSession> weakSession);
     QCoro::Task<> _checkVerificationCode(SessionPtr session);
     QCoro::Task<> _autoReleasePhone(SessionPtr session);
 
-    void _add(SessionPtr session);
-    void _remove(const SessionPtr &session);
+    void add(SessionPtr session);
+    void remove(const SessionPtr &session);
 
     std::vector<SessionPtr> _sessions;
     QSet<QString> _fetchingProjects;

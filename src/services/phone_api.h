@@ -20,9 +20,6 @@ public:
                                                                std::optional<QString> operatorCode,
                                                                std::optional<QString> origin, QString projectCode,
                                                                QString token) noexcept;
-    static QString searchPath(bool connectionUsed, const std::optional<QString> &numbers,
-                              const std::optional<QString> &operatorCode, const std::optional<QString> &origin,
-                              const QString &projectCode);
 
     // Asks whether the SMS of number has arrived. A read error names a member of the wrong type.
     static QCoro::Task<ApiResult<PhoneCodeData>> getPhoneCode(QString number, QString projectCode,
@@ -31,4 +28,12 @@ public:
     static QCoro::Task<ApiOutcome> releasePhones(QStringList numbers, QString projectCode, QString token) noexcept;
     // Bars numbers of one project for good.
     static QCoro::Task<ApiOutcome> blacklistPhones(QStringList numbers, QString projectCode, QString token) noexcept;
+
+private:
+    // The tests check the search path directly.
+    friend class TestReceptionApi;
+
+    static QString searchPath(bool connectionUsed, const std::optional<QString> &numbers,
+                              const std::optional<QString> &operatorCode, const std::optional<QString> &origin,
+                              const QString &projectCode);
 };

@@ -20,5 +20,10 @@ public:
     // is a read error.
     static QCoro::Task<ApiResult<ProjectListData>> getProjects(std::optional<QString> name, int pageIndex,
                                                                 QString token) noexcept;
+
+private:
+    // The tests check the request path directly.
+    friend class TestReceptionApi;
+
     static QString projectsPath(const std::optional<QString> &name, int pageIndex);
 };

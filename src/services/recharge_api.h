@@ -26,10 +26,15 @@ public:
     // when it does not; neither when "data" is absent or null (the caller then shows the message).
     static QCoro::Task<ApiResult<RechargeRecordData>> getRechargeRecords(int page, QString token) noexcept;
 
-    static QString rechargeRecordsPath(int page);
     // The body of an order: {"amount": amount} as a JSON decimal.
     static Json paymentOrderBody(double amount);
     // The amount as the order's body and log write it: the shortest decimal form with at least one
     // decimal ("100.0", "12.5").
     static QString amountText(double amount);
+
+private:
+    // The tests check the records path directly.
+    friend class TestRechargeModels;
+
+    static QString rechargeRecordsPath(int page);
 };

@@ -130,7 +130,7 @@ QCoro::Task<UpdateHttpReply> UpdateClient::_makeHttpRequest()
                             QString::number(BuildConfig::clientKind) + QStringLiteral("&version=") +
                             QString::fromUtf8(BuildConfig::clientVersion);
     const QUrl url(address, QUrl::TolerantMode);
-    if (!url.isValid() || !_isAllowedDownloadUrl(url))
+    if (!url.isValid() || !isAllowedDownloadUrl(url))
         throw failure(QStringLiteral("拒绝连接非HTTPS地址: ") + address);
 
     const std::unique_ptr<UpdateHttpClient> client = _getConfiguredHttpClient();
@@ -217,9 +217,9 @@ QCoro::Task<std::optional<QString>> UpdateClient::downloadPackage(QObject *conte
     QString problem;
     try {
         const QUrl url(address, QUrl::TolerantMode);
-        if (!_isAllowedDownloadUrl(url))
+        if (!isAllowedDownloadUrl(url))
             throw failure(QStringLiteral("拒绝下载非HTTPS地址: ") + url.toString(QUrl::RemoveUserInfo));
-        const QString path = QDir::toNativeSeparators(QDir(_updateDirectory()).filePath(_packageFileName(url)));
+        const QString path = QDir::toNativeSeparators(QDir(updateDirectory()).filePath(packageFileName(url)));
 
         client = _getConfiguredHttpClient();
         QNetworkReply *reply = client->get(url);
@@ -267,7 +267,7 @@ QCoro::Task<std::optional<QString>> UpdateClient::downloadPackage(QObject *conte
         client.reset();
         if (!QFileInfo::exists(path))
             co_return std::nullopt;
-        _verifyPackage(path, sha256);
+        verifyPackage(path, sha256);
         AppLogger::success(QStringLiteral("ZIP文件下载完成: ") + path, tag);
         co_return path;
     } catch (const std::exception &error) {
@@ -278,7 +278,7 @@ QCoro::Task<std::optional<QString>> UpdateClient::downloadPackage(QObject *conte
     co_return std::nullopt;
 }
 
-void UpdateClient::_verifyPackage(const QString &path, const std::optional<QString> &sha256)
+void UpdateClient::verifyPackage(const QString &path, const std::optional<QString> &sha256)
 {
     if (sha256) {
         QFile file(path);
@@ -319,7 +319,7 @@ UpdaterLaunch UpdateClient::prepareUpdaterLaunch(const QString &package)
     const QString executablePath = QDir::toNativeSeparators(executable.absoluteFilePath());
     const QString installDirectory = QDir::toNativeSeparators(executable.absolutePath());
     const QString extractDirectory =
-        QDir::toNativeSeparators(QDir(_updateDirectory()).filePath(QStringLiteral("update_extract")));
+        QDir::toNativeSeparators(QDir(updateDirectory()).filePath(QStringLiteral("update_extract")));
     if (!QDir().mkpath(extractDirectory))
         throw failure(QStringLiteral("无法创建解压目录: ") + extractDirectory);
 
@@ -353,7 +353,7 @@ std::optional<QString> UpdateClient::_extractUpdaterFromAssets() noexcept
         if (!asset.open(QIODevice::ReadOnly))
             throw failure(QStringLiteral("无法读取资源 ") + system().updaterAsset + QStringLiteral(": ") +
                           asset.errorString());
-        const QString directory = QDir(_updateDirectory()).filePath(QStringLiteral("updater"));
+        const QString directory = QDir(updateDirectory()).filePath(QStringLiteral("updater"));
         if (!QDir().mkpath(directory))
             throw failure(QStringLiteral("无法创建目录 ") + QDir::toNativeSeparators(directory));
         const QString path = QDir::toNativeSeparators(QDir(directory).filePath(QStringLiteral("updater.exe")));
@@ -423,7 +423,7 @@ std::optional<QString> UpdateClient::_findUpdaterExe() noexcept
 
 // ---- Files and addresses ----
 
-QString UpdateClient::_updateDirectory()
+QString UpdateClient::updateDirectory()
 {
     const QString temporary = system().temporaryDirectory();
 #ifdef Q_OS_WIN
@@ -455,7 +455,7 @@ QString UpdateClient::_updateDirectory()
 #endif
 }
 
-QString UpdateClient::_packageFileName(const QUrl &address)
+QString UpdateClient::packageFileName(const QUrl &address)
 {
     const QString fallback = QStringLiteral("update.zip");
     const QString encodedPath = address.path(QUrl::FullyEncoded);
@@ -477,12 +477,12 @@ QString UpdateClient::_packageFileName(const QUrl &address)
     return name;
 }
 
-bool UpdateClient::_isAllowedDownloadUrl(const QUrl &address)
+bool UpdateClient::isAllowedDownloadUrl(const QUrl &address)
 {
     return UpdateHttpClient::isAllowedUrl(address);
 }
 
-QCoro::Task<> UpdateClient::_wait(Clock::Duration delay)
+QCoro::Task<> UpdateClient::wait(Clock::Duration delay)
 {
     ClockTimer timer;
     timer.setSingleShot(true);

@@ -56,6 +56,18 @@ public:
     // when it could not be started.
     static void startUpdater(const UpdaterLaunch &launch);
 
+    // Completes after delay on the clock in use.
+    static QCoro::Task<> wait(Clock::Duration delay);
+
+    // The outside world of the flow; tests replace its parts. resetSystem() restores the defaults.
+    static UpdaterSystem &system();
+    static void resetSystem();
+
+private:
+    // The tests check the update directory, the package's name and checks and the updater's
+    // extraction directly.
+    friend class TestUpdateClient;
+
     // GET apiBaseUrl + "/api/v1/client/version?client=1&version=1.0.3". Throws std::runtime_error
     // for a transport failure, a rejected certificate or a body that is not UTF-8.
     static QCoro::Task<UpdateHttpReply> _makeHttpRequest();
@@ -71,19 +83,13 @@ public:
     // other systems, whose temporary directory other users share, a directory of its own in it
     // ("velmora-update-<user id>", mode 0700), refused when it is a symbolic link, belongs to
     // another user or is open to others. Creates it; throws std::runtime_error when refused.
-    static QString _updateDirectory();
+    static QString updateDirectory();
     // The file name the package is saved under: the last segment of its address when that is a
     // plain file name once decoded, otherwise "update.zip".
-    static QString _packageFileName(const QUrl &address);
+    static QString packageFileName(const QUrl &address);
     // True when the address may be downloaded from: https, or http on a loopback host.
-    static bool _isAllowedDownloadUrl(const QUrl &address);
+    static bool isAllowedDownloadUrl(const QUrl &address);
     // Throws std::runtime_error unless the file at path has the SHA-256 expected (when given) and
     // is a readable ZIP archive.
-    static void _verifyPackage(const QString &path, const std::optional<QString> &sha256);
-    // Completes after delay on the clock in use.
-    static QCoro::Task<> _wait(Clock::Duration delay);
-
-    // The outside world of the flow; tests replace its parts. resetSystem() restores the defaults.
-    static UpdaterSystem &system();
-    static void resetSystem();
+    static void verifyPackage(const QString &path, const std::optional<QString> &sha256);
 };

@@ -28,15 +28,18 @@ public:
 
     QSize sizeHint() const override;
 
-    QCoro::Task<> _loadCaptcha();
-    // The bytes of an image text: the part after a data-URI prefix, without white space, Base64-decoded.
-    static QByteArray _getImageBytes(const QString &imageData);
-
 protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The tests decode image texts directly.
+    friend class TestCaptchaWidget;
+
+    QCoro::Task<> _loadCaptcha();
+    // The bytes of an image text: the part after a data-URI prefix, without white space, Base64-decoded.
+    static QByteArray _getImageBytes(const QString &imageData);
+
     static QCoro::Task<> loadIfOpen(QPointer<CaptchaWidget> self);
     void setLoading(bool loading);
     void setImage(const QString &imageData);

@@ -96,7 +96,7 @@ bool DeveloperButton::hitButton(const QPoint &pos) const
     return d.x() * d.x() + d.y() * d.y() <= radius * radius;
 }
 
-void DeveloperButton::_setHovered(bool hovered)
+void DeveloperButton::setHovered(bool hovered)
 {
     if (_isHovered == hovered)
         return;
@@ -132,7 +132,7 @@ void DeveloperButton::updateMask()
 
 void DeveloperButton::mouseMoveEvent(QMouseEvent *event)
 {
-    _setHovered(hitButton(event->position().toPoint()));
+    setHovered(hitButton(event->position().toPoint()));
     QAbstractButton::mouseMoveEvent(event);
 }
 
@@ -141,11 +141,11 @@ bool DeveloperButton::event(QEvent *event)
     switch (event->type()) {
     case QEvent::HoverEnter:
     case QEvent::HoverMove:
-        _setHovered(hitButton(static_cast<QHoverEvent *>(event)->position().toPoint()));
+        setHovered(hitButton(static_cast<QHoverEvent *>(event)->position().toPoint()));
         break;
     case QEvent::HoverLeave:
     case QEvent::Leave:
-        _setHovered(false);
+        setHovered(false);
         break;
     default:
         break;

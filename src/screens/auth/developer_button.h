@@ -39,7 +39,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    void _setHovered(bool hovered);
+    void setHovered(bool hovered);
     void _showDeveloperDialog();
     void animateHover();
     void updateMask();

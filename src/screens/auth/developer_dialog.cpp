@@ -168,7 +168,7 @@ DeveloperDialog::DeveloperDialog(QWidget *context)
             if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(_outgoingView->graphicsEffect()))
                 effect->setOpacity(1.0 - t);
     });
-    connect(_contentFade, &QVariantAnimation::finished, this, &DeveloperDialog::_finishContentFade);
+    connect(_contentFade, &QVariantAnimation::finished, this, &DeveloperDialog::finishContentFade);
 }
 
 QWidget *DeveloperDialog::_buildHeader()
@@ -225,7 +225,7 @@ QWidget *DeveloperDialog::_buildTabBar()
     for (int index = 0; index < _sections.size(); ++index) {
         auto *tab = new DeveloperTab(_sections.at(index), bar);
         tab->setSelected(index == _selectedIndex, false);
-        connect(tab, &QAbstractButton::clicked, this, [this, index] { _selectSection(index); });
+        connect(tab, &QAbstractButton::clicked, this, [this, index] { selectSection(index); });
         row->addWidget(tab, 1);
         _tabs.append(tab);
     }
@@ -238,12 +238,12 @@ QWidget *DeveloperDialog::_buildContent()
     host->setObjectName(QStringLiteral("developerContent"));
     _contentStack = new QStackedLayout(host);
     _contentStack->setStackingMode(QStackedLayout::StackAll);
-    _currentView = _buildSectionView(_selectedIndex);
+    _currentView = buildSectionView(_selectedIndex);
     _contentStack->addWidget(_currentView);
     return host;
 }
 
-QWidget *DeveloperDialog::_buildSectionView(int index)
+QWidget *DeveloperDialog::buildSectionView(int index)
 {
     const DeveloperSection &section = _sections.at(index);
     auto *scroll = new QScrollArea;
@@ -308,7 +308,7 @@ QSize DeveloperDialog::developerPanelSizeFor(const QSize &windowSize)
                  qMin(qRound(windowSize.height() * Theme::developerPanelHeightFactor), maximum.height()));
 }
 
-void DeveloperDialog::_selectSection(int index)
+void DeveloperDialog::selectSection(int index)
 {
     if (index == _selectedIndex || index < 0 || index >= _sections.size())
         return;
@@ -318,10 +318,10 @@ void DeveloperDialog::_selectSection(int index)
 
     if (_contentFade->state() == QAbstractAnimation::Running) {
         _contentFade->stop();
-        _finishContentFade();
+        finishContentFade();
     }
     _outgoingView = _currentView;
-    _currentView = _buildSectionView(index);
+    _currentView = buildSectionView(index);
     _contentStack->addWidget(_currentView);
     _contentStack->setCurrentWidget(_currentView);
     emit selectedIndexChanged(index);
@@ -329,7 +329,7 @@ void DeveloperDialog::_selectSection(int index)
     // While the panel is still scaling in it is drawn through its own effect; effects inside it
     // are avoided then, and the content changes at once.
     if (isOpening() || !isVisible()) {
-        _finishContentFade();
+        finishContentFade();
         return;
     }
     auto *incoming = new QGraphicsOpacityEffect(_currentView);
@@ -343,7 +343,7 @@ void DeveloperDialog::_selectSection(int index)
     _contentFade->start();
 }
 
-void DeveloperDialog::_finishContentFade()
+void DeveloperDialog::finishContentFade()
 {
     if (_outgoingView) {
         _outgoingView->hide();

@@ -43,9 +43,9 @@ private:
     QWidget *_buildTabBar();
     QWidget *_buildContent();
     QWidget *_buildFooter();
-    QWidget *_buildSectionView(int index);
-    void _selectSection(int index);
-    void _finishContentFade();
+    QWidget *buildSectionView(int index);
+    void selectSection(int index);
+    void finishContentFade();
 
     QList<DeveloperSection> _sections;
     int _selectedIndex = 0;

@@ -114,7 +114,7 @@ LoginScreen::LoginScreen(UpdateCheck updateCheck, QWidget *parent)
         setTabOrder(order[i - 1], order[i]);
 
     applyLayout();
-    _loadSavedLoginInfo();
+    loadSavedLoginInfo();
     // Runs on its own; the form stays usable meanwhile. It starts once the window has painted
     // its first frame: the first request loads the network and TLS libraries, which would
     // otherwise hold up the first sight of the form.
@@ -300,7 +300,7 @@ void LoginScreen::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), Theme::windowBackground);
 }
 
-QCoro::Task<> LoginScreen::_loadSavedLoginInfo()
+QCoro::Task<> LoginScreen::loadSavedLoginInfo()
 {
     QPointer<LoginScreen> self(this);
     AppLogger::info(QStringLiteral("开始加载保存的登录信息"), kTag);
@@ -352,14 +352,14 @@ QCoro::Task<> LoginScreen::_handleLogin()
     }
 
     setLoading(true);
-    co_await _signIn(_accountField->text(), _passwordField->text(), _captchaField->text(), _captchaId,
+    co_await signIn(_accountField->text(), _passwordField->text(), _captchaField->text(), _captchaId,
                      _rememberMe->isChecked());
     // 15. Back to the form unless the screen has gone or succeeded.
     if (self && !_showSuccess)
         setLoading(false);
 }
 
-QCoro::Task<> LoginScreen::_signIn(QString account, QString password, QString captcha, QString captchaId,
+QCoro::Task<> LoginScreen::signIn(QString account, QString password, QString captcha, QString captchaId,
                                    bool rememberMe)
 {
     QPointer<LoginScreen> self(this);
@@ -393,10 +393,10 @@ QCoro::Task<> LoginScreen::_signIn(QString account, QString password, QString ca
         co_return;
     }
     AppLogger::success(QStringLiteral("Token获取成功: ..."), kTag);
-    co_await _verifyRoleAndStore(login.token, account, password, rememberMe);
+    co_await verifyRoleAndStore(login.token, account, password, rememberMe);
 }
 
-QCoro::Task<> LoginScreen::_verifyRoleAndStore(QString token, QString account, QString password, bool rememberMe)
+QCoro::Task<> LoginScreen::verifyRoleAndStore(QString token, QString account, QString password, bool rememberMe)
 {
     QPointer<LoginScreen> self(this);
     // 8-10. The role check; nothing is stored unless it passes.

@@ -38,10 +38,6 @@ public:
     bool showSuccess() const { return _showSuccess; }
     QString captchaId() const { return _captchaId; }
 
-    QCoro::Task<> _handleLogin();
-    void _onCaptchaIdChanged(QString id);
-    void _animateWindowResizeAndNavigate();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
@@ -50,12 +46,16 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QCoro::Task<> _handleLogin();
+    void _onCaptchaIdChanged(QString id);
+    void _animateWindowResizeAndNavigate();
+
     QWidget *buildForm();
     static QCoro::Task<> checkForUpdateIfOpen(QPointer<LoginScreen> self);
-    QCoro::Task<> _loadSavedLoginInfo();
+    QCoro::Task<> loadSavedLoginInfo();
     // The login request and its token, then the role check and storing the login.
-    QCoro::Task<> _signIn(QString account, QString password, QString captcha, QString captchaId, bool rememberMe);
-    QCoro::Task<> _verifyRoleAndStore(QString token, QString account, QString password, bool rememberMe);
+    QCoro::Task<> signIn(QString account, QString password, QString captcha, QString captchaId, bool rememberMe);
+    QCoro::Task<> verifyRoleAndStore(QString token, QString account, QString password, bool rememberMe);
     void applyLayout();
     void layoutForm();
     void setLoading(bool loading);

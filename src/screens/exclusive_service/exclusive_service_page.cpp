@@ -90,7 +90,7 @@ ExclusiveServicePage::ExclusiveServicePage(QWidget *parent)
         {.listName = QStringLiteral("专属对接列表"),
          .logTag = QStringLiteral("CONNECTION"),
          .pageSize = ConnectionApi::pageSize},
-        [this] { _redraw(); }, this);
+        [this] { redraw(); }, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(Theme::exclusiveMargin, Theme::exclusiveMargin, Theme::exclusiveMargin,
@@ -99,15 +99,15 @@ ExclusiveServicePage::ExclusiveServicePage(QWidget *parent)
     layout->addWidget(_buildHeader());
     layout->addWidget(_buildContent(), 1);
 
-    _redraw();
+    redraw();
     LazyLoader::delayedLoad(
-        [self = QPointer<ExclusiveServicePage>(this)] { return _loadConnectionListIfOpen(self); });
+        [self = QPointer<ExclusiveServicePage>(this)] { return loadConnectionListIfOpen(self); });
 }
 
 ExclusiveServicePage::~ExclusiveServicePage()
 {
     // The progress of a join belongs to the page: it goes with it.
-    _hideJoinProgress();
+    hideJoinProgress();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -270,7 +270,7 @@ QWidget *ExclusiveServicePage::_buildPagination()
 // ---------------------------------------------------------------------------------------------
 // Redrawing
 
-void ExclusiveServicePage::_redraw()
+void ExclusiveServicePage::redraw()
 {
     if (_connections->isLoading()) {
         _content->setCurrentWidget(_loadingView);
@@ -280,13 +280,13 @@ void ExclusiveServicePage::_redraw()
     } else if (!_connections->page() || _connections->page()->list.empty()) {
         _content->setCurrentWidget(_emptyView);
     } else {
-        _redrawRows();
-        _redrawPagination();
+        redrawRows();
+        redrawPagination();
         _content->setCurrentWidget(_listView);
     }
 }
 
-void ExclusiveServicePage::_redrawRows()
+void ExclusiveServicePage::redrawRows()
 {
     if (_shownGeneration == _connections->pageGeneration())
         return;
@@ -311,7 +311,7 @@ void ExclusiveServicePage::_redrawRows()
     _rowScroll->ensureVisible(0, 0);
 }
 
-void ExclusiveServicePage::_redrawPagination()
+void ExclusiveServicePage::redrawPagination()
 {
     _pagination->setVisible(_connections->pageCount() > 1);
     _pagination->setPage(_connections->currentPage(), _connections->pageCount());
@@ -320,7 +320,7 @@ void ExclusiveServicePage::_redrawPagination()
 // ---------------------------------------------------------------------------------------------
 // Loading
 
-QCoro::Task<> ExclusiveServicePage::_loadConnectionListIfOpen(QPointer<ExclusiveServicePage> self)
+QCoro::Task<> ExclusiveServicePage::loadConnectionListIfOpen(QPointer<ExclusiveServicePage> self)
 {
     if (self)
         co_await self->_connections->load(1);
@@ -347,12 +347,12 @@ QCoro::Task<> ExclusiveServicePage::_performJoinConnection(ConnectionCode connec
     const QString token = *UserManager::currentToken;
     const QString code = connection.code;
 
-    _hideJoinProgress();
+    hideJoinProgress();
     _joinProgress = JoinProgressStrip::open(this, QStringLiteral("正在加入对接..."), Theme::exclusiveJoinProgressLimit);
     AppLogger::info(QStringLiteral("开始加入对接: ") + code, kJoinTag);
     const ApiOutcome result = co_await ConnectionApi::joinConnection(code, token);
     if (self)
-        self->_hideJoinProgress();
+        self->hideJoinProgress();
 
     if (result.success) {
         if (self) {
@@ -375,7 +375,7 @@ QCoro::Task<> ExclusiveServicePage::_performJoinConnection(ConnectionCode connec
     AppLogger::error(QStringLiteral("加入对接失败"), message, kJoinTag);
 }
 
-void ExclusiveServicePage::_hideJoinProgress()
+void ExclusiveServicePage::hideJoinProgress()
 {
     if (_joinProgress) {
         _joinProgress->hide();
@@ -399,7 +399,7 @@ void ExclusiveServicePage::_copyConnectionCode(const QString &code)
         if (clipboard->text() != code)
             failure = QStringLiteral("剪贴板未接受文本");
     }
-    _hideJoinProgress();
+    hideJoinProgress();
     if (failure) {
         AppLogger::error(QStringLiteral("复制对接码失败"), *failure, kCopyTag);
         MessageStrip::showMessage(this, QStringLiteral("复制失败，请重试"), MessageStrip::Kind::Error,
@@ -414,7 +414,7 @@ void ExclusiveServicePage::_copyConnectionCode(const QString &code)
 void ExclusiveServicePage::_showMessage(const QString &text, bool isError)
 {
     // One strip at a time: a message takes the place of the join's progress.
-    _hideJoinProgress();
+    hideJoinProgress();
     MessageStrip::showMessage(this, text, isError ? MessageStrip::Kind::Error : MessageStrip::Kind::Success,
                               Theme::exclusiveStripDuration);
 }

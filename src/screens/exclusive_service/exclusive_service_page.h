@@ -30,20 +30,23 @@ public:
     explicit ExclusiveServicePage(QWidget *parent = nullptr);
     ~ExclusiveServicePage() override;
 
+private:
+    // The tests check the date-time texts directly.
+    friend class TestExclusiveServicePage;
+
     // A date-time text as the tables show it: "2024-03-05 08:07" (year, two-digit month, day, hour
     // and minute; seconds dropped). An ISO 8601 date-time (date and time separated by "T" or a
     // space; seconds, fraction and zone optional): without a zone as written, with a zone in UTC.
     // Any other text, the empty one included, is returned unchanged.
     static QString _formatDateTime(const QString &text);
 
-private:
-    static QCoro::Task<> _loadConnectionListIfOpen(QPointer<ExclusiveServicePage> self);
+    static QCoro::Task<> loadConnectionListIfOpen(QPointer<ExclusiveServicePage> self);
     QCoro::Task<> _joinConnection(ConnectionCode connection);
     QCoro::Task<> _performJoinConnection(ConnectionCode connection);
     void _copyConnectionCode(const QString &code);
     void _showMessage(const QString &text, bool isError = false);
     void _showJoinedConnections();
-    void _hideJoinProgress();
+    void hideJoinProgress();
 
     QWidget *_buildHeader();
     QWidget *_buildContent();
@@ -52,9 +55,9 @@ private:
     ConnectionOfferRow *_buildConnectionItem(const ConnectionCode &connection);
     QWidget *_buildPagination();
     // Brings the content in line with the state.
-    void _redraw();
-    void _redrawRows();
-    void _redrawPagination();
+    void redraw();
+    void redrawRows();
+    void redrawPagination();
 
     // State
     PagedLoader<ConnectionCode> *_connections = nullptr;

@@ -71,28 +71,28 @@ HomeScreen::HomeScreen(QWidget *parent)
 
     // The rented numbers outlive the pages.
     _numberSessions = new NumberSessions(this);
-    connect(_numberSessions, &NumberSessions::balanceChanged, this, [this] { _refreshBalance(); });
+    connect(_numberSessions, &NumberSessions::balanceChanged, this, [this] { refreshBalance(); });
 
-    connect(_titleBar, &HomeTitleBar::pageSelected, this, &HomeScreen::_selectPage);
-    connect(_titleBar, &HomeTitleBar::minimizeRequested, this, &HomeScreen::_minimize);
-    connect(_titleBar, &HomeTitleBar::maximizeToggleRequested, this, &HomeScreen::_toggleMaximized);
-    connect(_titleBar, &HomeTitleBar::closeRequested, this, &HomeScreen::_close);
+    connect(_titleBar, &HomeTitleBar::pageSelected, this, &HomeScreen::selectPage);
+    connect(_titleBar, &HomeTitleBar::minimizeRequested, this, &HomeScreen::minimize);
+    connect(_titleBar, &HomeTitleBar::maximizeToggleRequested, this, &HomeScreen::toggleMaximized);
+    connect(_titleBar, &HomeTitleBar::closeRequested, this, &HomeScreen::closeWindow);
 
     // When the screen opens: window events, the fade-in, the window's state; the profile after
     // the first frame.
     WindowManager *windows = WindowManager::instance();
-    connect(windows, &WindowManager::maximizedChanged, this, &HomeScreen::_setMaximized);
+    connect(windows, &WindowManager::maximizedChanged, this, &HomeScreen::setMaximized);
     _fadeIn = new QVariantAnimation(this);
     _fadeIn->setStartValue(0.0);
     _fadeIn->setEndValue(1.0);
     _fadeIn->setDuration(int(Theme::homeFadeInDuration.count()));
     _fadeIn->setEasingCurve(RouteAnimations::easeOut());
-    connect(_fadeIn, &QVariantAnimation::valueChanged, this, &HomeScreen::_applyFadeIn);
-    connect(_fadeIn, &QAbstractAnimation::finished, this, &HomeScreen::_applyFadeIn);
+    connect(_fadeIn, &QVariantAnimation::valueChanged, this, &HomeScreen::applyFadeIn);
+    connect(_fadeIn, &QAbstractAnimation::finished, this, &HomeScreen::applyFadeIn);
     _fadeIn->start();
-    _setMaximized(windows->isMaximized());
+    setMaximized(windows->isMaximized());
 
-    LazyLoader::delayedLoad([self = QPointer<HomeScreen>(this)] { return _loadUserInfoIfOpen(self); });
+    LazyLoader::delayedLoad([self = QPointer<HomeScreen>(this)] { return loadUserInfoIfOpen(self); });
 }
 
 void HomeScreen::setPageFactory(PageFactory factory)
@@ -111,7 +111,7 @@ QString HomeScreen::roleLabel(const QString &roleKey)
     return tr("未知角色");
 }
 
-QCoro::Task<> HomeScreen::_loadUserInfoIfOpen(QPointer<HomeScreen> self)
+QCoro::Task<> HomeScreen::loadUserInfoIfOpen(QPointer<HomeScreen> self)
 {
     if (self)
         co_await self->_loadUserInfo();
@@ -142,23 +142,23 @@ QCoro::Task<> HomeScreen::_loadUserInfo()
     }
     _userData = response.record->user;
     _isLoading = false;
-    _showProfile();
+    showProfile();
     AppLogger::success(QStringLiteral("用户信息加载成功: ") + _userData->userName + QStringLiteral(" (") +
                            roleLabel(_userData->roleKey) + QStringLiteral(")"),
                        kTag);
 }
 
-void HomeScreen::_showProfile()
+void HomeScreen::showProfile()
 {
     _titleBar->setUser(*_userData);
     _titleBar->setSelectedIndex(_selectedIndex);
-    _applyFadeIn();
+    applyFadeIn();
     _spinner->hide();
     _content->show();
-    _pages->showPage(_createPage(_selectedIndex));
+    _pages->showPage(createPage(_selectedIndex));
 }
 
-void HomeScreen::_applyFadeIn()
+void HomeScreen::applyFadeIn()
 {
     // The content below the title bar fades in from the window background; once the fade-in is
     // over, it is fully opaque.
@@ -186,17 +186,17 @@ void HomeScreen::_redirectToLogin()
         navigator->replace(this, RouteAnimations::platformTransition(AppRoutes::create(AppRoutes::Route::Login)));
 }
 
-void HomeScreen::_selectPage(int index)
+void HomeScreen::selectPage(int index)
 {
     if (index == _selectedIndex && _pages->currentPage())
         return;
     _selectedIndex = index;
     _titleBar->setSelectedIndex(index);
     if (!_isLoading)
-        _pages->showPage(_createPage(index));
+        _pages->showPage(createPage(index));
 }
 
-QWidget *HomeScreen::_createPage(int index)
+QWidget *HomeScreen::createPage(int index)
 {
     if (_pageFactory)
         return _pageFactory(index);
@@ -221,12 +221,12 @@ bool HomeScreen::eventFilter(QObject *watched, QEvent *event)
         _paymentPending) {
         _paymentPending = false;
         watched->removeEventFilter(this);
-        _refreshBalance();
+        refreshBalance();
     }
     return QWidget::eventFilter(watched, event);
 }
 
-QCoro::Task<> HomeScreen::_refreshBalance()
+QCoro::Task<> HomeScreen::refreshBalance()
 {
     if (_isLoading || !UserManager::currentToken)
         co_return;
@@ -252,13 +252,13 @@ QCoro::Task<> HomeScreen::_refreshBalance()
     _balanceRefreshing = false;
 }
 
-void HomeScreen::_setMaximized(bool maximized)
+void HomeScreen::setMaximized(bool maximized)
 {
     _isMaximized = maximized;
     _titleBar->setMaximized(maximized);
 }
 
-void HomeScreen::_toggleMaximized()
+void HomeScreen::toggleMaximized()
 {
     WindowManager *windows = WindowManager::instance();
     const bool done = windows->isMaximized() ? windows->unmaximize() : windows->maximize();
@@ -266,14 +266,14 @@ void HomeScreen::_toggleMaximized()
         AppLogger::error(QStringLiteral("切换窗口最大化失败"), windows->lastError(), kTag);
 }
 
-void HomeScreen::_minimize()
+void HomeScreen::minimize()
 {
     WindowManager *windows = WindowManager::instance();
     if (!windows->minimize())
         AppLogger::error(QStringLiteral("最小化窗口失败"), windows->lastError(), kTag);
 }
 
-void HomeScreen::_close()
+void HomeScreen::closeWindow()
 {
     WindowManager *windows = WindowManager::instance();
     if (!windows->close())
@@ -314,7 +314,7 @@ void HomeScreen::mouseDoubleClickEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton) {
         _pressPosition.reset();
-        _toggleMaximized();
+        toggleMaximized();
         event->accept();
         return;
     }

@@ -50,20 +50,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    static QCoro::Task<> _loadUserInfoIfOpen(QPointer<HomeScreen> self);
+    static QCoro::Task<> loadUserInfoIfOpen(QPointer<HomeScreen> self);
     QCoro::Task<> _loadUserInfo();
-    void _showProfile();
+    void showProfile();
     void _showErrorAndRedirect(const QString &message);
     void _redirectToLogin();
-    void _selectPage(int index);
-    QWidget *_createPage(int index);
-    void _setMaximized(bool maximized);
-    void _toggleMaximized();
-    void _minimize();
-    void _close();
-    void _applyFadeIn();
+    void selectPage(int index);
+    QWidget *createPage(int index);
+    void setMaximized(bool maximized);
+    void toggleMaximized();
+    void minimize();
+    void closeWindow();
+    void applyFadeIn();
     // Reads the profile again for the balance; refreshes asked for while one runs make one more.
-    QCoro::Task<> _refreshBalance();
+    QCoro::Task<> refreshBalance();
 
     bool _isLoading = true;
     bool _isMaximized = false;

@@ -218,10 +218,10 @@ AdvancedOptionsWidget::AdvancedOptionsWidget(QWidget *parent)
     _header = new SectionHeader(kTitle, this);
     connect(_header, &QAbstractButton::toggled, this, &AdvancedOptionsWidget::setExpanded);
     layout->addWidget(_header);
-    _body = _buildBody();
+    _body = buildBody();
     layout->addWidget(_body);
 
-    _redraw();
+    redraw();
     _loadDicts();
 }
 
@@ -235,7 +235,7 @@ void AdvancedOptionsWidget::setExpanded(bool expanded)
     if (_isExpanded == expanded)
         return;
     _isExpanded = expanded;
-    _redraw();
+    redraw();
     QAccessible::State changed;
     changed.expanded = true;
     changed.collapsed = true;
@@ -243,7 +243,7 @@ void AdvancedOptionsWidget::setExpanded(bool expanded)
     QAccessible::updateAccessibility(&event);
 }
 
-QWidget *AdvancedOptionsWidget::_buildBody()
+QWidget *AdvancedOptionsWidget::buildBody()
 {
     auto *body = new QWidget(this);
     auto *layout = new QVBoxLayout(body);
@@ -317,7 +317,7 @@ QWidget *AdvancedOptionsWidget::_buildOptionsForm()
     QPalette palette = _numbersField->palette();
     palette.setColor(QPalette::PlaceholderText, Theme::optionsInputPlaceholder);
     _numbersField->setPalette(palette);
-    connect(_numbersField, &QLineEdit::textChanged, this, &AdvancedOptionsWidget::_onNumbersChanged);
+    connect(_numbersField, &QLineEdit::textChanged, this, &AdvancedOptionsWidget::onNumbersChanged);
     layout->addWidget(captioned(_numbersField->accessibleName(), _numbersField, form));
 
     auto *switchRow = new QHBoxLayout();
@@ -383,7 +383,7 @@ QComboBox *AdvancedOptionsWidget::_buildDropdown(const QString &caption, const s
     return dropdown;
 }
 
-void AdvancedOptionsWidget::_redraw()
+void AdvancedOptionsWidget::redraw()
 {
     {
         const QSignalBlocker blocker(_header);
@@ -405,12 +405,12 @@ QCoro::Task<> AdvancedOptionsWidget::_loadDicts()
     if (!token) {
         _errorMessage = QStringLiteral("用户未登录");
         _isLoading = false;
-        _redraw();
+        redraw();
         co_return;
     }
     _isLoading = true;
     _errorMessage.reset();
-    _redraw();
+    redraw();
 
     // Both requests are under way before the first answer is awaited.
     auto provincesRequest = DictApi::getProvinces(*token);
@@ -431,7 +431,7 @@ QCoro::Task<> AdvancedOptionsWidget::_loadDicts()
         AppLogger::error(QStringLiteral("加载字典失败"), *failure, kTag);
         _errorMessage = failure;
         _isLoading = false;
-        _redraw();
+        redraw();
         if (_isExpanded) {
             QAccessibleEvent alert(_errorText, QAccessible::Alert);
             QAccessible::updateAccessibility(&alert);
@@ -444,7 +444,7 @@ QCoro::Task<> AdvancedOptionsWidget::_loadDicts()
     _isLoading = false;
     fillDropdown(_provinceDropdown, _provinceOptions, _selectedProvince);
     fillDropdown(_operatorDropdown, _operatorOptions, _selectedOperator);
-    _redraw();
+    redraw();
     AdvancedOptionsChange change;
     change.provinces = _provinceOptions;
     change.operators = _operatorOptions;
@@ -479,7 +479,7 @@ void AdvancedOptionsWidget::_onConnectionUsedChanged(bool value)
     emit optionsChanged(change);
 }
 
-void AdvancedOptionsWidget::_onNumbersChanged(const QString &text)
+void AdvancedOptionsWidget::onNumbersChanged(const QString &text)
 {
     // Passed on as typed: the platform reads the list itself.
     AdvancedOptionsChange change;

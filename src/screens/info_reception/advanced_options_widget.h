@@ -53,16 +53,16 @@ private:
     void _onProvinceChanged(std::optional<QString> value);
     void _onOperatorChanged(std::optional<QString> value);
     void _onConnectionUsedChanged(bool value);
-    void _onNumbersChanged(const QString &text);
+    void onNumbersChanged(const QString &text);
 
-    QWidget *_buildBody();
+    QWidget *buildBody();
     QWidget *_buildOptionsForm();
     // A drop-down of options (their labels, standing for their values) showing the entry of
     // selected; choosing an entry calls onChanged with its value.
     QComboBox *_buildDropdown(const QString &caption, const std::vector<DictOption> &options, const QString &selected,
                               ChangeHandler onChanged);
     // Brings what the user sees in line with the state.
-    void _redraw();
+    void redraw();
 
     // State
     bool _isExpanded = false;

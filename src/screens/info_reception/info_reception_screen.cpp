@@ -82,24 +82,24 @@ InfoReceptionScreen::InfoReceptionScreen(NumberSessions *numbers, QWidget *paren
     // Only the cards change with time; an idle page with no numbers does no work.
     connect(_refreshTimer, &ClockTimer::timeout, this, [this] {
         if (!_numbers->sessions().empty())
-            _redrawNumberPanel();
+            redrawNumberPanel();
     });
     _refreshTimer->start();
 
     connect(_numbers, &NumberSessions::sessionAdded, this,
-            [this](const SessionPtr &session) { _onSessionAdded(session); });
+            [this](const SessionPtr &session) { onSessionAdded(session); });
     connect(_numbers, &NumberSessions::sessionRemoved, this,
-            [this](const SessionPtr &, std::size_t index) { _onSessionRemoved(index); });
-    connect(_numbers, &NumberSessions::sessionChanged, this, [this] { _redrawNumberPanel(); });
-    connect(_numbers, &NumberSessions::codeArrived, this, &InfoReceptionScreen::_showUnseenArrival);
-    connect(_numbers, &NumberSessions::fetchingChanged, this, [this] { _redrawProjectList(); });
-    connect(_numbers, &NumberSessions::numberRequestFailed, this, &InfoReceptionScreen::_onNumberRequestFailed);
+            [this](const SessionPtr &, std::size_t index) { onSessionRemoved(index); });
+    connect(_numbers, &NumberSessions::sessionChanged, this, [this] { redrawNumberPanel(); });
+    connect(_numbers, &NumberSessions::codeArrived, this, &InfoReceptionScreen::showUnseenArrival);
+    connect(_numbers, &NumberSessions::fetchingChanged, this, [this] { redrawProjectList(); });
+    connect(_numbers, &NumberSessions::numberRequestFailed, this, &InfoReceptionScreen::onNumberRequestFailed);
 
     // The numbers as they are, without entry animations; an SMS that came while the page was
     // away is shown as if it had just come.
-    _redraw();
-    _showUnseenArrival();
-    LazyLoader::delayedLoad([self = QPointer<InfoReceptionScreen>(this)] { return _loadProjectsIfOpen(self); });
+    redraw();
+    showUnseenArrival();
+    LazyLoader::delayedLoad([self = QPointer<InfoReceptionScreen>(this)] { return loadProjectsIfOpen(self); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -167,7 +167,7 @@ QWidget *InfoReceptionScreen::_buildProjectList()
     connect(_projectList, &ProjectListView::scrolled, this, &InfoReceptionScreen::_onScroll);
     // Queued: the range changes while the list lays itself out.
     connect(_projectList->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            &InfoReceptionScreen::_loadMoreIfListIsShort, Qt::QueuedConnection);
+            &InfoReceptionScreen::loadMoreIfListIsShort, Qt::QueuedConnection);
     connect(_projectList, &ProjectListView::getNumberRequested, this, [this](int index) {
         if (index >= 0 && std::size_t(index) < _projects.size())
             _getPhoneNumberForProject(_projects[std::size_t(index)]);
@@ -248,13 +248,13 @@ PhoneSessionCard *InfoReceptionScreen::_buildPhoneSessionCard(const SessionPtr &
 // ---------------------------------------------------------------------------------------------
 // Redrawing
 
-void InfoReceptionScreen::_redraw()
+void InfoReceptionScreen::redraw()
 {
-    _redrawProjectList();
-    _redrawNumberPanel();
+    redrawProjectList();
+    redrawNumberPanel();
 }
 
-void InfoReceptionScreen::_redrawProjectList()
+void InfoReceptionScreen::redrawProjectList()
 {
     // Until the first load has begun the list is as good as loading: no empty view flashes by.
     if (_isFirstLoad && (_isLoading || !_loadStarted)) {
@@ -271,7 +271,7 @@ void InfoReceptionScreen::_redrawProjectList()
     }
 }
 
-void InfoReceptionScreen::_redrawNumberPanel()
+void InfoReceptionScreen::redrawNumberPanel()
 {
     const std::vector<SessionPtr> &sessions = _numbers->sessions();
     const bool hasSessions = !sessions.empty();
@@ -294,7 +294,7 @@ void InfoReceptionScreen::_redrawNumberPanel()
 // ---------------------------------------------------------------------------------------------
 // Catalogue
 
-QCoro::Task<> InfoReceptionScreen::_loadProjectsIfOpen(QPointer<InfoReceptionScreen> self)
+QCoro::Task<> InfoReceptionScreen::loadProjectsIfOpen(QPointer<InfoReceptionScreen> self)
 {
     if (self)
         co_await self->_loadProjects(false);
@@ -310,7 +310,7 @@ QCoro::Task<> InfoReceptionScreen::_loadProjects(bool isSearch)
     _isLoading = true;
     if (_isFirstLoad || isSearch)
         _errorMessage.reset();
-    _redraw();
+    redraw();
 
     std::optional<QString> failure;
     std::optional<ProjectListData> page;
@@ -339,7 +339,7 @@ QCoro::Task<> InfoReceptionScreen::_loadProjects(bool isSearch)
         AppLogger::error(QStringLiteral("加载项目列表失败"), *failure, QStringLiteral("InfoReceptionScreen"));
         _errorMessage = failure;
         _isLoading = false;
-        _redraw();
+        redraw();
         co_return;
     }
     _projects.insert(_projects.end(), std::make_move_iterator(page->list.begin()),
@@ -348,11 +348,11 @@ QCoro::Task<> InfoReceptionScreen::_loadProjects(bool isSearch)
     ++_currentPage;
     _isFirstLoad = false;
     _isLoading = false;
-    _redraw();
+    redraw();
     AppLogger::success(QStringLiteral("项目列表加载成功，当前共%1个项目").arg(_projects.size()),
                        QStringLiteral("InfoReception"));
     // Once the new rows are laid out.
-    QMetaObject::invokeMethod(this, &InfoReceptionScreen::_loadMoreIfListIsShort, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &InfoReceptionScreen::loadMoreIfListIsShort, Qt::QueuedConnection);
 }
 
 void InfoReceptionScreen::_resetAndLoad()
@@ -365,7 +365,7 @@ void InfoReceptionScreen::_resetAndLoad()
     // The catalogue starts over; the numbers stay.
     _statusMessage.reset();
     _projectList->scrollToTop();
-    _redraw();
+    redraw();
     _loadProjects(true);
 }
 
@@ -376,7 +376,7 @@ void InfoReceptionScreen::_onScroll(int offset, int maximum)
         _loadProjects(false);
 }
 
-void InfoReceptionScreen::_loadMoreIfListIsShort()
+void InfoReceptionScreen::loadMoreIfListIsShort()
 {
     if (_projectStates->currentWidget() == _projectList && _projectList->verticalScrollBar()->maximum() == 0)
         _onScroll(0, 0);
@@ -399,7 +399,7 @@ void InfoReceptionScreen::_onAdvancedOptionsChanged(const AdvancedOptionsChange 
         _provinceOptions = *change.provinces;
     if (change.operators)
         _operatorOptions = *change.operators;
-    _redraw();
+    redraw();
 }
 
 void InfoReceptionScreen::_getPhoneNumberForProject(const Project &project)
@@ -407,34 +407,34 @@ void InfoReceptionScreen::_getPhoneNumberForProject(const Project &project)
     if (_numbers->fetchingProjects().contains(project.code))
         return;
     _statusMessage.reset();
-    _redraw();
+    redraw();
     _numbers->rentNumber(project,
                          NumberFilter{_connectionUsed, _specifiedNumbers, _selectedOperator, _selectedProvince});
 }
 
-void InfoReceptionScreen::_onSessionAdded(const SessionPtr &session)
+void InfoReceptionScreen::onSessionAdded(const SessionPtr &session)
 {
     // A highlight stays with its position: the card now at that index carries it.
-    _redrawNumberPanel();
+    redrawNumberPanel();
     _cardList->animateEntry(session.get());
 }
 
-void InfoReceptionScreen::_onSessionRemoved(std::size_t index)
+void InfoReceptionScreen::onSessionRemoved(std::size_t index)
 {
     _cardList->sessionRemoved(index);
-    _redrawNumberPanel();
+    redrawNumberPanel();
 }
 
-void InfoReceptionScreen::_onNumberRequestFailed(const QString &message)
+void InfoReceptionScreen::onNumberRequestFailed(const QString &message)
 {
     // Seen only in an empty panel: a failure while cards are shown is not kept for later.
     if (!_numbers->sessions().empty())
         return;
     _statusMessage = message;
-    _redrawNumberPanel();
+    redrawNumberPanel();
 }
 
-void InfoReceptionScreen::_showUnseenArrival()
+void InfoReceptionScreen::showUnseenArrival()
 {
     if (const SessionPtr session = _numbers->takeUnseenArrival())
         _scrollToCardAndHighlight(session);
@@ -445,7 +445,7 @@ void InfoReceptionScreen::_scrollToCardAndHighlight(const SessionPtr &session)
     const auto index = _numbers->indexOf(session.get());
     if (!index)
         return;
-    _redraw();
+    redraw();
     _cardList->highlight(*index, session.get());
 }
 
@@ -512,15 +512,15 @@ QCoro::Task<> InfoReceptionScreen::_blacklistSinglePhone(SessionPtr session)
 
 QCoro::Task<> InfoReceptionScreen::_performSingleRelease(SessionPtr session)
 {
-    co_await _performSingleOperation(std::move(session), false);
+    co_await performSingleOperation(std::move(session), false);
 }
 
 QCoro::Task<> InfoReceptionScreen::_performSingleBlacklist(SessionPtr session)
 {
-    co_await _performSingleOperation(std::move(session), true);
+    co_await performSingleOperation(std::move(session), true);
 }
 
-QCoro::Task<> InfoReceptionScreen::_performSingleOperation(SessionPtr session, bool blacklist)
+QCoro::Task<> InfoReceptionScreen::performSingleOperation(SessionPtr session, bool blacklist)
 {
     QPointer<InfoReceptionScreen> self(this);
     const QString number = session->phoneInfo.number;
@@ -564,15 +564,15 @@ QCoro::Task<> InfoReceptionScreen::_batchBlacklist()
 
 QCoro::Task<> InfoReceptionScreen::_performBatchRelease()
 {
-    co_await _performBatchOperation(false);
+    co_await performBatchOperation(false);
 }
 
 QCoro::Task<> InfoReceptionScreen::_performBatchBlacklist()
 {
-    co_await _performBatchOperation(true);
+    co_await performBatchOperation(true);
 }
 
-QCoro::Task<> InfoReceptionScreen::_performBatchOperation(bool blacklist)
+QCoro::Task<> InfoReceptionScreen::performBatchOperation(bool blacklist)
 {
     QPointer<InfoReceptionScreen> self(this);
     NumberSessions::BatchOutcome outcome;

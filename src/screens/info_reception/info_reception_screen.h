@@ -46,12 +46,12 @@ public:
 
 private:
     // Catalogue
-    static QCoro::Task<> _loadProjectsIfOpen(QPointer<InfoReceptionScreen> self);
+    static QCoro::Task<> loadProjectsIfOpen(QPointer<InfoReceptionScreen> self);
     QCoro::Task<> _loadProjects(bool isSearch = false);
     void _resetAndLoad();
     void _onScroll(int offset, int maximum);
     // A list whose rows do not fill it cannot be scrolled to its end: it loads the next page itself.
-    void _loadMoreIfListIsShort();
+    void loadMoreIfListIsShort();
     QWidget *_buildProjectListPanel();
     QWidget *_buildSearchBar();
     QWidget *_buildProjectList();
@@ -62,10 +62,10 @@ private:
     QWidget *_buildNumberDisplayPanel();
     PhoneSessionCard *_buildPhoneSessionCard(const SessionPtr &session, QWidget *parent);
     void _onAdvancedOptionsChanged(const AdvancedOptionsChange &change);
-    void _onSessionAdded(const SessionPtr &session);
-    void _onSessionRemoved(std::size_t index);
-    void _onNumberRequestFailed(const QString &message);
-    void _showUnseenArrival();
+    void onSessionAdded(const SessionPtr &session);
+    void onSessionRemoved(std::size_t index);
+    void onNumberRequestFailed(const QString &message);
+    void showUnseenArrival();
 
     // Help and refund
     QCoro::Task<> _showSmsHelpDialog();
@@ -77,17 +77,17 @@ private:
     QCoro::Task<> _blacklistSinglePhone(SessionPtr session);
     QCoro::Task<> _performSingleRelease(SessionPtr session);
     QCoro::Task<> _performSingleBlacklist(SessionPtr session);
-    QCoro::Task<> _performSingleOperation(SessionPtr session, bool blacklist);
+    QCoro::Task<> performSingleOperation(SessionPtr session, bool blacklist);
     QCoro::Task<> _batchRelease();
     QCoro::Task<> _batchBlacklist();
     QCoro::Task<> _performBatchRelease();
     QCoro::Task<> _performBatchBlacklist();
-    QCoro::Task<> _performBatchOperation(bool blacklist);
+    QCoro::Task<> performBatchOperation(bool blacklist);
 
     // Brings everything the user sees in line with the state.
-    void _redraw();
-    void _redrawProjectList();
-    void _redrawNumberPanel();
+    void redraw();
+    void redrawProjectList();
+    void redrawNumberPanel();
 
     // State
     NumberSessions *_numbers = nullptr;

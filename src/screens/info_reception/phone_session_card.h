@@ -39,9 +39,6 @@ public:
     // The 800 ms entry animation; created by the card, started by startEntryAnimation().
     QAbstractAnimation *entryAnimation() const;
     void startEntryAnimation();
-    // "已收到" for 0 or less; otherwise MM:SS with two-digit minutes and seconds (600 -> "10:00",
-    // 61 -> "01:01", 9 -> "00:09").
-    static QString formatRemainingTime(std::int64_t seconds);
 
 signals:
     void releaseRequested();
@@ -53,7 +50,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The tests check the countdown texts directly.
+    friend class TestPhoneSessionCard;
+
     enum class Status { Received, Expired, Running, LastMinute };
+
+    // "已收到" for 0 or less; otherwise MM:SS with two-digit minutes and seconds (600 -> "10:00",
+    // 61 -> "01:01", 9 -> "00:09").
+    static QString formatRemainingTime(std::int64_t seconds);
 
     void buildLayout();
     void applyStatus(Status status);

@@ -168,7 +168,7 @@ RefundApplicationDialog::RefundApplicationDialog(QWidget *host, std::shared_ptr<
     connect(_cancelButton, &QAbstractButton::clicked, this, [this] { done(Cancelled); });
     connect(_submitButton, &QAbstractButton::clicked, this, [this] { _submitRefund(); });
 
-    _updateControls();
+    updateControls();
 }
 
 QStringList RefundApplicationDialog::selectedImages() const
@@ -209,7 +209,7 @@ bool RefundApplicationDialog::eventFilter(QObject *watched, QEvent *event)
     return OverlayDialog::eventFilter(watched, event);
 }
 
-QWidget *RefundApplicationDialog::_makeImageRow(const ChosenImage &image, int index)
+QWidget *RefundApplicationDialog::makeImageRow(const ChosenImage &image, int index)
 {
     auto *row = new QWidget(_imageBox);
     row->setAccessibleName(image.name);
@@ -245,12 +245,12 @@ QWidget *RefundApplicationDialog::_makeImageRow(const ChosenImage &image, int in
                                          "QToolButton:hover, QToolButton:focus { background: %2; }")
                               .arg(QString::number(Theme::refundToolRadius),
                                    Colors::css(Colors::withAlpha(Theme::refundDeleteIcon, Theme::refundToolHover))));
-    connect(remove, &QToolButton::clicked, this, [this, index] { _removeImage(index); });
+    connect(remove, &QToolButton::clicked, this, [this, index] { removeImage(index); });
     line->addWidget(remove, 0, Qt::AlignVCenter);
     return row;
 }
 
-void RefundApplicationDialog::_rebuildImageList()
+void RefundApplicationDialog::rebuildImageList()
 {
     // Rows go later: a delete button may be the sender of the change.
     for (QWidget *row : std::as_const(_imageRows)) {
@@ -260,23 +260,23 @@ void RefundApplicationDialog::_rebuildImageList()
     }
     _imageRows.clear();
     for (int i = 0; i < _images.size(); ++i) {
-        QWidget *row = _makeImageRow(_images.at(i), i);
+        QWidget *row = makeImageRow(_images.at(i), i);
         _imageList->addWidget(row);
         row->show(); // at once, not later from the event loop: the panel is measured below
         _imageRows << row;
     }
     _imageBox->setVisible(!_images.isEmpty());
-    _updateControls();
+    updateControls();
 }
 
-void RefundApplicationDialog::_removeImage(int index)
+void RefundApplicationDialog::removeImage(int index)
 {
     if (index < 0 || index >= _images.size() || _uploading)
         return;
     QWidget *focus = QApplication::focusWidget();
     const bool focusInRow = focus && _imageRows.value(index) && _imageRows.value(index)->isAncestorOf(focus);
     _images.removeAt(index);
-    _rebuildImageList();
+    rebuildImageList();
     if (!focusInRow)
         return;
     // The focus goes on to the next image's delete button, else to "选择图片".
@@ -289,7 +289,7 @@ void RefundApplicationDialog::_removeImage(int index)
     }
 }
 
-void RefundApplicationDialog::_updateControls()
+void RefundApplicationDialog::updateControls()
 {
     _selectButton->setVisible(_images.size() < maxImages);
     _selectButton->setEnabled(!_uploading);
@@ -347,7 +347,7 @@ QCoro::Task<> RefundApplicationDialog::_selectImages()
         co_return;
     }
     _images << accepted;
-    _rebuildImageList();
+    rebuildImageList();
     MessageStrip::showMessage(this, tr("已选择 %1 张图片").arg(accepted.size()), MessageStrip::Kind::Success,
                               Theme::refundStripDuration);
 }
@@ -364,17 +364,17 @@ QCoro::Task<> RefundApplicationDialog::_submitRefund()
     QPointer<RefundApplicationDialog> self(this);
     const std::int64_t sessionId = *_session->id;
     _submitting = true;
-    _updateControls();
+    updateControls();
 
     const std::optional<QString> token = UserManager::currentToken;
     if (!token) {
-        _failSubmission(tr("用户未登录"));
+        failSubmission(tr("用户未登录"));
         co_return;
     }
 
     // The images go up one after another, in the order chosen.
     _uploading = true;
-    _updateControls();
+    updateControls();
     QStringList paths;
     const QList<ChosenImage> images = _images;
     for (const ChosenImage &image : images) {
@@ -382,14 +382,14 @@ QCoro::Task<> RefundApplicationDialog::_submitRefund()
         if (!self || isFinished())
             co_return;
         if (!upload.success || !upload.record) {
-            _failSubmission(tr("图片上传失败: ") + upload.message);
+            failSubmission(tr("图片上传失败: ") + upload.message);
             co_return;
         }
         if (upload.record->path)
             paths << *upload.record->path;
     }
     _uploading = false;
-    _updateControls();
+    updateControls();
 
     const ApiResult<RefundData> refund = co_await RefundApi::applyRefund(paths, sessionId, *token);
     if (!self || isFinished())
@@ -403,24 +403,24 @@ QCoro::Task<> RefundApplicationDialog::_submitRefund()
         done(AlreadyApplied);
         co_return;
     }
-    _failSubmission(refund.message);
+    failSubmission(refund.message);
 }
 
-void RefundApplicationDialog::_failSubmission(const QString &reason)
+void RefundApplicationDialog::failSubmission(const QString &reason)
 {
     _submitting = false;
     _uploading = false;
-    _updateControls();
+    updateControls();
     MessageStrip::showMessage(this, tr("申请失败: Exception: ") + reason, MessageStrip::Kind::Error,
                               Theme::refundStripDuration);
 }
 
 void RefundApplicationDialog::_contactCustomerService()
 {
-    _openCustomerService(this);
+    openCustomerService(this);
 }
 
-void RefundApplicationDialog::_openCustomerService(QPointer<RefundApplicationDialog> dialog)
+void RefundApplicationDialog::openCustomerService(QPointer<RefundApplicationDialog> dialog)
 {
     const QString link = AppConfig::customerServiceUrl();
     const QUrl url(link);
@@ -452,5 +452,5 @@ QCoro::Task<> RefundApplicationDialog::run(QWidget *host, std::shared_ptr<PhoneS
     if (!owner || !contact)
         co_return;
     // The application has closed by now: a link that cannot be opened shows nothing here.
-    _openCustomerService(nullptr);
+    openCustomerService(nullptr);
 }

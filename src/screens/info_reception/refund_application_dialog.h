@@ -49,6 +49,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The tests open the customer-service link directly.
     friend class TestRefundDialogs;
 
     struct ChosenImage
@@ -63,13 +64,13 @@ private:
     // Opens the customer-service link; tells the user where to go when it cannot be opened.
     void _contactCustomerService();
     // The same with dialog gone or closed: then a failure shows nothing.
-    static void _openCustomerService(QPointer<RefundApplicationDialog> dialog);
+    static void openCustomerService(QPointer<RefundApplicationDialog> dialog);
 
-    void _failSubmission(const QString &reason);
-    void _removeImage(int index);
-    void _rebuildImageList();
-    QWidget *_makeImageRow(const ChosenImage &image, int index);
-    void _updateControls();
+    void failSubmission(const QString &reason);
+    void removeImage(int index);
+    void rebuildImageList();
+    QWidget *makeImageRow(const ChosenImage &image, int index);
+    void updateControls();
 
     std::shared_ptr<PhoneSession> _session;
     // The voucher of an application that went through, shared with run(), which reads it after

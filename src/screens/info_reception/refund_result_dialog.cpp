@@ -70,7 +70,7 @@ RefundResultDialog::RefundResultDialog(QWidget *host, QString voucher)
                        "QToolButton:hover, QToolButton:focus { background: %2; }")
             .arg(QString::number(Theme::refundToolRadius),
                  Colors::css(Colors::withAlpha(style.text.colour, Theme::refundToolHover))));
-    connect(_copyButton, &QToolButton::clicked, this, &RefundResultDialog::_copyVoucher);
+    connect(_copyButton, &QToolButton::clicked, this, &RefundResultDialog::copyVoucher);
     voucherRow->addWidget(_copyButton, 0, Qt::AlignVCenter);
     boxColumn->addLayout(voucherRow);
     column->addWidget(box);
@@ -93,7 +93,7 @@ QWidget *RefundResultDialog::initialFocusWidget() const
     return _voucherLabel;
 }
 
-void RefundResultDialog::_copyVoucher()
+void RefundResultDialog::copyVoucher()
 {
     QGuiApplication::clipboard()->setText(_voucher);
     MessageStrip::showMessage(this, tr("已复制到剪贴板"), MessageStrip::Kind::Success, Theme::refundStripDuration);

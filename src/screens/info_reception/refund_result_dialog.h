@@ -32,7 +32,7 @@ protected:
     QWidget *initialFocusWidget() const override;
 
 private:
-    void _copyVoucher();
+    void copyVoucher();
 
     QString _voucher;
     QLabel *_voucherLabel = nullptr;

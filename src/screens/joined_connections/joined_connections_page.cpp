@@ -104,17 +104,17 @@ JoinedConnectionsPage::JoinedConnectionsPage(QWidget *parent)
          .logTag = QStringLiteral("JOINED_CONNECTION"),
          .pageSize = ConnectionApi::pageSize,
          .stepBackFromEmptyPages = true},
-        [this] { _redraw(); }, this);
+        [this] { redraw(); }, this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(Theme::joinedMargin, Theme::joinedMargin, Theme::joinedMargin, Theme::joinedMargin);
     layout->setSpacing(Theme::joinedSectionSpacing);
-    layout->addWidget(_buildTitleBar());
+    layout->addWidget(buildTitleBar());
     layout->addWidget(_buildBatchOperationButtons());
-    layout->addWidget(_buildContent(), 1);
+    layout->addWidget(buildContent(), 1);
 
-    _redraw();
-    LazyLoader::delayedLoad([self = QPointer<JoinedConnectionsPage>(this)] { return _loadJoinedConnectionsIfOpen(self); });
+    redraw();
+    LazyLoader::delayedLoad([self = QPointer<JoinedConnectionsPage>(this)] { return loadJoinedConnectionsIfOpen(self); });
 }
 
 JoinedConnectionsPage::~JoinedConnectionsPage() = default;
@@ -122,14 +122,14 @@ JoinedConnectionsPage::~JoinedConnectionsPage() = default;
 // ---------------------------------------------------------------------------------------------
 // Building
 
-QWidget *JoinedConnectionsPage::_buildTitleBar()
+QWidget *JoinedConnectionsPage::buildTitleBar()
 {
     auto *bar = new QWidget(this);
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Theme::joinedHeaderSpacing);
     auto *back = IconToolButton::create(Icons::Kind::Back, tr("返回"), bar, iconButtonStyle());
-    connect(back, &QAbstractButton::clicked, this, &JoinedConnectionsPage::_goBack);
+    connect(back, &QAbstractButton::clicked, this, &JoinedConnectionsPage::goBack);
     row->addWidget(back);
     auto *title = TextLabel::create(tr("已加入的对接"), Theme::joinedTitle, bar);
     title->setAccessibleName(title->text());
@@ -174,7 +174,7 @@ QWidget *JoinedConnectionsPage::_buildBatchOperationButtons()
     return bar;
 }
 
-QWidget *JoinedConnectionsPage::_buildContent()
+QWidget *JoinedConnectionsPage::buildContent()
 {
     _content = new QStackedWidget(this);
 
@@ -198,13 +198,13 @@ QWidget *JoinedConnectionsPage::_buildContent()
     _emptyView = centredColumn({emptyIcon, TextLabel::create(tr("暂无已加入的对接"), Theme::joinedEmptyText, nullptr)},
                                _content);
 
-    _listView = _buildConnectionList();
+    _listView = buildConnectionList();
     for (QWidget *view : {_loadingView, _errorView, _emptyView, _listView})
         _content->addWidget(view);
     return _content;
 }
 
-QWidget *JoinedConnectionsPage::_buildConnectionList()
+QWidget *JoinedConnectionsPage::buildConnectionList()
 {
     auto *view = new QWidget(this);
     auto *column = new QVBoxLayout(view);
@@ -227,7 +227,7 @@ QWidget *JoinedConnectionsPage::_buildConnectionList()
             [this](const JoinedConnectionItem &item, const QString &action) { _singleOperation(item, action); });
     panelLayout->addWidget(_rows, 1);
     column->addWidget(panel, 1);
-    column->addWidget(_buildPagination());
+    column->addWidget(buildPagination());
     return view;
 }
 
@@ -251,7 +251,7 @@ QWidget *JoinedConnectionsPage::_buildListHeader()
     return header;
 }
 
-QWidget *JoinedConnectionsPage::_buildPagination()
+QWidget *JoinedConnectionsPage::buildPagination()
 {
     _pagination = new PagerBar({.objectName = QStringLiteral("joinedPagination"),
                                 .spacing = Theme::joinedPaginationSpacing,
@@ -266,13 +266,13 @@ QWidget *JoinedConnectionsPage::_buildPagination()
 // ---------------------------------------------------------------------------------------------
 // Redrawing
 
-void JoinedConnectionsPage::_redraw()
+void JoinedConnectionsPage::redraw()
 {
     if (_selectionGeneration != _joined->pageGeneration()) {
         _selectionGeneration = _joined->pageGeneration();
         _selectedCodes.clear();
     }
-    _redrawBatchBar();
+    redrawBatchBar();
     const auto &page = _joined->page();
     if (_joined->isLoading()) {
         _content->setCurrentWidget(_loadingView);
@@ -286,13 +286,13 @@ void JoinedConnectionsPage::_redraw()
             _shownGeneration = _joined->pageGeneration();
             _rows->setItems(page->list);
         }
-        _redrawSelection();
-        _redrawPagination();
+        redrawSelection();
+        redrawPagination();
         _content->setCurrentWidget(_listView);
     }
 }
 
-void JoinedConnectionsPage::_redrawBatchBar()
+void JoinedConnectionsPage::redrawBatchBar()
 {
     // Shown whenever there are rows, also while they reload and above the error of a failed reload.
     _batchBar->setVisible(_joined->page() && !_joined->page()->list.empty());
@@ -304,7 +304,7 @@ void JoinedConnectionsPage::_redrawBatchBar()
     _clearSelectionButton->setVisible(selected > 0);
 }
 
-void JoinedConnectionsPage::_redrawSelection()
+void JoinedConnectionsPage::redrawSelection()
 {
     const qsizetype rows = _joined->page() ? qsizetype(_joined->page()->list.size()) : 0;
     const qsizetype selected = _selectedCodes.size();
@@ -317,7 +317,7 @@ void JoinedConnectionsPage::_redrawSelection()
     _rows->setSelection(_selectedCodes);
 }
 
-void JoinedConnectionsPage::_redrawPagination()
+void JoinedConnectionsPage::redrawPagination()
 {
     const bool shown = _joined->pageCount() > 1;
     _pagination->setVisible(shown);
@@ -329,7 +329,7 @@ void JoinedConnectionsPage::_redrawPagination()
 // ---------------------------------------------------------------------------------------------
 // Loading
 
-QCoro::Task<> JoinedConnectionsPage::_loadJoinedConnectionsIfOpen(QPointer<JoinedConnectionsPage> self)
+QCoro::Task<> JoinedConnectionsPage::loadJoinedConnectionsIfOpen(QPointer<JoinedConnectionsPage> self)
 {
     if (self)
         co_await self->_joined->load(1);
@@ -348,8 +348,8 @@ void JoinedConnectionsPage::_toggleSelectAll(bool value)
     } else {
         _selectedCodes.clear();
     }
-    _redrawBatchBar();
-    _redrawSelection();
+    redrawBatchBar();
+    redrawSelection();
 }
 
 void JoinedConnectionsPage::_toggleSelection(const QString &code, bool value)
@@ -360,8 +360,8 @@ void JoinedConnectionsPage::_toggleSelection(const QString &code, bool value)
     } else {
         _selectedCodes.removeAll(code);
     }
-    _redrawBatchBar();
-    _redrawSelection();
+    redrawBatchBar();
+    redrawSelection();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -520,7 +520,7 @@ QString JoinedConnectionsPage::_formatDateTime(const QString &text)
     return DateTimeText::utcMinutes(text, DateTimeText::TimePart::Required).value_or(text);
 }
 
-void JoinedConnectionsPage::_goBack()
+void JoinedConnectionsPage::goBack()
 {
     if (Navigator *navigator = Navigator::of(this); navigator && navigator->currentScreen() == this)
         navigator->pop();

@@ -35,7 +35,7 @@ public:
     ~JoinedConnectionsPage() override;
 
 private:
-    static QCoro::Task<> _loadJoinedConnectionsIfOpen(QPointer<JoinedConnectionsPage> self);
+    static QCoro::Task<> loadJoinedConnectionsIfOpen(QPointer<JoinedConnectionsPage> self);
     void _toggleSelectAll(bool value);
     void _toggleSelection(const QString &code, bool value);
     // action: "start", "pause" or "exit"
@@ -46,19 +46,19 @@ private:
     void _copyConnectionCode(const QString &code);
     void _showMessage(const QString &text, bool isError = false);
     static QString _formatDateTime(const QString &text);
-    void _goBack();
+    void goBack();
 
-    QWidget *_buildTitleBar();
+    QWidget *buildTitleBar();
     QWidget *_buildBatchOperationButtons();
-    QWidget *_buildContent();
-    QWidget *_buildConnectionList();
+    QWidget *buildContent();
+    QWidget *buildConnectionList();
     QWidget *_buildListHeader();
-    QWidget *_buildPagination();
+    QWidget *buildPagination();
     // Brings everything the user sees in line with the state.
-    void _redraw();
-    void _redrawBatchBar();
-    void _redrawSelection();
-    void _redrawPagination();
+    void redraw();
+    void redrawBatchBar();
+    void redrawSelection();
+    void redrawPagination();
 
     // State
     PagedLoader<JoinedConnectionItem> *_joined = nullptr;

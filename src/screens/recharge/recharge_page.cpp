@@ -73,7 +73,7 @@ RechargePage::RechargePage(QWidget *parent)
         {.listName = QStringLiteral("充值记录列表"),
          .logTag = QStringLiteral("RECHARGE_RECORDS"),
          .pageSize = RechargeApi::pageSize},
-        [this] { _redrawRecords(); }, this);
+        [this] { redrawRecords(); }, this);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(Theme::rechargeMargin, Theme::rechargeMargin, Theme::rechargeMargin,
@@ -91,9 +91,9 @@ RechargePage::RechargePage(QWidget *parent)
     records->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     layout->addWidget(records, Theme::rechargeRecordsShare);
 
-    _redrawRecharge();
-    _redrawRecords();
-    LazyLoader::delayedLoad([self = QPointer<RechargePage>(this)] { return _loadRechargeRecordsIfOpen(self); });
+    redrawRecharge();
+    redrawRecords();
+    LazyLoader::delayedLoad([self = QPointer<RechargePage>(this)] { return loadRechargeRecordsIfOpen(self); });
 }
 
 RechargePage::~RechargePage() = default;
@@ -317,7 +317,7 @@ PagerBar *RechargePage::_buildPagination()
 // ---------------------------------------------------------------------------------------------
 // Redrawing
 
-void RechargePage::_redrawRecharge()
+void RechargePage::redrawRecharge()
 {
     for (QuickAmountButton *button : _quickAmountButtons)
         button->setSelected(_selectedAmount && *_selectedAmount == button->amount());
@@ -328,10 +328,10 @@ void RechargePage::_redrawRecharge()
     _paymentButton->setLoading(false);
     _paymentButton->setText(_selectedAmount ? QStringLiteral("立即支付 ") + PriceText::yuan(*_selectedAmount)
                                             : QStringLiteral("立即支付"));
-    _paymentButton->setEnabled(_selectedAmount && _inRange(*_selectedAmount));
+    _paymentButton->setEnabled(_selectedAmount && inRange(*_selectedAmount));
 }
 
-void RechargePage::_redrawRecords()
+void RechargePage::redrawRecords()
 {
     if (_records->isLoading()) {
         _recordsContent->setCurrentWidget(_loadingView);
@@ -341,14 +341,14 @@ void RechargePage::_redrawRecords()
     } else if (!_records->page() || _records->page()->list.empty()) {
         _recordsContent->setCurrentWidget(_emptyView);
     } else {
-        _redrawRecordRows();
+        redrawRecordRows();
         _pagination->setVisible(_records->pageCount() > 1);
         _pagination->setPage(_records->currentPage(), _records->pageCount());
         _recordsContent->setCurrentWidget(_listView);
     }
 }
 
-void RechargePage::_redrawRecordRows()
+void RechargePage::redrawRecordRows()
 {
     if (_shownGeneration == _records->pageGeneration())
         return;
@@ -381,7 +381,7 @@ void RechargePage::_selectAmount(double amount)
     _selectedAmount = amount;
     // clear() is no edit of the user's: the amount just chosen stays.
     _customAmountController->clear();
-    _redrawRecharge();
+    redrawRecharge();
 }
 
 void RechargePage::_onCustomAmountChanged(const QString &text)
@@ -390,10 +390,10 @@ void RechargePage::_onCustomAmountChanged(const QString &text)
     if (!text.isEmpty()) {
         bool ok = false;
         const double value = text.toDouble(&ok);
-        if (ok && _inRange(value))
+        if (ok && inRange(value))
             _selectedAmount = value;
     }
-    _redrawRecharge();
+    redrawRecharge();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -411,7 +411,7 @@ QCoro::Task<> RechargePage::_createPaymentOrder()
     QPointer<RechargePage> self(this);
     if (_isCreatingOrder)
         co_return;
-    if (!_selectedAmount || !_inRange(*_selectedAmount)) {
+    if (!_selectedAmount || !inRange(*_selectedAmount)) {
         _showMessage(QStringLiteral("请输入有效的充值金额（¥10-¥10000）"), true);
         co_return;
     }
@@ -421,13 +421,13 @@ QCoro::Task<> RechargePage::_createPaymentOrder()
         co_return;
 
     _isCreatingOrder = true;
-    _redrawRecharge();
+    redrawRecharge();
     // Every way out of here clears the flag again (nothing is left to clear once the page has gone).
     const auto finish = [&self] {
         if (!self)
             return;
         self->_isCreatingOrder = false;
-        self->_redrawRecharge();
+        self->redrawRecharge();
     };
 
     if (!UserManager::currentToken) {
@@ -533,7 +533,7 @@ void RechargePage::_showMessage(const QString &text, bool isError)
 // ---------------------------------------------------------------------------------------------
 // The records
 
-QCoro::Task<> RechargePage::_loadRechargeRecordsIfOpen(QPointer<RechargePage> self)
+QCoro::Task<> RechargePage::loadRechargeRecordsIfOpen(QPointer<RechargePage> self)
 {
     if (self)
         co_await self->_records->load(1);

@@ -40,16 +40,16 @@ public:
     static constexpr double minimumAmount = 10;
     static constexpr double maximumAmount = 10000;
 
-    // An absolute http or https address (scheme compared without regard to case) with a host.
-    static bool _isValidUrl(const QString &url);
-
 signals:
     // A payment order was created and its payment page handed to the browser (or its address
     // offered for copying): the user may pay outside the client.
     void paymentPageOpened();
 
 private:
-    static QCoro::Task<> _loadRechargeRecordsIfOpen(QPointer<RechargePage> self);
+    // The tests check which payment addresses are accepted directly.
+    friend class TestRechargePage;
+
+    static QCoro::Task<> loadRechargeRecordsIfOpen(QPointer<RechargePage> self);
 
     // Recharge
     void _selectAmount(double amount);
@@ -57,6 +57,8 @@ private:
     QCoro::Task<> _createPaymentOrder();
     QCoro::Task<bool> _showPaymentWarningDialog();
     void _openPaymentUrl(const QString &url);
+    // An absolute http or https address (scheme compared without regard to case) with a host.
+    static bool _isValidUrl(const QString &url);
     void _showPaymentUrlCopyDialog(const QString &url);
     void _showMessage(const QString &text, bool isError = false);
 
@@ -73,11 +75,11 @@ private:
     PagerBar *_buildPagination();
 
     // Brings the recharge panel, and the records content, in line with the state.
-    void _redrawRecharge();
-    void _redrawRecords();
-    void _redrawRecordRows();
+    void redrawRecharge();
+    void redrawRecords();
+    void redrawRecordRows();
 
-    static bool _inRange(double amount) { return amount >= minimumAmount && amount <= maximumAmount; }
+    static bool inRange(double amount) { return amount >= minimumAmount && amount <= maximumAmount; }
 
     // State
     std::optional<double> _selectedAmount;

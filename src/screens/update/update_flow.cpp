@@ -34,7 +34,7 @@ QCoro::Task<> UpdateFlow::checkUpdateOnStartup(QWidget *screen, std::function<bo
 
     QString problem;
     try {
-        co_await UpdateClient::_wait(Theme::updateDialogDelay);
+        co_await UpdateClient::wait(Theme::updateDialogDelay);
         if (!shown()) {
             AppLogger::info(QStringLiteral("登录界面已关闭，不再显示更新对话框"), tag);
             co_return;
@@ -49,7 +49,7 @@ QCoro::Task<> UpdateFlow::checkUpdateOnStartup(QWidget *screen, std::function<bo
         if (shown()) {
             MessageStrip::showMessage(guard, QObject::tr("由于未更新，应用即将退出"), MessageStrip::Kind::Error,
                                       Theme::updateRefusalExitDelay);
-            co_await UpdateClient::_wait(Theme::updateRefusalExitDelay);
+            co_await UpdateClient::wait(Theme::updateRefusalExitDelay);
         }
         UpdateClient::system().exit(0);
         co_return;
@@ -62,7 +62,7 @@ QCoro::Task<> UpdateFlow::checkUpdateOnStartup(QWidget *screen, std::function<bo
     if (shown()) {
         MessageStrip::showMessage(guard, QObject::tr("检查更新失败，应用将退出: ") + problem, MessageStrip::Kind::Error,
                                   Theme::updateErrorExitDelay);
-        co_await UpdateClient::_wait(Theme::updateErrorExitDelay);
+        co_await UpdateClient::wait(Theme::updateErrorExitDelay);
     }
     UpdateClient::system().exit(0);
 }

@@ -87,7 +87,7 @@ UpdateProgressDialog::UpdateProgressDialog(QWidget *host, QString download, std:
     column->addWidget(_buttonRow);
 
     connect(_closeButton, &QAbstractButton::clicked, this, &OverlayDialog::reject);
-    _refresh();
+    refresh();
 }
 
 QCoro::Task<bool> UpdateProgressDialog::run(QWidget *host, QString download, std::optional<QString> sha256)
@@ -124,9 +124,9 @@ QCoro::Task<> UpdateProgressDialog::_startUpdate()
 
 QCoro::Task<std::optional<QString>> UpdateProgressDialog::_downloadZipFile()
 {
-    _setStatus(tr("正在下载更新包..."), 0.0);
+    setStatus(tr("正在下载更新包..."), 0.0);
     return UpdateClient::downloadPackage(this, _download, _sha256, [this](qint64 received, qint64 total) {
-        _showDownloadProgress(received, total);
+        showDownloadProgress(received, total);
     });
 }
 
@@ -134,9 +134,9 @@ QCoro::Task<> UpdateProgressDialog::_runUpdater(QString file)
 {
     QPointer<UpdateProgressDialog> self(this);
     try {
-        _setStatus(tr("正在启动更新器..."), 0.8);
+        setStatus(tr("正在启动更新器..."), 0.8);
         const UpdaterLaunch launch = UpdateClient::prepareUpdaterLaunch(file);
-        _setStatus(tr("正在执行更新..."), 0.9);
+        setStatus(tr("正在执行更新..."), 0.9);
         UpdateClient::startUpdater(launch);
     } catch (const std::exception &error) {
         AppLogger::error(QStringLiteral("启动更新器失败"), QString::fromUtf8(error.what()), kTag);
@@ -144,14 +144,14 @@ QCoro::Task<> UpdateProgressDialog::_runUpdater(QString file)
     }
 
     // From here on the client ends, whatever becomes of the dialog.
-    co_await UpdateClient::_wait(Theme::updaterStartedDelay);
+    co_await UpdateClient::wait(Theme::updaterStartedDelay);
     AppLogger::success(QStringLiteral("更新器已启动，更新将在后台继续进行"), kTag);
     if (self) {
         _updaterStarted = true;
         _isFinished = true;
-        _setStatus(tr("更新器已启动，正在后台执行更新..."), 1.0);
+        setStatus(tr("更新器已启动，正在后台执行更新..."), 1.0);
     }
-    co_await UpdateClient::_wait(Theme::updateExitAfterStartDelay);
+    co_await UpdateClient::wait(Theme::updateExitAfterStartDelay);
     AppLogger::info(QStringLiteral("应用退出，由更新器完成更新"), kTag);
     // The flow awaiting the dialog ends first (its resumption is queued), then the process.
     if (self)
@@ -163,29 +163,29 @@ QCoro::Task<> UpdateProgressDialog::_runUpdater(QString file)
 void UpdateProgressDialog::_showError(const QString &text)
 {
     _isFinished = true;
-    _setStatus(text);
+    setStatus(text);
 }
 
-void UpdateProgressDialog::_setStatus(const QString &text, std::optional<double> progress)
+void UpdateProgressDialog::setStatus(const QString &text, std::optional<double> progress)
 {
     _statusText = text;
     if (progress)
         _progress = std::clamp(*progress, 0.0, 1.0);
-    _refresh();
+    refresh();
     emit statusChanged(_statusText, _progress);
 }
 
-void UpdateProgressDialog::_showDownloadProgress(qint64 received, qint64 total)
+void UpdateProgressDialog::showDownloadProgress(qint64 received, qint64 total)
 {
     if (total <= 0) {
-        _setStatus(tr("下载中... ") + megabytes(received));
+        setStatus(tr("下载中... ") + megabytes(received));
         return;
     }
     const double share = std::min(1.0, double(received) / double(total));
-    _setStatus(tr("下载中... ") + megabytes(received) + QStringLiteral(" / ") + megabytes(total), share * 0.8);
+    setStatus(tr("下载中... ") + megabytes(received) + QStringLiteral(" / ") + megabytes(total), share * 0.8);
 }
 
-void UpdateProgressDialog::_refresh()
+void UpdateProgressDialog::refresh()
 {
     _bar->setValue(qRound(_progress * kBarSteps));
     _status->setText(_statusText);

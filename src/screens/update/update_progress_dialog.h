@@ -32,13 +32,6 @@ public:
     // The update has come to an end: an error is shown, or the updater has started.
     bool hasEnded() const { return _isFinished; }
 
-    QCoro::Task<> _startUpdate();
-    // The package file, or nothing when the download failed (the reason is logged).
-    QCoro::Task<std::optional<QString>> _downloadZipFile();
-    // Throws std::runtime_error when the updater cannot be found or started.
-    QCoro::Task<> _runUpdater(QString file);
-    void _showError(const QString &text);
-
 signals:
     // The status line or the progress changed (progress from 0.0 to 1.0).
     void statusChanged(const QString &status, double progress);
@@ -46,9 +39,19 @@ signals:
 protected:
 
 private:
-    void _setStatus(const QString &text, std::optional<double> progress = std::nullopt);
-    void _showDownloadProgress(qint64 received, qint64 total);
-    void _refresh();
+    // The tests open the dialog and start the update themselves, to record every step from the first.
+    friend class TestUpdateDialogs;
+
+    QCoro::Task<> _startUpdate();
+    // The package file, or nothing when the download failed (the reason is logged).
+    QCoro::Task<std::optional<QString>> _downloadZipFile();
+    // Throws std::runtime_error when the updater cannot be found or started.
+    QCoro::Task<> _runUpdater(QString file);
+    void _showError(const QString &text);
+
+    void setStatus(const QString &text, std::optional<double> progress = std::nullopt);
+    void showDownloadProgress(qint64 received, qint64 total);
+    void refresh();
 
     QString _download;
     std::optional<QString> _sha256;
