@@ -2,24 +2,19 @@
 #include "support/log_capture.h"
 #include "support/raw_server.h"
 #include "support/sandbox_fixture.h"
+#include "support/zip_fixtures.h"
 #include "tls_certificate.h"
 #include "utils/app_config.h"
 #include "utils/storage_helper.h"
 #include "utils/user_manager.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -39,36 +34,8 @@ namespace {
 
 const char kVersionPath[] = "/api/v1/client/version";
 
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(71215);
-    for (char &byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
-
-// A ZIP archive holding content as one stored entry; padded with an archive comment to exactly
-// size bytes when size is given.
-QByteArray zipOf(const QByteArray &content, qsizetype size = 0, const QString &comment = QString())
-{
-    QBuffer buffer;
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdCreate))
-        return {};
-    if (!comment.isEmpty())
-        zip.setComment(comment);
-    QuaZipFile entry(&zip);
-    if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("payload.bin")), nullptr, 0, 0, 0))
-        return {};
-    entry.write(content);
-    entry.close();
-    zip.close();
-    const QByteArray archive = buffer.data();
-    if (size <= 0 || archive.size() == size || !comment.isEmpty())
-        return archive;
-    return zipOf(content, size, QString(int(size - archive.size()), QLatin1Char('x')));
-}
+using ZipFixtures::randomBytes;
+using ZipFixtures::zipOf;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "support/log_capture.h"
 #include "support/raw_server.h"
 #include "support/ui.h"
+#include "support/zip_fixtures.h"
 #include "utils/app_config.h"
 #include "utils/clock.h"
 #include "widgets/common/custom_button.h"
@@ -12,20 +13,14 @@
 #include "sandbox_server.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
-
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-#include <quazip/quazipnewinfo.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -54,36 +49,8 @@ QCoro::Task<> captureResult(OverlayDialog *dialog, std::shared_ptr<std::optional
     *out = result;
 }
 
-QByteArray randomBytes(qsizetype size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    QRandomGenerator generator(71215);
-    for (char &byte : bytes)
-        byte = char(generator.bounded(256));
-    return bytes;
-}
-
-// A ZIP archive holding content as one stored entry; padded with an archive comment to exactly
-// size bytes when size is given.
-QByteArray zipOf(const QByteArray &content, qsizetype size = 0, const QString &comment = QString())
-{
-    QBuffer buffer;
-    QuaZip zip(&buffer);
-    if (!zip.open(QuaZip::mdCreate))
-        return {};
-    if (!comment.isEmpty())
-        zip.setComment(comment);
-    QuaZipFile entry(&zip);
-    if (!entry.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("payload.bin")), nullptr, 0, 0, 0))
-        return {};
-    entry.write(content);
-    entry.close();
-    zip.close();
-    const QByteArray archive = buffer.data();
-    if (size <= 0 || archive.size() == size || !comment.isEmpty())
-        return archive;
-    return zipOf(content, size, QString(int(size - archive.size()), QLatin1Char('x')));
-}
+using ZipFixtures::randomBytes;
+using ZipFixtures::zipOf;
 
 QByteArray answer(const QByteArray &body, bool declareLength = true, const QByteArray &status = "200 OK")
 {
