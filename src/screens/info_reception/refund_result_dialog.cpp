@@ -26,17 +26,7 @@ RefundResultDialog::RefundResultDialog(QWidget *host, QString voucher)
     setAccessibleName(title);
     setAccessibleDescription(tr("退款申请已提交成功！"));
 
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(style.titleIconSpacing);
-    auto *icon = new QLabel(panel());
-    const int iconPx = style.titleIconPx;
-    icon->setFixedSize(iconPx, iconPx);
-    icon->setPixmap(Icons::icon(Icons::Kind::CheckCircle, Theme::refundSuccessIcon)
-                        .pixmap(QSize(iconPx, iconPx), devicePixelRatioF()));
-    icon->setAccessibleName(tr("成功"));
-    titleRow->addWidget(icon);
-    titleRow->addWidget(TextLabel::wrapped(title, style.title, panel()), 1);
-    column->addLayout(titleRow);
+    addTitleRow(column, style, title, Icons::Kind::CheckCircle, Theme::refundSuccessIcon, tr("成功"));
 
     column->addWidget(TextLabel::wrapped(tr("退款申请已提交成功！"), style.text, panel()));
 

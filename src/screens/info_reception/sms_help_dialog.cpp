@@ -18,17 +18,7 @@ SmsHelpDialog::SmsHelpDialog(QWidget *host)
     const QString title = tr("收到的验证码有问题？");
     setAccessibleName(title);
 
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(style.titleIconSpacing);
-    auto *icon = new QLabel(panel());
-    const int iconPx = style.titleIconPx;
-    icon->setFixedSize(iconPx, iconPx);
-    icon->setPixmap(
-        Icons::icon(Icons::Kind::Help, Theme::refundTitleIcon).pixmap(QSize(iconPx, iconPx), devicePixelRatioF()));
-    icon->setAccessibleName(tr("帮助"));
-    titleRow->addWidget(icon);
-    titleRow->addWidget(TextLabel::wrapped(title, style.title, panel()), 1);
-    column->addLayout(titleRow);
+    addTitleRow(column, style, title, Icons::Kind::Help, Theme::refundTitleIcon, tr("帮助"));
 
     auto *body = new QVBoxLayout;
     body->setSpacing(style.lineSpacing);

@@ -26,16 +26,7 @@ ForcedUpdateDialog::ForcedUpdateDialog(QWidget *host, const UpdateInfo &info)
     setAccessibleName(title);
     setAccessibleDescription(QStringList{current, latest, reason, restartNotice, refuseNotice}.join(QLatin1Char('\n')));
 
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(style.titleIconSpacing);
-    auto *icon = new QLabel(panel());
-    const QSize iconSize(style.titleIconPx, style.titleIconPx);
-    icon->setFixedSize(iconSize);
-    icon->setPixmap(Icons::icon(Icons::Kind::Update, Theme::updateForcedIcon).pixmap(iconSize, devicePixelRatioF()));
-    icon->setAccessibleName(tr("更新图标"));
-    titleRow->addWidget(icon);
-    titleRow->addWidget(TextLabel::wrapped(title, style.title, panel()), 1);
-    column->addLayout(titleRow);
+    addTitleRow(column, style, title, Icons::Kind::Update, Theme::updateForcedIcon, tr("更新图标"));
 
     auto *body = new QVBoxLayout;
     body->setSpacing(style.lineSpacing);

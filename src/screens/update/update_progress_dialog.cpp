@@ -44,16 +44,7 @@ UpdateProgressDialog::UpdateProgressDialog(QWidget *host, QString download, std:
     const QString title = tr("正在更新");
     setAccessibleName(title);
 
-    auto *titleRow = new QHBoxLayout;
-    titleRow->setSpacing(style.titleIconSpacing);
-    auto *icon = new QLabel(panel());
-    const QSize iconSize(style.titleIconPx, style.titleIconPx);
-    icon->setFixedSize(iconSize);
-    icon->setPixmap(Icons::icon(Icons::Kind::Download, Theme::updateDownloadIcon).pixmap(iconSize, devicePixelRatioF()));
-    icon->setAccessibleName(tr("下载图标"));
-    titleRow->addWidget(icon);
-    titleRow->addWidget(TextLabel::wrapped(title, style.title, panel()), 1);
-    column->addLayout(titleRow);
+    addTitleRow(column, style, title, Icons::Kind::Download, Theme::updateDownloadIcon, tr("下载图标"));
 
     auto *body = new QVBoxLayout;
     body->setSpacing(style.lineSpacing);

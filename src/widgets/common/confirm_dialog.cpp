@@ -15,26 +15,15 @@ ConfirmDialog::ConfirmDialog(QWidget *host, Content content, Layout layout, Opti
     setObjectName(QStringLiteral("confirmDialog"));
     setAccessibleName(content.title);
 
-    QLabel *icon = nullptr;
-    if (const std::optional<TitleIcon> &kind = layout.titleIcon) {
-        icon = new QLabel(panel());
-        const QSize size(style.titleIconPx, style.titleIconPx);
-        icon->setFixedSize(size);
-        icon->setPixmap(Icons::icon(kind->kind, kind->colour).pixmap(size, devicePixelRatioF()));
-        icon->setAccessibleName(kind->accessibleName);
-    }
-    QLabel *title = TextLabel::wrapped(content.title, style.title, panel());
-    if (layout.selectableTitle)
-        title->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    if (icon) {
-        auto *titleRow = new QHBoxLayout;
-        titleRow->setSpacing(style.titleIconSpacing);
-        titleRow->addWidget(icon);
-        titleRow->addWidget(title, 1);
-        column->addLayout(titleRow);
+    QLabel *title = nullptr;
+    if (const std::optional<TitleIcon> &icon = layout.titleIcon) {
+        title = addTitleRow(column, style, content.title, icon->kind, icon->colour, icon->accessibleName);
     } else {
+        title = TextLabel::wrapped(content.title, style.title, panel());
         column->addWidget(title);
     }
+    if (layout.selectableTitle)
+        title->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (layout.spaceAfterTitle > 0)
         column->addSpacing(layout.spaceAfterTitle);
     QStringList description;

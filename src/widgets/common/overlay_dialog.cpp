@@ -4,12 +4,16 @@
 #include "utils/easing.h"
 #include "utils/theme.h"
 #include "widgets/common/common_style.h"
+#include "widgets/common/icon_label.h"
+#include "widgets/common/text_label.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QGraphicsEffect>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -222,6 +226,21 @@ QVBoxLayout *OverlayDialog::setUpPanel(const DialogStyle &style)
     column->setContentsMargins(style.margins());
     column->setSpacing(style.spacing);
     return column;
+}
+
+QLabel *OverlayDialog::addTitleRow(QVBoxLayout *column, const DialogStyle &style, const QString &title,
+                                   Icons::Kind icon, const QColor &colour, const QString &iconName)
+{
+    // The icon first: assistive technology meets it before the title, as the eye does.
+    QLabel *iconLabel = IconLabel::create(icon, colour, style.titleIconPx, _panel);
+    iconLabel->setAccessibleName(iconName);
+    QLabel *titleLabel = TextLabel::wrapped(title, style.title, _panel);
+    auto *row = new QHBoxLayout;
+    row->setSpacing(style.titleIconSpacing);
+    row->addWidget(iconLabel);
+    row->addWidget(titleLabel, 1);
+    column->addLayout(row);
+    return titleLabel;
 }
 
 QRect OverlayDialog::panelGeometry() const

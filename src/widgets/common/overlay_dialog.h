@@ -1,6 +1,7 @@
 #pragma once
 
 #include "utils/style_types.h"
+#include "widgets/common/icons.h"
 
 #include <QEasingCurve>
 #include <QPointer>
@@ -12,6 +13,7 @@
 #include <memory>
 
 class QGraphicsEffect;
+class QLabel;
 class QVBoxLayout;
 class QVariantAnimation;
 
@@ -97,6 +99,10 @@ protected:
     // Gives the panel style's width and corners, and a column with style's padding and spacing
     // that the dialog fills with its content.
     QVBoxLayout *setUpPanel(const DialogStyle &style);
+    // Adds to column the title line of such a panel: an icon in colour, named iconName for
+    // assistive technology, before the wrapped title, in style's sizes. Returns the title's label.
+    QLabel *addTitleRow(QVBoxLayout *column, const DialogStyle &style, const QString &title, Icons::Kind icon,
+                        const QColor &colour, const QString &iconName);
     // The panel's size in a window of windowSize, kept inside the window with a margin: the fixed
     // width when one is set, otherwise the panel's preferred size.
     virtual QSize panelSizeFor(const QSize &windowSize) const;
