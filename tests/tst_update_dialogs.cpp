@@ -1,6 +1,7 @@
 #include "screens/update/forced_update_dialog.h"
 #include "screens/update/update_flow.h"
 #include "screens/update/update_progress_dialog.h"
+#include "services/api_service.h"
 #include "services/update_client.h"
 #include "support/log_capture.h"
 #include "support/raw_server.h"
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -479,6 +481,7 @@ void TestUpdateDialogs::downloadFailures_data()
     QTest::newRow("plain http elsewhere") << "http" << "拒绝下载非HTTPS地址: http://cdn.example.com/client.zip"
                                           << "0.0%";
     QTest::newRow("update directory is a link") << "symlink" << "更新目录是符号链接，已拒绝使用: " << "0.0%";
+    QTest::newRow("stalled after the headers") << "stalled" << "下载超时（300毫秒内未收到数据）" << "0.0%";
 }
 
 void TestUpdateDialogs::downloadFailures()
@@ -487,6 +490,8 @@ void TestUpdateDialogs::downloadFailures()
     QFETCH(QString, logged);
     QFETCH(QString, percent);
     const QByteArray package = zipOf(randomBytes(64 * 1024));
+    const std::chrono::milliseconds idleLimit = ApiService::idleTimeout();
+    const auto restoreIdleLimit = qScopeGuard([idleLimit] { ApiService::setIdleTimeout(idleLimit); });
     RawServer server;
     UpdateInfo info;
     info.hasUpdate = true;
@@ -504,6 +509,11 @@ void TestUpdateDialogs::downloadFailures()
         server.setReply(cut);
     } else if (kind == QLatin1String("http")) {
         info.download = QStringLiteral("http://cdn.example.com/client.zip");
+    } else if (kind == QLatin1String("stalled")) {
+        // The headers come, then nothing for longer than the idle limit.
+        server.setReply(answer(package));
+        server.setTrickle(30s, 16 * 1024);
+        ApiService::setIdleTimeout(300ms);
     } else if (kind == QLatin1String("symlink")) {
         server.setReply(answer(package));
         QVERIFY(QDir().mkpath(_temp->filePath(QStringLiteral("elsewhere"))));

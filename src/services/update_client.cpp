@@ -2,7 +2,9 @@
 
 #include "build_config.h"
 #include "models/json_reader.h"
+#include "services/api_service.h"
 #include "services/reply_errors.h"
+#include "services/request_timeouts.h"
 #include "utils/app_config.h"
 #include "utils/logger.h"
 
@@ -236,8 +238,13 @@ QCoro::Task<std::optional<QString>> UpdateClient::downloadPackage(QObject *conte
         // An owner that goes away (a dialog closed with its window) takes its download with it.
         QObject::connect(context, &QObject::destroyed, reply,
                          [reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); });
+        // Once connected, a download that stops moving for the idle limit of every request fails.
+        // Connecting has the client's own limit, which runs out first.
+        const std::chrono::milliseconds idleLimit = ApiService::idleTimeout();
+        RequestTimeouts timeouts(reply, 2 * client->connectTimeout(), idleLimit);
         if (!reply->isFinished())
             co_await qCoro(reply).waitForFinished();
+        timeouts.stop();
         if (!owner)
             co_return std::nullopt;
 
@@ -246,6 +253,8 @@ QCoro::Task<std::optional<QString>> UpdateClient::downloadPackage(QObject *conte
         if (UpdateHttpClient::connectionTimedOut(reply))
             throw failure(QStringLiteral("连接服务器超时（%1毫秒内未能建立连接）")
                               .arg(qint64(client->connectTimeout().count())));
+        if (timeouts.expired() == RequestTimeouts::Expired::Idle)
+            throw failure(QStringLiteral("下载超时（%1毫秒内未收到数据）").arg(qint64(idleLimit.count())));
         if (reply->error() != QNetworkReply::NoError) {
             const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
             if (status.isValid() && status.toInt() != 200)
