@@ -6,6 +6,7 @@
 #include "support/log_capture.h"
 #include "support/raw_server.h"
 #include "support/ui.h"
+#include "support/update_flow_ending.h"
 #include "support/zip_fixtures.h"
 #include "utils/app_config.h"
 #include "utils/clock.h"
@@ -159,20 +160,8 @@ void TestUpdateDialogs::init()
 
 void TestUpdateDialogs::cleanup()
 {
-    // Flows of this test end now, against its own stand-ins: those awaiting a dialog that closed
-    // with the window, then those awaiting the clock.
-    _window.reset();
-    QCoreApplication::sendPostedEvents();
-    _clock->advance(10s);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Clock::setInstance(nullptr);
-    _clock.reset();
+    UpdateFlowEnding::endFlows(_window, _clock);
     _log.reset();
-    UpdateClient::resetSystem();
-    // Nothing left over may end or start anything for real.
-    UpdateClient::system().exit = [](int) {};
-    UpdateClient::system().startDetached = [](const UpdaterLaunch &, QString *) { return false; };
     qputenv("PATH", _savedPath.toLocal8Bit());
     QDir::setCurrent(_savedDirectory);
     _temp.reset();

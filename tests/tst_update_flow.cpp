@@ -8,6 +8,7 @@
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
 #include "support/ui.h"
+#include "support/update_flow_ending.h"
 #include "utils/clock.h"
 #include "utils/storage_helper.h"
 #include "utils/user_manager.h"
@@ -101,20 +102,8 @@ void TestUpdateFlow::init()
 
 void TestUpdateFlow::cleanup()
 {
-    // Flows of this test end now, against its own stand-ins: those awaiting a dialog that closed
-    // with the window, then those awaiting the clock.
-    _window.reset();
-    QCoreApplication::sendPostedEvents();
-    _clock->advance(10s);
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Clock::setInstance(nullptr);
-    _clock.reset();
+    UpdateFlowEnding::endFlows(_window, _clock);
     _log.reset();
-    UpdateClient::resetSystem();
-    // Nothing left over may end or start anything for real.
-    UpdateClient::system().exit = [](int) {};
-    UpdateClient::system().startDetached = [](const UpdaterLaunch &, QString *) { return false; };
     UserManager::currentToken.reset();
 }
 

@@ -54,6 +54,7 @@ inline const QColor noticeText{0xC2, 0x41, 0x0C};  // #C2410C
 inline const QColor &errorText = errorStrong;
 // A light amber tint behind notes and reminders.
 inline const QColor warningSurface{0xFF, 0xFB, 0xEB}; // #FFFBEB
+inline const QColor warningBorder{0xFD, 0xE6, 0x8A};  // #FDE68A, the line around an amber-tinted box
 
 inline const QColor scrim{0x00, 0x00, 0x00}; // dims the window behind dialogs, at scrimOpacity
 inline constexpr double scrimOpacity = 0.5;

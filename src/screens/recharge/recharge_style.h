@@ -109,7 +109,7 @@ inline const DialogStyle rechargeCopyDialog = rechargeWarningDialog.withWidth(48
 inline const QColor &rechargeWarningIcon = warning;
 // The reminder's box on an amber tint: the amount, then the reminders.
 inline const PanelStyle rechargeWarningBox{
-    .fill = warningSurface, .border = QColor(0xFD, 0xE6, 0x8A), .radius = radiusSmall, .padding = 14}; // #FDE68A
+    .fill = warningSurface, .border = warningBorder, .radius = radiusSmall, .padding = 14};
 inline constexpr int rechargeWarningAmountIconPx = 20;
 inline const QColor &rechargeWarningAmountIcon = warningText;
 inline const TextStyle rechargeWarningAmount{15, text, QFont::Bold};
