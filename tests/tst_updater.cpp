@@ -1,6 +1,7 @@
 #include "installer.h"
 #include "package_builder.h"
 #include "safe_extractor.h"
+#include "support/zip_fixtures.h"
 #include "update_log.h"
 #include "updater.h"
 #include "updater_arguments.h"
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <filesystem>
 
 // The updater: what it refuses to unpack, how it installs a package over the client's directory
 // and puts everything back when that fails, and the program as the client starts it.
@@ -26,6 +28,26 @@ namespace {
 constexpr quint32 kFile = 0100644;
 constexpr quint32 kExecutable = 0100755;
 constexpr quint32 kSymlink = 0120777;
+
+std::filesystem::path toPath(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+QString toQString(const std::filesystem::path &path)
+{
+    const std::u8string text = path.u8string();
+    return QString::fromUtf8(reinterpret_cast<const char *>(text.data()), qsizetype(text.size()));
+}
+
+std::vector<std::filesystem::path> toPaths(const QStringList &texts)
+{
+    std::vector<std::filesystem::path> paths;
+    for (const QString &text : texts)
+        paths.push_back(toPath(text));
+    return paths;
+}
 
 struct Entry
 {
@@ -70,6 +92,18 @@ QString updaterProgram()
                            QStringLiteral("/../tools/updater/velmora-updater"));
 }
 
+// A process id that names no process any more: an updater handed it goes on at once.
+qint64 endedProcessId()
+{
+    QProcess process;
+    process.start(QStringLiteral("true"), QStringList());
+    if (!process.waitForStarted())
+        return 0;
+    const qint64 pid = process.processId();
+    process.waitForFinished();
+    return pid;
+}
+
 // The layout the client hands the updater: <root>/app/install holds the client, <root>/update is
 // the private update directory with the package, the extract directory, the backup and the log.
 class UpdateSetup
@@ -112,13 +146,18 @@ public:
 
     QStringList arguments() const { return {packagePath(), clientPath(), extractDir(), installDir()}; }
 
+    std::optional<UpdaterArguments> parsedArguments() const
+    {
+        return UpdaterArguments::parse(toPaths(arguments()), nullptr);
+    }
+
     // Runs the updater's logic in this process, without waiting for a client.
     int runUpdater() const
     {
-        const std::optional<UpdaterArguments> parsed = UpdaterArguments::parse(arguments(), nullptr);
+        const std::optional<UpdaterArguments> parsed = parsedArguments();
         if (!parsed)
             return -1;
-        UpdateLog log(logPath(), false);
+        UpdateLog log(toPath(logPath()), false);
         Updater updater(*parsed, log, UpdaterTiming{.clientExit = 60s, .grace = 0ms});
         return updater.run(std::nullopt);
     }
@@ -183,6 +222,14 @@ bool isExecutable(const QString &path)
     return QFileInfo(path).permissions().testFlag(QFile::ExeOwner);
 }
 
+// The updater program's run to its end; its exit code, or -1 when it crashed or hung.
+int finish(QProcess &process)
+{
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
 } // namespace
 
 class TestUpdater : public QObject
@@ -195,6 +242,7 @@ private slots:
 
     void refusesPackagesThatReachOutside_data();
     void refusesPackagesThatReachOutside();
+    void refusesADamagedEntry();
     void refusesDirectoriesItWouldEmpty_data();
     void refusesDirectoriesItWouldEmpty();
 
@@ -207,8 +255,10 @@ private slots:
     void packageOfADirectoryKeepsItsLayoutAndPermissions();
 
     void clientCarriesTheBuiltUpdater();
+    void programNeedsNoQt();
     void programWaitsForTheClientThenUpdatesAndRestartsIt_data();
     void programWaitsForTheClientThenUpdatesAndRestartsIt();
+    void programRunsAloneFromAnEmptyDirectory();
     void programRefusesAWrongCommandLine();
 };
 
@@ -227,13 +277,13 @@ void TestUpdater::acceptsExactlyFourFullPaths()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, accepted);
-    QString error;
-    const std::optional<UpdaterArguments> parsed = UpdaterArguments::parse(arguments, &error);
+    std::string error;
+    const std::optional<UpdaterArguments> parsed = UpdaterArguments::parse(toPaths(arguments), &error);
     QCOMPARE(parsed.has_value(), accepted);
-    QCOMPARE(error.isEmpty(), accepted);
+    QCOMPARE(error.empty(), accepted);
     if (parsed) {
-        QCOMPARE(parsed->logPath(), QStringLiteral("/u/updater.log"));
-        QCOMPARE(parsed->backupDir(), QStringLiteral("/u/update_backup"));
+        QCOMPARE(toQString(parsed->logPath()), QStringLiteral("/u/updater.log"));
+        QCOMPARE(toQString(parsed->backupDir()), QStringLiteral("/u/update_backup"));
     }
 }
 
@@ -245,6 +295,7 @@ void TestUpdater::refusesPackagesThatReachOutside_data()
     QTest::newRow("absolute path") << QStringLiteral("/abs") << kFile;
     QTest::newRow("absolute with backslash") << QStringLiteral("\\abs") << kFile;
     QTest::newRow("drive letter") << QStringLiteral("C:/Windows/x.dll") << kFile;
+    QTest::newRow("colon") << QStringLiteral("file.txt:stream") << kFile;
     QTest::newRow("backslashes") << QStringLiteral("a\\..\\..\\b") << kFile;
     QTest::newRow("nested directory escaping") << QStringLiteral("sub/inner/../../../escaped.txt") << kFile;
     QTest::newRow("symbolic link") << QStringLiteral("link") << kSymlink;
@@ -254,7 +305,7 @@ void TestUpdater::refusesPackagesThatReachOutside()
 {
     QFETCH(QString, name);
     QFETCH(quint32, mode);
-    QVERIFY(!SafeExtractor::refusalOf(name).isEmpty() || mode == kSymlink);
+    QVERIFY(!SafeExtractor::refusalOf(name.toStdString()).empty() || mode == kSymlink);
 
     UpdateSetup setup;
     // A harmless entry first: nothing may be unpacked before the bad one is found.
@@ -270,6 +321,23 @@ void TestUpdater::refusesPackagesThatReachOutside()
     QVERIFY(!QFileInfo::exists(setup.updateDir() + QStringLiteral("/escaped.txt")));
     QVERIFY2(setup.log().contains(QStringLiteral("解压失败")), qPrintable(setup.log()));
     QCOMPARE(setup.restartedClient(), QStringLiteral("old"));
+}
+
+// An entry whose bytes do not match its CRC fails the unpacking, and nothing of it stays.
+void TestUpdater::refusesADamagedEntry()
+{
+    UpdateSetup setup;
+    const QByteArray content(4096, 'v');
+    QByteArray archive = ZipFixtures::zipOf(content);
+    const qsizetype stored = archive.indexOf(content);
+    QVERIFY(stored > 0);
+    archive[stored + 100] = 'x';
+    UpdateSetup::write(setup.packagePath(), archive);
+
+    SafeExtractor extractor;
+    QVERIFY(!extractor.extract(toPath(setup.packagePath()), toPath(setup.extractDir())));
+    QVERIFY2(extractor.errorText().find("条目已损坏") != std::string::npos, extractor.errorText().c_str());
+    QCOMPARE(UpdateSetup::snapshot(setup.extractDir()), QStringList());
 }
 
 void TestUpdater::refusesDirectoriesItWouldEmpty_data()
@@ -295,7 +363,8 @@ void TestUpdater::refusesDirectoriesItWouldEmpty()
     const QStringList before = UpdateSetup::snapshot(setup.root());
 
     const std::optional<UpdaterArguments> parsed = UpdaterArguments::parse(
-        {packagePath, setup.clientPath(), setup.root() + QLatin1Char('/') + extractDir, setup.installDir()}, nullptr);
+        toPaths({packagePath, setup.clientPath(), setup.root() + QLatin1Char('/') + extractDir, setup.installDir()}),
+        nullptr);
     QVERIFY(parsed);
     UpdateLog log(parsed->logPath(), false);
     QCOMPARE(Updater(*parsed, log, UpdaterTiming{.clientExit = 60s, .grace = 0ms}).run(std::nullopt),
@@ -316,6 +385,7 @@ void TestUpdater::installsThePackageOverTheInstallation_data()
     QTest::addColumn<quint32>("clientMode");
     QTest::newRow("files at the top level") << QString() << kExecutable;
     QTest::newRow("one top-level directory") << QStringLiteral("velmora-1.0.4/") << kExecutable;
+    QTest::newRow("one top-level directory, not ASCII") << QStringLiteral("客户端-1.0.4/") << kExecutable;
     QTest::newRow("client without its execute bit") << QString() << kFile;
     QTest::newRow("package without permissions") << QString() << quint32(0);
 }
@@ -337,7 +407,7 @@ void TestUpdater::installsThePackageOverTheInstallation()
              QStringLiteral("new plugin"));
     QCOMPARE(UpdateSetup::read(install + QStringLiteral("/plugins/old.so")), QStringLiteral("old plugin"));
     QCOMPARE(UpdateSetup::read(install + QStringLiteral("/user-notes.txt")), QStringLiteral("kept\n"));
-    QVERIFY(!QFileInfo::exists(install + QStringLiteral("/velmora-1.0.4")));
+    QVERIFY(prefix.isEmpty() || !QFileInfo::exists(install + QLatin1Char('/') + prefix));
     // Permissions stored in the package are kept.
     QCOMPARE(isExecutable(install + QStringLiteral("/tools/helper.sh")), clientMode != 0);
     QVERIFY(!isExecutable(install + QStringLiteral("/config.ini")));
@@ -396,9 +466,9 @@ void TestUpdater::leavesEverythingWhileTheClientRuns()
     client.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     QVERIFY(client.waitForStarted());
 
-    const std::optional<UpdaterArguments> parsed = UpdaterArguments::parse(setup.arguments(), nullptr);
+    const std::optional<UpdaterArguments> parsed = setup.parsedArguments();
     QVERIFY(parsed);
-    UpdateLog log(setup.logPath(), false);
+    UpdateLog log(parsed->logPath(), false);
     Updater updater(*parsed, log, UpdaterTiming{.clientExit = 200ms, .grace = 0ms});
     QCOMPARE(updater.run(client.processId()), int(Updater::ClientStillRunning));
 
@@ -422,16 +492,18 @@ void TestUpdater::packageOfADirectoryKeepsItsLayoutAndPermissions()
     UpdateSetup::write(setup.packagePath(), *archive);
 
     SafeExtractor extractor;
-    QVERIFY2(extractor.extract(setup.packagePath(), setup.extractDir()), qPrintable(extractor.errorText()));
+    QVERIFY2(extractor.extract(toPath(setup.packagePath()), toPath(setup.extractDir())),
+             extractor.errorText().c_str());
     QCOMPARE(extractor.fileCount(), 2);
-    QCOMPARE(extractor.payloadDir(), setup.extractDir());
+    QCOMPARE(toQString(extractor.payloadDir()), setup.extractDir());
     QCOMPARE(UpdateSetup::snapshot(setup.extractDir()), UpdateSetup::snapshot(source));
 
     // A single file is the archive's only entry.
     const std::optional<QByteArray> single = PackageBuilder::packageOf(source + QStringLiteral("/velmora"), &error);
     QVERIFY2(single, qPrintable(error));
     UpdateSetup::write(setup.packagePath(), *single);
-    QVERIFY2(extractor.extract(setup.packagePath(), setup.extractDir()), qPrintable(extractor.errorText()));
+    QVERIFY2(extractor.extract(toPath(setup.packagePath()), toPath(setup.extractDir())),
+             extractor.errorText().c_str());
     QCOMPARE(UpdateSetup::snapshot(setup.extractDir()).size(), 1);
     QVERIFY(isExecutable(setup.extractDir() + QStringLiteral("/velmora")));
 
@@ -446,6 +518,29 @@ void TestUpdater::clientCarriesTheBuiltUpdater()
     QFile built(updaterProgram());
     QVERIFY2(built.open(QIODevice::ReadOnly), qPrintable(updaterProgram()));
     QVERIFY(embedded.readAll() == built.readAll());
+}
+
+// The client writes the updater alone into a directory without any of its libraries: the
+// program may need the system's libraries and libzip, nothing of Qt nor QuaZip.
+void TestUpdater::programNeedsNoQt()
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("--dynamic"), updaterProgram()});
+    if (!readelf.waitForStarted())
+        QSKIP("readelf (binutils) is not installed");
+    QVERIFY(readelf.waitForFinished());
+    QCOMPARE(readelf.exitCode(), 0);
+    QStringList needed;
+    static const QRegularExpression entry(QStringLiteral(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])"));
+    for (auto match = entry.globalMatch(QString::fromUtf8(readelf.readAllStandardOutput())); match.hasNext();)
+        needed << match.next().captured(1);
+    // The entries were read at all.
+    QVERIFY2(!needed.filter(QRegularExpression(QStringLiteral("^libc\\.so"))).isEmpty(), qPrintable(needed.join(u' ')));
+    QVERIFY2(!needed.filter(QRegularExpression(QStringLiteral("^libzip\\.so"))).isEmpty(), qPrintable(needed.join(u' ')));
+    for (const QString &library : std::as_const(needed)) {
+        QVERIFY2(!library.startsWith(QStringLiteral("libQt")), qPrintable(library));
+        QVERIFY2(!library.contains(QStringLiteral("quazip"), Qt::CaseInsensitive), qPrintable(library));
+    }
 }
 
 void TestUpdater::programWaitsForTheClientThenUpdatesAndRestartsIt_data()
@@ -508,6 +603,35 @@ void TestUpdater::programWaitsForTheClientThenUpdatesAndRestartsIt()
         QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
     QVERIFY(lines.first().contains(QStringLiteral("更新器已启动")));
     QVERIFY(lines.last().contains(goodPackage ? QStringLiteral("更新完成") : QStringLiteral("客户端已重新启动")));
+}
+
+// As on Windows, where the client writes it into the temporary directory: the program alone in an
+// empty directory, started from there with no more than a minimal environment, updates the client.
+void TestUpdater::programRunsAloneFromAnEmptyDirectory()
+{
+    UpdateSetup setup;
+    setup.writePackage(newVersion());
+    const QString alone = setup.root() + QStringLiteral("/alone");
+    QVERIFY(QDir().mkpath(alone));
+    const QString program = alone + QStringLiteral("/velmora-updater");
+    QVERIFY(QFile::copy(updaterProgram(), program));
+
+    QProcess updater;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    environment.insert(QStringLiteral("VELMORA_CLIENT_PID"), QString::number(endedProcessId()));
+    environment.insert(QStringLiteral("VELMORA_TEST_MARKER"), setup.markerPath());
+    updater.setProcessEnvironment(environment);
+    updater.setWorkingDirectory(alone);
+    updater.start(program, setup.arguments());
+    QCOMPARE(finish(updater), int(Updater::Updated));
+
+    QCOMPARE(UpdateSetup::read(setup.clientPath()), QString::fromUtf8(clientScript("new")));
+    QCOMPARE(UpdateSetup::read(setup.installDir() + QStringLiteral("/plugins/platforms/libqnew.so")),
+             QStringLiteral("new plugin"));
+    QCOMPARE(setup.restartedClient(), QStringLiteral("new"));
+    QCOMPARE(QDir(alone).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("velmora-updater")});
 }
 
 void TestUpdater::programRefusesAWrongCommandLine()

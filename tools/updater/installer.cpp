@@ -1,142 +1,158 @@
 #include "installer.h"
 
 #include "update_log.h"
-
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
+#include "updater_files.h"
+#include "updater_platform.h"
 
 #include <algorithm>
 
+namespace fs = std::filesystem;
+using updater_files::occupied;
+using updater_files::utf8;
+
 namespace {
 
-// True when something (a file, a directory or a link, even a dangling one) is at path.
-bool occupied(const QString &path)
+std::string withReason(const std::string &text, const std::error_code &error)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    return text + " (" + UpdaterPlatform::errorText(error) + ")";
 }
 
 } // namespace
 
-Installer::Installer(QString installDir, QString backupDir, UpdateLog *log)
-    : _installDir(QDir::cleanPath(installDir))
-    , _backupDir(QDir::cleanPath(backupDir))
+Installer::Installer(fs::path installDir, fs::path backupDir, UpdateLog *log)
+    : _installDir(updater_files::cleanPath(installDir))
+    , _backupDir(updater_files::cleanPath(backupDir))
     , _log(log)
 {}
 
-void Installer::note(const QString &message)
+void Installer::note(const std::string &message)
 {
     if (_log)
         _log->write(message);
 }
 
-bool Installer::fail(const QString &error)
+bool Installer::fail(const std::string &error)
 {
     _error = error;
-    note(QStringLiteral("安装失败: ") + error);
+    note("安装失败: " + error);
     rollback();
     return false;
 }
 
-bool Installer::install(const QString &payloadDir, const QString &clientExecutable)
+bool Installer::install(const fs::path &payloadDir, const fs::path &clientExecutable)
 {
     _error.clear();
     _installed.clear();
     _written.clear();
     _createdDirs.clear();
 
-    if (QFileInfo(_backupDir).isSymLink())
-        return fail(QStringLiteral("备份目录是符号链接: ") + _backupDir);
-    if (QFileInfo::exists(_backupDir) && !QDir(_backupDir).removeRecursively())
-        return fail(QStringLiteral("无法清空备份目录: ") + _backupDir);
-    if (!QDir().mkpath(_backupDir))
-        return fail(QStringLiteral("无法创建备份目录: ") + _backupDir);
-    if (!QFileInfo(_installDir).isDir())
-        return fail(QStringLiteral("安装目录不存在: ") + _installDir);
+    if (fs::is_symlink(fs::symlink_status(_backupDir)))
+        return fail("备份目录是符号链接: " + utf8(_backupDir));
+    if (const std::error_code removed = updater_files::removeTree(_backupDir))
+        return fail(withReason("无法清空备份目录: " + utf8(_backupDir), removed));
+    std::error_code created;
+    fs::create_directories(_backupDir, created);
+    if (created)
+        return fail(withReason("无法创建备份目录: " + utf8(_backupDir), created));
+    if (!updater_files::isRealDirectory(_installDir))
+        return fail("安装目录不存在: " + utf8(_installDir));
 
-    const QDir payload(payloadDir);
-    QStringList files;
-    QDirIterator it(payloadDir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << payload.relativeFilePath(it.next());
-    std::sort(files.begin(), files.end());
+    std::vector<fs::path> files;
+    std::error_code listed;
+    for (fs::recursive_directory_iterator it(payloadDir, listed), end; !listed && it != end; it.increment(listed)) {
+        if (!updater_files::isRealDirectory(it->path()))
+            files.push_back(it->path().lexically_relative(payloadDir));
+    }
+    if (listed)
+        return fail(withReason("无法读取更新内容: " + utf8(payloadDir), listed));
+    std::sort(files.begin(), files.end(), [](const fs::path &a, const fs::path &b) {
+        return updater_files::genericUtf8(a) < updater_files::genericUtf8(b);
+    });
 
-    for (const QString &relative : files)
+    for (const fs::path &relative : files)
         if (!installFile(payloadDir, relative))
             return false;
 
-    if (QFileInfo::exists(clientExecutable) && !makeRunnable(clientExecutable))
-        return fail(QStringLiteral("无法设置客户端的执行权限: ") + clientExecutable);
+    if (updater_files::isRealFile(clientExecutable)) {
+        std::error_code error;
+        const fs::perms permissions = fs::status(clientExecutable, error).permissions();
+        fs::perms runnable = permissions | fs::perms::owner_read | fs::perms::owner_exec;
+        if ((permissions & fs::perms::group_read) != fs::perms::none)
+            runnable |= fs::perms::group_exec;
+        if ((permissions & fs::perms::others_read) != fs::perms::none)
+            runnable |= fs::perms::others_exec;
+        if (!error)
+            fs::permissions(clientExecutable, runnable, fs::perm_options::replace, error);
+        if (error)
+            return fail("无法设置客户端的执行权限: " + utf8(clientExecutable));
+    }
     return true;
 }
 
-bool Installer::installFile(const QString &payloadDir, const QString &relative)
+bool Installer::installFile(const fs::path &payloadDir, const fs::path &relative)
 {
-    const QString source = payloadDir + QLatin1Char('/') + relative;
-    const QString target = _installDir + QLatin1Char('/') + relative;
-    const QFileInfo existing(target);
+    const fs::path source = payloadDir / relative;
+    const fs::path target = _installDir / relative;
     bool replaced = false;
     if (occupied(target)) {
-        if (existing.isDir() && !existing.isSymLink())
-            return fail(QStringLiteral("目标是目录: ") + target);
-        const QString backup = _backupDir + QLatin1Char('/') + relative;
-        if (!QDir().mkpath(QFileInfo(backup).path()) || !QFile::rename(target, backup))
-            return fail(QStringLiteral("无法备份文件: ") + target);
+        if (updater_files::isRealDirectory(target))
+            return fail("目标是目录: " + utf8(target));
+        const fs::path backup = _backupDir / relative;
+        std::error_code error;
+        fs::create_directories(backup.parent_path(), error);
+        if (!error)
+            fs::rename(target, backup, error);
+        if (error)
+            return fail(withReason("无法备份文件: " + utf8(target), error));
         replaced = true;
     } else if (!makeParentDirs(relative)) {
-        return fail(QStringLiteral("无法创建目录: ") + QFileInfo(target).path());
+        return fail("无法创建目录: " + utf8(target.parent_path()));
     }
     // Recorded before the copy, so that a half-written file is removed too.
     _written.push_back({relative, replaced});
-    if (!QFile::copy(source, target))
-        return fail(QStringLiteral("无法复制文件: ") + target);
-    _installed << relative;
-    note((replaced ? QStringLiteral("已替换: ") : QStringLiteral("已新增: ")) + relative);
+    std::error_code copied;
+    fs::copy_file(source, target, fs::copy_options::none, copied);
+    if (copied)
+        return fail(withReason("无法复制文件: " + utf8(target), copied));
+    const std::string name = updater_files::genericUtf8(relative);
+    _installed.push_back(name);
+    note((replaced ? "已替换: " : "已新增: ") + name);
     return true;
 }
 
-bool Installer::makeParentDirs(const QString &relative)
+bool Installer::makeParentDirs(const fs::path &relative)
 {
-    const QStringList parts = relative.split(QLatin1Char('/'));
-    QString dir = _installDir;
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        dir += QLatin1Char('/') + parts[i];
-        const QFileInfo info(dir);
-        if (info.isDir())
+    fs::path dir = _installDir;
+    for (auto part = relative.begin(); std::next(part) != relative.end(); ++part) {
+        dir /= *part;
+        if (updater_files::isRealDirectory(dir))
             continue;
-        if (occupied(dir) || !QDir().mkdir(dir))
+        std::error_code error;
+        if (occupied(dir) || !fs::create_directory(dir, error) || error)
             return false;
-        _createdDirs << dir;
+        _createdDirs.push_back(dir);
     }
     return true;
-}
-
-bool Installer::makeRunnable(const QString &path)
-{
-    QFile::Permissions permissions = QFile::permissions(path);
-    permissions |= QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser;
-    if (permissions & QFile::ReadGroup)
-        permissions |= QFile::ExeGroup;
-    if (permissions & QFile::ReadOther)
-        permissions |= QFile::ExeOther;
-    return QFile::setPermissions(path, permissions);
 }
 
 void Installer::rollback()
 {
     for (auto it = _written.rbegin(); it != _written.rend(); ++it) {
-        const QString target = _installDir + QLatin1Char('/') + it->relative;
-        if (occupied(target) && !QFile::remove(target))
-            note(QStringLiteral("恢复时无法删除: ") + target);
-        if (it->replaced && !QFile::rename(_backupDir + QLatin1Char('/') + it->relative, target))
-            note(QStringLiteral("恢复时无法还原: ") + target);
+        const fs::path target = _installDir / it->relative;
+        if (const std::error_code error = updater_files::removeFile(target))
+            note(withReason("恢复时无法删除: " + utf8(target), error));
+        std::error_code error;
+        if (it->replaced)
+            fs::rename(_backupDir / it->relative, target, error);
+        if (error)
+            note(withReason("恢复时无法还原: " + utf8(target), error));
     }
-    for (auto it = _createdDirs.crbegin(); it != _createdDirs.crend(); ++it)
-        QDir().rmdir(*it);
+    for (auto it = _createdDirs.crbegin(); it != _createdDirs.crend(); ++it) {
+        std::error_code ignored;
+        fs::remove(*it, ignored);
+    }
     if (!_written.empty() || !_createdDirs.empty())
-        note(QStringLiteral("已恢复安装目录"));
+        note("已恢复安装目录");
     _written.clear();
     _createdDirs.clear();
     _installed.clear();

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
+#include <filesystem>
+#include <string>
 #include <vector>
 
 class UpdateLog;
@@ -15,33 +14,32 @@ class UpdateLog;
 class Installer
 {
 public:
-    Installer(QString installDir, QString backupDir, UpdateLog *log = nullptr);
+    Installer(std::filesystem::path installDir, std::filesystem::path backupDir, UpdateLog *log = nullptr);
 
-    bool install(const QString &payloadDir, const QString &clientExecutable);
+    bool install(const std::filesystem::path &payloadDir, const std::filesystem::path &clientExecutable);
 
-    const QString &errorText() const { return _error; }
-    // The payload's files by their path relative to the installation, as installed.
-    const QStringList &installedFiles() const { return _installed; }
+    const std::string &errorText() const { return _error; }
+    // The payload's files by their path relative to the installation ('/'-separated), as installed.
+    const std::vector<std::string> &installedFiles() const { return _installed; }
 
 private:
     struct Written
     {
-        QString relative;
+        std::filesystem::path relative;
         bool replaced = false; // the old file lies in the backup
     };
 
-    bool installFile(const QString &payloadDir, const QString &relative);
-    bool makeParentDirs(const QString &relative);
-    bool makeRunnable(const QString &path);
-    bool fail(const QString &error);
+    bool installFile(const std::filesystem::path &payloadDir, const std::filesystem::path &relative);
+    bool makeParentDirs(const std::filesystem::path &relative);
+    bool fail(const std::string &error);
     void rollback();
-    void note(const QString &message);
+    void note(const std::string &message);
 
-    QString _installDir;
-    QString _backupDir;
+    std::filesystem::path _installDir;
+    std::filesystem::path _backupDir;
     UpdateLog *_log = nullptr;
-    QString _error;
-    QStringList _installed;
+    std::string _error;
+    std::vector<std::string> _installed;
     std::vector<Written> _written;
-    QStringList _createdDirs; // in the order of creation
+    std::vector<std::filesystem::path> _createdDirs; // in the order of creation
 };

@@ -2,10 +2,10 @@
 
 #include "updater_arguments.h"
 
-#include <QString>
-
 #include <chrono>
+#include <cstdint>
 #include <optional>
+#include <string>
 
 class UpdateLog;
 
@@ -33,14 +33,14 @@ public:
     Updater(UpdaterArguments arguments, UpdateLog &log, UpdaterTiming timing = {});
 
     // The process id in VELMORA_CLIENT_PID: nothing when absent; 0 when it is not a process id.
-    static std::optional<qint64> clientPidFromEnvironment();
+    static std::optional<std::int64_t> clientPidFromEnvironment();
 
-    int run(std::optional<qint64> clientPid);
+    int run(std::optional<std::int64_t> clientPid);
 
 private:
-    bool waitForClient(std::optional<qint64> clientPid);
-    QString unsafeDirectoryProblem() const;
-    int failed(const QString &reason);
+    bool waitForClient(std::optional<std::int64_t> clientPid);
+    std::string unsafeDirectoryProblem() const;
+    int failed(const std::string &reason);
     bool startClient();
 
     UpdaterArguments _arguments;

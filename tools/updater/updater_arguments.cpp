@@ -1,23 +1,25 @@
 #include "updater_arguments.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "updater_files.h"
 
-std::optional<UpdaterArguments> UpdaterArguments::parse(const QStringList &arguments, QString *error)
+namespace fs = std::filesystem;
+using updater_files::cleanPath;
+using updater_files::utf8;
+
+std::optional<UpdaterArguments> UpdaterArguments::parse(const std::vector<fs::path> &arguments, std::string *error)
 {
-    if (arguments.size() != 4) {
+    const auto refuse = [error](const std::string &text) -> std::optional<UpdaterArguments> {
         if (error)
-            *error = QStringLiteral("需要4个参数，收到%1个").arg(arguments.size());
+            *error = text;
         return std::nullopt;
-    }
-    QStringList paths;
-    for (const QString &argument : arguments) {
-        if (argument.isEmpty() || !QDir::isAbsolutePath(argument)) {
-            if (error)
-                *error = QStringLiteral("参数不是完整路径: ") + argument;
-            return std::nullopt;
-        }
-        paths << QDir::cleanPath(QDir::fromNativeSeparators(argument));
+    };
+    if (arguments.size() != 4)
+        return refuse("需要4个参数，收到" + std::to_string(arguments.size()) + "个");
+    std::vector<fs::path> paths;
+    for (const fs::path &argument : arguments) {
+        if (argument.empty() || !argument.is_absolute())
+            return refuse("参数不是完整路径: " + utf8(argument));
+        paths.push_back(cleanPath(argument));
     }
     UpdaterArguments parsed;
     parsed._package = paths[0];
@@ -27,23 +29,23 @@ std::optional<UpdaterArguments> UpdaterArguments::parse(const QStringList &argum
     return parsed;
 }
 
-QString UpdaterArguments::usage()
+std::string UpdaterArguments::usage()
 {
-    return QStringLiteral("usage: velmora-updater <package.zip> <clientExecutable> <extractDir> <installDir>\n"
-                          "  each a full path; the client's process id comes in VELMORA_CLIENT_PID\n");
+    return "usage: velmora-updater <package.zip> <clientExecutable> <extractDir> <installDir>\n"
+           "  each a full path; the client's process id comes in VELMORA_CLIENT_PID\n";
 }
 
-QString UpdaterArguments::updateDir() const
+fs::path UpdaterArguments::updateDir() const
 {
-    return QFileInfo(_extractDir).path();
+    return _extractDir.parent_path();
 }
 
-QString UpdaterArguments::logPath() const
+fs::path UpdaterArguments::logPath() const
 {
-    return updateDir() + QStringLiteral("/updater.log");
+    return updateDir() / "updater.log";
 }
 
-QString UpdaterArguments::backupDir() const
+fs::path UpdaterArguments::backupDir() const
 {
-    return updateDir() + QStringLiteral("/update_backup");
+    return updateDir() / "update_backup";
 }
