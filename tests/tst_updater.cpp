@@ -18,16 +18,23 @@
 #include <chrono>
 #include <filesystem>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 // The updater: what it refuses to unpack, how it installs a package over the client's directory
-// and puts everything back when that fails, and the program as the client starts it.
+// and puts everything back when that fails or was interrupted, and the program as the client
+// starts it.
 
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr quint32 kFile = 0100644;
+constexpr quint32 kReadOnlyFile = 0100444;
 constexpr quint32 kExecutable = 0100755;
 constexpr quint32 kSymlink = 0120777;
+
+constexpr QFile::Permissions kReadOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
 
 std::filesystem::path toPath(const QString &text)
 {
@@ -129,6 +136,8 @@ public:
     QString backupDir() const { return updateDir() + QStringLiteral("/update_backup"); }
     QString packagePath() const { return updateDir() + QStringLiteral("/velmora-client-1.0.4.zip"); }
     QString logPath() const { return updateDir() + QStringLiteral("/updater.log"); }
+    QString journalPath() const { return updateDir() + QStringLiteral("/update_journal.json"); }
+    QString lockPath() const { return updateDir() + QStringLiteral("/updater.lock"); }
     QString markerPath() const { return root() + QStringLiteral("/started.txt"); }
 
     static void write(const QString &path, const QByteArray &content,
@@ -160,6 +169,15 @@ public:
         UpdateLog log(toPath(logPath()), false);
         Updater updater(*parsed, log, UpdaterTiming{.clientExit = 60s, .grace = 0ms});
         return updater.run(std::nullopt);
+    }
+
+    // The environment of an updater program started by the client, whose process has ended.
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VELMORA_CLIENT_PID"), QString::number(endedProcessId()));
+        environment.insert(QStringLiteral("VELMORA_TEST_MARKER"), markerPath());
+        return environment;
     }
 
     // Every entry under dir: its path, then "dir" or its permissions and content.
@@ -222,6 +240,13 @@ bool isExecutable(const QString &path)
     return QFileInfo(path).permissions().testFlag(QFile::ExeOwner);
 }
 
+// The file's mode: its owner's, group's and others' permissions (what this process may do with it,
+// root or not, is left out).
+QFile::Permissions modeOf(const QString &path)
+{
+    return QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
 // The updater program's run to its end; its exit code, or -1 when it crashed or hung.
 int finish(QProcess &process)
 {
@@ -250,6 +275,10 @@ private slots:
     void installsThePackageOverTheInstallation();
     void restoresTheInstallationWhenAFileCannotBeInstalled_data();
     void restoresTheInstallationWhenAFileCannotBeInstalled();
+    void keepsJournalAndBackupWhenAFileCannotBeRestored();
+    void readOnlyFilesNeverStopAnUpdate();
+    void interruptedInstallIsRolledBackByTheNextRun_data();
+    void interruptedInstallIsRolledBackByTheNextRun();
     void leavesEverythingWhileTheClientRuns();
 
     void packageOfADirectoryKeepsItsLayoutAndPermissions();
@@ -260,6 +289,7 @@ private slots:
     void programWaitsForTheClientThenUpdatesAndRestartsIt();
     void programRunsAloneFromAnEmptyDirectory();
     void programRefusesAWrongCommandLine();
+    void secondProgramLeavesTheFirstOneAlone();
 };
 
 void TestUpdater::acceptsExactlyFourFullPaths_data()
@@ -284,6 +314,7 @@ void TestUpdater::acceptsExactlyFourFullPaths()
     if (parsed) {
         QCOMPARE(toQString(parsed->logPath()), QStringLiteral("/u/updater.log"));
         QCOMPARE(toQString(parsed->backupDir()), QStringLiteral("/u/update_backup"));
+        QCOMPARE(toQString(parsed->journalPath()), QStringLiteral("/u/update_journal.json"));
     }
 }
 
@@ -374,7 +405,8 @@ void TestUpdater::refusesDirectoriesItWouldEmpty()
     QStringList after = UpdateSetup::snapshot(setup.root());
     after.removeIf([](const QString &line) {
         const QString name = line.section(QLatin1Char(' '), 0, 0);
-        return name.endsWith(QStringLiteral("updater.log")) || name == QStringLiteral("started.txt");
+        return name.endsWith(QStringLiteral("updater.log")) || name.endsWith(QStringLiteral("updater.lock")) ||
+               name == QStringLiteral("started.txt");
     });
     QCOMPARE(after, before);
 }
@@ -416,6 +448,7 @@ void TestUpdater::installsThePackageOverTheInstallation()
     QCOMPARE(UpdateSetup::read(setup.backupDir() + QStringLiteral("/velmora")), QString::fromUtf8(clientScript("old")));
     QCOMPARE(UpdateSetup::read(setup.backupDir() + QStringLiteral("/config.ini")), QStringLiteral("version=1.0.3\n"));
     QVERIFY(!QFileInfo::exists(setup.backupDir() + QStringLiteral("/plugins")));
+    QVERIFY(!QFileInfo::exists(setup.journalPath()));
 
     const QString log = setup.log();
     QVERIFY2(log.contains(QStringLiteral("已替换: config.ini")), qPrintable(log));
@@ -454,7 +487,176 @@ void TestUpdater::restoresTheInstallationWhenAFileCannotBeInstalled()
     QVERIFY2(log.contains(QStringLiteral("已替换: velmora")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("已恢复安装目录")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("更新失败")), qPrintable(log));
+    QVERIFY(!QFileInfo::exists(setup.journalPath()));
     QCOMPARE(setup.restartedClient(), QStringLiteral("old"));
+}
+
+// A rollback that cannot put a file back says so, keeps what the next run needs to finish it, and
+// the next run does.
+void TestUpdater::keepsJournalAndBackupWhenAFileCannotBeRestored()
+{
+    UpdateSetup setup;
+    // The install fails at its last file (a directory stands where the package has a file).
+    UpdateSetup::write(setup.installDir() + QStringLiteral("/zz-data/keep.txt"), "in the way");
+    QList<Entry> entries = newVersion();
+    entries.append({QStringLiteral("zz-data"), "new"});
+    setup.writePackage(entries);
+    const QStringList before = UpdateSetup::snapshot(setup.installDir());
+    const QString config = setup.installDir() + QStringLiteral("/config.ini");
+
+    const std::optional<UpdaterArguments> parsed = setup.parsedArguments();
+    QVERIFY(parsed);
+    UpdateLog log(parsed->logPath(), false);
+    Updater updater(*parsed, log, UpdaterTiming{.clientExit = 60s, .grace = 0ms});
+    // Once config.ini has been replaced, something takes its place that a rollback cannot remove.
+    updater._afterFileInstalled = [config](std::size_t installed) {
+        if (installed == 1) {
+            QFile::remove(config);
+            UpdateSetup::write(config + QStringLiteral("/held.txt"), "held");
+        }
+    };
+    QCOMPARE(updater.run(std::nullopt), int(Updater::Failed));
+
+    const QString text = setup.log();
+    QVERIFY2(text.contains(QStringLiteral("恢复时无法还原: ") + config), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("恢复不完整: 1 个文件未能还原，备份保留在 ") + setup.backupDir()),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("已恢复安装目录")), qPrintable(text));
+    // The failure itself is reported with what the rollback left behind.
+    QVERIFY2(text.contains(QStringLiteral("更新失败: 目标是目录: ") + setup.installDir() + QStringLiteral("/zz-data; 恢复不完整")),
+             qPrintable(text));
+    QVERIFY(QFileInfo::exists(setup.journalPath()));
+    QCOMPARE(UpdateSetup::read(setup.backupDir() + QStringLiteral("/config.ini")), QStringLiteral("version=1.0.3\n"));
+    // Everything else is back.
+    QCOMPARE(setup.restartedClient(), QStringLiteral("old"));
+
+    // Once the obstacle is gone the next run restores the rest before anything else, and its
+    // package (the same one, which still cannot be installed) leaves the installation as it was.
+    QVERIFY(QDir(config).removeRecursively());
+    QCOMPARE(setup.runUpdater(), int(Updater::Failed));
+    QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
+    QVERIFY2(setup.log().contains(QStringLiteral("已还原: config.ini")), qPrintable(setup.log()));
+    QVERIFY(!QFileInfo::exists(setup.journalPath()));
+}
+
+// Files without write permission, in the installation, in the package and then in the backup,
+// never stop an install or its rollback, and keep their permissions.
+void TestUpdater::readOnlyFilesNeverStopAnUpdate()
+{
+    UpdateSetup setup;
+    const QString lockedFile = setup.installDir() + QStringLiteral("/data/locked.dat");
+    UpdateSetup::write(lockedFile, "1.0.3", kReadOnly);
+
+    QList<Entry> update = newVersion();
+    update.append({QStringLiteral("data/locked.dat"), "1.0.4", kReadOnlyFile});
+    setup.writePackage(update);
+    QCOMPARE(setup.runUpdater(), int(Updater::Updated));
+    QCOMPARE(UpdateSetup::read(lockedFile), QStringLiteral("1.0.4"));
+    QCOMPARE(modeOf(lockedFile), kReadOnly);
+    QCOMPARE(UpdateSetup::read(setup.backupDir() + QStringLiteral("/data/locked.dat")), QStringLiteral("1.0.3"));
+
+    // Again over the installed read-only file, with the read-only backup and unpacked files of
+    // the first update still there.
+    update.last().content = "1.0.5";
+    setup.writePackage(update);
+    QCOMPARE(setup.runUpdater(), int(Updater::Updated));
+    QCOMPARE(UpdateSetup::read(lockedFile), QStringLiteral("1.0.5"));
+    QCOMPARE(modeOf(lockedFile), kReadOnly);
+
+    // A failing update puts the read-only file back as it was, content and permissions.
+    UpdateSetup::write(setup.installDir() + QStringLiteral("/zz-data/keep.txt"), "in the way");
+    const QStringList withObstacle = UpdateSetup::snapshot(setup.installDir());
+    update.last().content = "1.0.6";
+    update.append({QStringLiteral("zz-data"), "new"});
+    setup.writePackage(update);
+    QCOMPARE(setup.runUpdater(), int(Updater::Failed));
+    QVERIFY2(setup.log().contains(QStringLiteral("已替换: data/locked.dat")), qPrintable(setup.log()));
+    QCOMPARE(UpdateSetup::snapshot(setup.installDir()), withObstacle);
+}
+
+void TestUpdater::interruptedInstallIsRolledBackByTheNextRun_data()
+{
+    QTest::addColumn<bool>("goodPackage");
+    QTest::newRow("the next package is installed") << true;
+    QTest::newRow("the next package is refused") << false;
+}
+
+// A run killed half-way through its install (in a child process, after 200 of its 304 files)
+// leaves a mix of old and new files. The next run puts the installation back exactly, then installs
+// its own package from the start, or leaves the installation as it was when that package is bad.
+void TestUpdater::interruptedInstallIsRolledBackByTheNextRun()
+{
+    QFETCH(bool, goodPackage);
+    const auto addOldFiles = [](const UpdateSetup &setup) {
+        for (int i = 0; i < 150; ++i)
+            UpdateSetup::write(setup.installDir() + QStringLiteral("/data/old-%1.txt").arg(i, 3, 10, QLatin1Char('0')),
+                               "old " + QByteArray::number(i));
+    };
+    QList<Entry> nextPackage = newVersion();
+    if (goodPackage) {
+        // Files the interrupted run did not reach: those it replaced come back from the backup.
+        for (int i = 100; i < 150; ++i)
+            nextPackage.append(
+                {QStringLiteral("data/old-%1.txt").arg(i, 3, 10, QLatin1Char('0')), "next " + QByteArray::number(i)});
+        nextPackage.append({QStringLiteral("more/x.txt"), "x"});
+    } else {
+        nextPackage.append({QStringLiteral("../outside"), "x"});
+    }
+
+    UpdateSetup setup;
+    addOldFiles(setup);
+    // What the next package makes of an installation that was never interrupted.
+    UpdateSetup reference;
+    addOldFiles(reference);
+    reference.writePackage(nextPackage);
+    QCOMPARE(reference.runUpdater(), int(goodPackage ? Updater::Updated : Updater::Failed));
+    const QStringList expected = UpdateSetup::snapshot(reference.installDir());
+
+    QList<Entry> interrupted = newVersion();
+    for (int i = 0; i < 150; ++i) {
+        const QString number = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        interrupted.append({QStringLiteral("data/old-") + number + QStringLiteral(".txt"), "interrupted"});
+        interrupted.append({QStringLiteral("added/d%1/new-").arg(i / 10) + number + QStringLiteral(".txt"), "added",
+                            kReadOnlyFile});
+    }
+    setup.writePackage(interrupted);
+    const QStringList original = UpdateSetup::snapshot(setup.installDir());
+
+    constexpr int kStopped = 42;
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const std::optional<UpdaterArguments> parsed = setup.parsedArguments();
+        UpdateLog log(parsed->logPath(), false);
+        Updater updater(*parsed, log, UpdaterTiming{.clientExit = 60s, .grace = 0ms});
+        updater._afterFileInstalled = [](std::size_t installed) {
+            if (installed == 200)
+                ::_exit(kStopped);
+        };
+        updater.run(std::nullopt);
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), kStopped);
+    QVERIFY(QFileInfo::exists(setup.journalPath()));
+    QVERIFY(UpdateSetup::snapshot(setup.installDir()) != original);
+
+    setup.writePackage(nextPackage);
+    QProcess program;
+    program.setProcessEnvironment(setup.programEnvironment());
+    program.start(updaterProgram(), setup.arguments());
+    QCOMPARE(finish(program), int(goodPackage ? Updater::Updated : Updater::Failed));
+
+    QCOMPARE(UpdateSetup::snapshot(setup.installDir()), goodPackage ? expected : original);
+    const QString log = setup.log();
+    QVERIFY2(log.contains(QStringLiteral("发现未完成的安装，正在回滚: ") + setup.journalPath()), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("已删除: added/d0/new-000.txt")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("已还原: config.ini")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("已恢复安装目录")), qPrintable(log));
+    QVERIFY(!QFileInfo::exists(setup.journalPath()));
+    QCOMPARE(setup.restartedClient(), goodPackage ? QStringLiteral("new") : QStringLiteral("old"));
 }
 
 void TestUpdater::leavesEverythingWhileTheClientRuns()
@@ -643,6 +845,43 @@ void TestUpdater::programRefusesAWrongCommandLine()
     QCOMPARE(updater.exitCode(), int(Updater::BadArguments));
     QVERIFY(updater.readAllStandardError().contains("usage: velmora-updater"));
     QVERIFY(!QFileInfo::exists(setup.logPath()));
+}
+
+// Two updaters on the same directories: the second one finds the lock taken, says so and leaves;
+// the first one installs and starts the client once.
+void TestUpdater::secondProgramLeavesTheFirstOneAlone()
+{
+    UpdateSetup setup;
+    setup.writePackage(newVersion());
+    const QStringList before = UpdateSetup::snapshot(setup.installDir());
+    QProcess client;
+    client.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(client.waitForStarted());
+    QProcessEnvironment environment = setup.programEnvironment();
+    environment.insert(QStringLiteral("VELMORA_CLIENT_PID"), QString::number(client.processId()));
+
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(updaterProgram(), setup.arguments());
+    // It holds the lock while it waits for the client.
+    QTRY_VERIFY2(setup.log().contains(QStringLiteral("等待客户端退出")), qPrintable(setup.log()));
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(updaterProgram(), setup.arguments());
+    QCOMPARE(finish(second), int(Updater::AnotherUpdaterRunning));
+    QVERIFY2(setup.log().contains(QStringLiteral("另一个更新器正在运行，本次更新退出: ") + setup.lockPath()),
+             qPrintable(setup.log()));
+    QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
+    QVERIFY(!QFileInfo::exists(setup.extractDir()));
+    QCOMPARE(first.state(), QProcess::Running);
+
+    client.kill();
+    QVERIFY(client.waitForFinished());
+    QCOMPARE(finish(first), int(Updater::Updated));
+    QCOMPARE(setup.restartedClient(), QStringLiteral("new"));
+    QCOMPARE(setup.log().count(QStringLiteral("客户端已重新启动")), 1);
+    QCOMPARE(UpdateSetup::read(setup.markerPath()).count(QLatin1Char('\n')), 1);
 }
 
 QTEST_GUILESS_MAIN(TestUpdater)

@@ -2,6 +2,7 @@
 
 #include "installer.h"
 #include "safe_extractor.h"
+#include "update_lock.h"
 #include "update_log.h"
 #include "updater_files.h"
 #include "updater_platform.h"
@@ -45,8 +46,27 @@ int Updater::run(std::optional<std::int64_t> clientPid)
     _log.write("更新器已启动: 更新包 " + utf8(_arguments.package()) + ", 客户端 " +
                utf8(_arguments.clientExecutable()) + ", 解压目录 " + utf8(_arguments.extractDir()) + ", 安装目录 " +
                utf8(_arguments.installDir()));
+    UpdateLock lock;
+    const UpdateLock::Result locked = lock.acquire(_arguments.lockPath(), _timing.lock);
+    if (locked == UpdateLock::Result::Busy) {
+        _log.write("另一个更新器正在运行，本次更新退出: " + utf8(_arguments.lockPath()));
+        return AnotherUpdaterRunning;
+    }
     if (!waitForClient(clientPid))
         return ClientStillRunning;
+    if (locked == UpdateLock::Result::Failed)
+        return failed("无法锁定更新目录: " + utf8(_arguments.lockPath()) + " (" + lock.errorText() + ")");
+    return update();
+}
+
+int Updater::update()
+{
+    Installer installer(_arguments.installDir(), _arguments.backupDir(), _arguments.journalPath(), &_log);
+    installer._afterFileInstalled = _afterFileInstalled;
+    // An install that an earlier run left unfinished is undone first; the package is then
+    // installed from the start. When it cannot be undone nothing new goes on top.
+    if (installer.hasJournal() && !installer.recover())
+        return failed(installer.errorText());
 
     const std::string problem = unsafeDirectoryProblem();
     if (!problem.empty())
@@ -63,7 +83,6 @@ int Updater::run(std::optional<std::int64_t> clientPid)
                utf8(extractor.payloadDir()));
 
     _log.write("正在安装到 " + utf8(_arguments.installDir()) + " (备份目录 " + utf8(_arguments.backupDir()) + ")");
-    Installer installer(_arguments.installDir(), _arguments.backupDir(), &_log);
     if (!installer.install(extractor.payloadDir(), _arguments.clientExecutable()))
         return failed(installer.errorText());
     _log.write("安装完成: " + std::to_string(installer.installedFiles().size()) + " 个文件");

@@ -49,3 +49,13 @@ fs::path UpdaterArguments::backupDir() const
 {
     return updateDir() / "update_backup";
 }
+
+fs::path UpdaterArguments::journalPath() const
+{
+    return updateDir() / "update_journal.json";
+}
+
+fs::path UpdaterArguments::lockPath() const
+{
+    return updateDir() / "updater.lock";
+}

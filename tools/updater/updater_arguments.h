@@ -6,8 +6,9 @@
 #include <vector>
 
 // The updater's command line: <package.zip> <clientExecutable> <extractDir> <installDir>, each a
-// full path. The files the updater keeps beside the extract directory (its log and the backup of
-// the replaced files) lie in the extract directory's parent, the client's private update directory.
+// full path. The files the updater keeps beside the extract directory (its log, lock, journal and
+// the backup of the replaced files) lie in the extract directory's parent, the client's private
+// update directory.
 class UpdaterArguments
 {
 public:
@@ -26,6 +27,8 @@ public:
     std::filesystem::path updateDir() const;
     std::filesystem::path logPath() const;
     std::filesystem::path backupDir() const;
+    std::filesystem::path journalPath() const;
+    std::filesystem::path lockPath() const;
 
 private:
     std::filesystem::path _package;
