@@ -270,6 +270,8 @@ private slots:
     void refusesADamagedEntry();
     void refusesDirectoriesItWouldEmpty_data();
     void refusesDirectoriesItWouldEmpty();
+    void refusesAPackageWithoutTheClient_data();
+    void refusesAPackageWithoutTheClient();
 
     void installsThePackageOverTheInstallation_data();
     void installsThePackageOverTheInstallation();
@@ -297,10 +299,17 @@ void TestUpdater::acceptsExactlyFourFullPaths_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("four full paths") << texts({"/t/p.zip", "/i/velmora", "/u/update_extract", "/i"}) << true;
+    QTest::newRow("client in a subdirectory") << texts({"/t/p.zip", "/i/bin/velmora", "/u/update_extract", "/i/"})
+                                              << true;
     QTest::newRow("three") << texts({"/t/p.zip", "/i/velmora", "/u/update_extract"}) << false;
     QTest::newRow("five") << texts({"/t/p.zip", "/i/velmora", "/u/update_extract", "/i", "/x"}) << false;
     QTest::newRow("relative path") << texts({"p.zip", "/i/velmora", "/u/update_extract", "/i"}) << false;
     QTest::newRow("empty path") << texts({"/t/p.zip", "", "/u/update_extract", "/i"}) << false;
+    QTest::newRow("client outside the installation")
+        << texts({"/t/p.zip", "/other/velmora", "/u/update_extract", "/i"}) << false;
+    QTest::newRow("client leaving the installation")
+        << texts({"/t/p.zip", "/i/../velmora", "/u/update_extract", "/i"}) << false;
+    QTest::newRow("client is the installation") << texts({"/t/p.zip", "/i", "/u/update_extract", "/i"}) << false;
 }
 
 void TestUpdater::acceptsExactlyFourFullPaths()
@@ -315,6 +324,8 @@ void TestUpdater::acceptsExactlyFourFullPaths()
         QCOMPARE(toQString(parsed->logPath()), QStringLiteral("/u/updater.log"));
         QCOMPARE(toQString(parsed->backupDir()), QStringLiteral("/u/update_backup"));
         QCOMPARE(toQString(parsed->journalPath()), QStringLiteral("/u/update_journal.json"));
+        QCOMPARE(toQString(parsed->installDir() / parsed->clientRelativePath()),
+                 QDir::cleanPath(arguments.at(1)));
     }
 }
 
@@ -409,6 +420,34 @@ void TestUpdater::refusesDirectoriesItWouldEmpty()
                name == QStringLiteral("started.txt");
     });
     QCOMPARE(after, before);
+}
+
+void TestUpdater::refusesAPackageWithoutTheClient_data()
+{
+    QTest::addColumn<QList<Entry>>("entries");
+    QList<Entry> withoutClient = newVersion();
+    withoutClient.removeFirst();
+    QTest::newRow("no client") << withoutClient;
+    QList<Entry> directory = withoutClient;
+    directory.append({QStringLiteral("velmora/readme.txt"), "not a program"});
+    QTest::newRow("a directory in the client's place") << directory;
+    QList<Entry> elsewhere = newVersion();
+    elsewhere.first().name = QStringLiteral("bin/velmora");
+    QTest::newRow("the client elsewhere") << elsewhere;
+}
+
+void TestUpdater::refusesAPackageWithoutTheClient()
+{
+    QFETCH(QList<Entry>, entries);
+    UpdateSetup setup;
+    setup.writePackage(entries);
+    const QStringList before = UpdateSetup::snapshot(setup.installDir());
+
+    QCOMPARE(setup.runUpdater(), int(Updater::Failed));
+
+    QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
+    QVERIFY2(setup.log().contains(QStringLiteral("更新失败: 更新包中没有客户端程序: velmora")), qPrintable(setup.log()));
+    QCOMPARE(setup.restartedClient(), QStringLiteral("old"));
 }
 
 void TestUpdater::installsThePackageOverTheInstallation_data()

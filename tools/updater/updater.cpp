@@ -82,6 +82,12 @@ int Updater::update()
     _log.write("解压完成: " + std::to_string(extractor.fileCount()) + " 个文件, 更新内容目录 " +
                utf8(extractor.payloadDir()));
 
+    // The client is started from the installation after the update: a package without it would
+    // leave the user without one.
+    const fs::path client = _arguments.clientRelativePath();
+    if (!updater_files::isRealFile(extractor.payloadDir() / client))
+        return failed("更新包中没有客户端程序: " + updater_files::genericUtf8(client));
+
     _log.write("正在安装到 " + utf8(_arguments.installDir()) + " (备份目录 " + utf8(_arguments.backupDir()) + ")");
     if (!installer.install(extractor.payloadDir(), _arguments.clientExecutable()))
         return failed(installer.errorText());

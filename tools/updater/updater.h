@@ -23,8 +23,9 @@ struct UpdaterTiming
 
 // One run of the updater: lock the update directory, wait for the client to end, roll back an
 // install that an earlier run left unfinished, unpack the package into the extract directory,
-// install it over the client's directory (restoring the backup on failure) and start the client
-// again, also after a failure, so that the user is never left without a client.
+// check that it brings the client executable, install it over the client's directory (restoring
+// the backup on failure) and start the client again, also after a failure, so that the user is
+// never left without a client.
 class Updater
 {
 public:

@@ -26,13 +26,23 @@ std::optional<UpdaterArguments> UpdaterArguments::parse(const std::vector<fs::pa
     parsed._clientExecutable = paths[1];
     parsed._extractDir = paths[2];
     parsed._installDir = paths[3];
+    // The client is restarted from the installation and must come with every package.
+    if (parsed._clientExecutable == parsed._installDir ||
+        !updater_files::isInside(parsed._clientExecutable, parsed._installDir))
+        return refuse("客户端程序不在安装目录中: " + utf8(parsed._clientExecutable));
     return parsed;
 }
 
 std::string UpdaterArguments::usage()
 {
     return "usage: velmora-updater <package.zip> <clientExecutable> <extractDir> <installDir>\n"
-           "  each a full path; the client's process id comes in VELMORA_CLIENT_PID\n";
+           "  each a full path, the client inside the installation; the client's process id comes in "
+           "VELMORA_CLIENT_PID\n";
+}
+
+fs::path UpdaterArguments::clientRelativePath() const
+{
+    return _clientExecutable.lexically_relative(_installDir);
 }
 
 fs::path UpdaterArguments::updateDir() const

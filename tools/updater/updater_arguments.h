@@ -6,14 +6,14 @@
 #include <vector>
 
 // The updater's command line: <package.zip> <clientExecutable> <extractDir> <installDir>, each a
-// full path. The files the updater keeps beside the extract directory (its log, lock, journal and
-// the backup of the replaced files) lie in the extract directory's parent, the client's private
-// update directory.
+// full path, the client executable inside the installation. The files the updater keeps beside
+// the extract directory (its log, lock, journal and the backup of the replaced files) lie in the
+// extract directory's parent, the client's private update directory.
 class UpdaterArguments
 {
 public:
     // The arguments after the program's name; nothing (with error set, UTF-8) unless they are
-    // exactly four full paths.
+    // exactly four full paths and the client executable lies inside the installation.
     static std::optional<UpdaterArguments> parse(const std::vector<std::filesystem::path> &arguments,
                                                  std::string *error);
     static std::string usage();
@@ -22,6 +22,8 @@ public:
     const std::filesystem::path &clientExecutable() const { return _clientExecutable; }
     const std::filesystem::path &extractDir() const { return _extractDir; }
     const std::filesystem::path &installDir() const { return _installDir; }
+    // The client executable relative to the installation.
+    std::filesystem::path clientRelativePath() const;
 
     // The parent of the extract directory.
     std::filesystem::path updateDir() const;
