@@ -10,14 +10,20 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
 #include <filesystem>
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +144,7 @@ public:
     QString logPath() const { return updateDir() + QStringLiteral("/updater.log"); }
     QString journalPath() const { return updateDir() + QStringLiteral("/update_journal.json"); }
     QString lockPath() const { return updateDir() + QStringLiteral("/updater.lock"); }
+    QString failureMarkerPath() const { return updateDir() + QStringLiteral("/update_failed.json"); }
     QString markerPath() const { return root() + QStringLiteral("/started.txt"); }
 
     static void write(const QString &path, const QByteArray &content,
@@ -211,6 +218,13 @@ public:
     }
 
     QString log() const { return read(logPath()); }
+
+    // The marker a failed run leaves for the client; empty when there is none.
+    QJsonObject failureMarker() const
+    {
+        QFile file(failureMarkerPath());
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
 
     // The version of the client the updater started ("old" or "new"), once it has reported, or ""
     // when the updater started none.
@@ -292,6 +306,8 @@ private slots:
     void programRunsAloneFromAnEmptyDirectory();
     void programRefusesAWrongCommandLine();
     void secondProgramLeavesTheFirstOneAlone();
+    void programChangesNothingInAnInstallationItCannotWrite_data();
+    void programChangesNothingInAnInstallationItCannotWrite();
 };
 
 void TestUpdater::acceptsExactlyFourFullPaths_data()
@@ -299,8 +315,8 @@ void TestUpdater::acceptsExactlyFourFullPaths_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("four full paths") << texts({"/t/p.zip", "/i/velmora", "/u/update_extract", "/i"}) << true;
-    QTest::newRow("client in a subdirectory") << texts({"/t/p.zip", "/i/bin/velmora", "/u/update_extract", "/i/"})
-                                              << true;
+    QTest::newRow("client in a subdirectory")
+        << texts({"/t/p.zip", "/i/bin/velmora", "/u/update_extract", "/i/"}) << true;
     QTest::newRow("three") << texts({"/t/p.zip", "/i/velmora", "/u/update_extract"}) << false;
     QTest::newRow("five") << texts({"/t/p.zip", "/i/velmora", "/u/update_extract", "/i", "/x"}) << false;
     QTest::newRow("relative path") << texts({"p.zip", "/i/velmora", "/u/update_extract", "/i"}) << false;
@@ -324,8 +340,8 @@ void TestUpdater::acceptsExactlyFourFullPaths()
         QCOMPARE(toQString(parsed->logPath()), QStringLiteral("/u/updater.log"));
         QCOMPARE(toQString(parsed->backupDir()), QStringLiteral("/u/update_backup"));
         QCOMPARE(toQString(parsed->journalPath()), QStringLiteral("/u/update_journal.json"));
-        QCOMPARE(toQString(parsed->installDir() / parsed->clientRelativePath()),
-                 QDir::cleanPath(arguments.at(1)));
+        QCOMPARE(toQString(parsed->failureMarkerPath()), QStringLiteral("/u/update_failed.json"));
+        QCOMPARE(toQString(parsed->installDir() / parsed->clientRelativePath()), QDir::cleanPath(arguments.at(1)));
     }
 }
 
@@ -362,6 +378,7 @@ void TestUpdater::refusesPackagesThatReachOutside()
     QVERIFY(!QFileInfo::exists(setup.root() + QStringLiteral("/escaped.txt")));
     QVERIFY(!QFileInfo::exists(setup.updateDir() + QStringLiteral("/escaped.txt")));
     QVERIFY2(setup.log().contains(QStringLiteral("解压失败")), qPrintable(setup.log()));
+    QVERIFY(setup.failureMarker().value(QStringLiteral("reason")).toString().startsWith(QStringLiteral("解压失败")));
     QCOMPARE(setup.restartedClient(), QStringLiteral("old"));
 }
 
@@ -413,11 +430,12 @@ void TestUpdater::refusesDirectoriesItWouldEmpty()
              int(Updater::Failed));
     // The old client is started again; its marker may appear at any moment, so wait for it first.
     QTRY_COMPARE(UpdateSetup::read(setup.markerPath()).section(QLatin1Char(' '), 0, 0), QStringLiteral("old"));
+    QVERIFY(QFileInfo::exists(toQString(parsed->failureMarkerPath())));
     QStringList after = UpdateSetup::snapshot(setup.root());
     after.removeIf([](const QString &line) {
         const QString name = line.section(QLatin1Char(' '), 0, 0);
         return name.endsWith(QStringLiteral("updater.log")) || name.endsWith(QStringLiteral("updater.lock")) ||
-               name == QStringLiteral("started.txt");
+               name.endsWith(QStringLiteral("update_failed.json")) || name == QStringLiteral("started.txt");
     });
     QCOMPARE(after, before);
 }
@@ -446,7 +464,12 @@ void TestUpdater::refusesAPackageWithoutTheClient()
     QCOMPARE(setup.runUpdater(), int(Updater::Failed));
 
     QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
-    QVERIFY2(setup.log().contains(QStringLiteral("更新失败: 更新包中没有客户端程序: velmora")), qPrintable(setup.log()));
+    QVERIFY2(setup.log().contains(QStringLiteral("更新失败: 更新包中没有客户端程序: velmora")),
+             qPrintable(setup.log()));
+    const QJsonObject marker = setup.failureMarker();
+    QCOMPARE(marker.value(QStringLiteral("reason")).toString(), QStringLiteral("更新包中没有客户端程序: velmora"));
+    QCOMPARE(marker.value(QStringLiteral("installDir")).toString(), setup.installDir());
+    QCOMPARE(marker.value(QStringLiteral("logPath")).toString(), setup.logPath());
     QCOMPARE(setup.restartedClient(), QStringLiteral("old"));
 }
 
@@ -467,6 +490,8 @@ void TestUpdater::installsThePackageOverTheInstallation()
     QFETCH(quint32, clientMode);
     UpdateSetup setup;
     setup.writePackage(newVersion(prefix, clientMode));
+    // The marker of an earlier failure: a successful update removes it.
+    UpdateSetup::write(setup.failureMarkerPath(), "{\"reason\": \"earlier\"}");
 
     QCOMPARE(setup.runUpdater(), int(Updater::Updated));
 
@@ -488,6 +513,7 @@ void TestUpdater::installsThePackageOverTheInstallation()
     QCOMPARE(UpdateSetup::read(setup.backupDir() + QStringLiteral("/config.ini")), QStringLiteral("version=1.0.3\n"));
     QVERIFY(!QFileInfo::exists(setup.backupDir() + QStringLiteral("/plugins")));
     QVERIFY(!QFileInfo::exists(setup.journalPath()));
+    QVERIFY(!QFileInfo::exists(setup.failureMarkerPath()));
 
     const QString log = setup.log();
     QVERIFY2(log.contains(QStringLiteral("已替换: config.ini")), qPrintable(log));
@@ -527,6 +553,7 @@ void TestUpdater::restoresTheInstallationWhenAFileCannotBeInstalled()
     QVERIFY2(log.contains(QStringLiteral("已恢复安装目录")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("更新失败")), qPrintable(log));
     QVERIFY(!QFileInfo::exists(setup.journalPath()));
+    QVERIFY(!setup.failureMarker().value(QStringLiteral("reason")).toString().isEmpty());
     QCOMPARE(setup.restartedClient(), QStringLiteral("old"));
 }
 
@@ -562,10 +589,12 @@ void TestUpdater::keepsJournalAndBackupWhenAFileCannotBeRestored()
              qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("已恢复安装目录")), qPrintable(text));
     // The failure itself is reported with what the rollback left behind.
-    QVERIFY2(text.contains(QStringLiteral("更新失败: 目标是目录: ") + setup.installDir() + QStringLiteral("/zz-data; 恢复不完整")),
+    QVERIFY2(text.contains(QStringLiteral("更新失败: 目标是目录: ") + setup.installDir() +
+                           QStringLiteral("/zz-data; 恢复不完整")),
              qPrintable(text));
     QVERIFY(QFileInfo::exists(setup.journalPath()));
     QCOMPARE(UpdateSetup::read(setup.backupDir() + QStringLiteral("/config.ini")), QStringLiteral("version=1.0.3\n"));
+    QVERIFY(setup.failureMarker().value(QStringLiteral("reason")).toString().contains(QStringLiteral("恢复不完整")));
     // Everything else is back.
     QCOMPARE(setup.restartedClient(), QStringLiteral("old"));
 
@@ -655,8 +684,8 @@ void TestUpdater::interruptedInstallIsRolledBackByTheNextRun()
     for (int i = 0; i < 150; ++i) {
         const QString number = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
         interrupted.append({QStringLiteral("data/old-") + number + QStringLiteral(".txt"), "interrupted"});
-        interrupted.append({QStringLiteral("added/d%1/new-").arg(i / 10) + number + QStringLiteral(".txt"), "added",
-                            kReadOnlyFile});
+        interrupted.append(
+            {QStringLiteral("added/d%1/new-").arg(i / 10) + number + QStringLiteral(".txt"), "added", kReadOnlyFile});
     }
     setup.writePackage(interrupted);
     const QStringList original = UpdateSetup::snapshot(setup.installDir());
@@ -695,6 +724,7 @@ void TestUpdater::interruptedInstallIsRolledBackByTheNextRun()
     QVERIFY2(log.contains(QStringLiteral("已还原: config.ini")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("已恢复安装目录")), qPrintable(log));
     QVERIFY(!QFileInfo::exists(setup.journalPath()));
+    QCOMPARE(QFileInfo::exists(setup.failureMarkerPath()), !goodPackage);
     QCOMPARE(setup.restartedClient(), goodPackage ? QStringLiteral("new") : QStringLiteral("old"));
 }
 
@@ -715,6 +745,7 @@ void TestUpdater::leavesEverythingWhileTheClientRuns()
 
     QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
     QVERIFY(!QFileInfo::exists(setup.extractDir()));
+    QVERIFY(!QFileInfo::exists(setup.failureMarkerPath()));
     QCOMPARE(setup.restartedClient(), QString());
     client.kill();
     QVERIFY(client.waitForFinished());
@@ -733,8 +764,7 @@ void TestUpdater::packageOfADirectoryKeepsItsLayoutAndPermissions()
     UpdateSetup::write(setup.packagePath(), *archive);
 
     SafeExtractor extractor;
-    QVERIFY2(extractor.extract(toPath(setup.packagePath()), toPath(setup.extractDir())),
-             extractor.errorText().c_str());
+    QVERIFY2(extractor.extract(toPath(setup.packagePath()), toPath(setup.extractDir())), extractor.errorText().c_str());
     QCOMPARE(extractor.fileCount(), 2);
     QCOMPARE(toQString(extractor.payloadDir()), setup.extractDir());
     QCOMPARE(UpdateSetup::snapshot(setup.extractDir()), UpdateSetup::snapshot(source));
@@ -743,8 +773,7 @@ void TestUpdater::packageOfADirectoryKeepsItsLayoutAndPermissions()
     const std::optional<QByteArray> single = PackageBuilder::packageOf(source + QStringLiteral("/velmora"), &error);
     QVERIFY2(single, qPrintable(error));
     UpdateSetup::write(setup.packagePath(), *single);
-    QVERIFY2(extractor.extract(toPath(setup.packagePath()), toPath(setup.extractDir())),
-             extractor.errorText().c_str());
+    QVERIFY2(extractor.extract(toPath(setup.packagePath()), toPath(setup.extractDir())), extractor.errorText().c_str());
     QCOMPARE(UpdateSetup::snapshot(setup.extractDir()).size(), 1);
     QVERIFY(isExecutable(setup.extractDir() + QStringLiteral("/velmora")));
 
@@ -777,7 +806,8 @@ void TestUpdater::programNeedsNoQt()
         needed << match.next().captured(1);
     // The entries were read at all.
     QVERIFY2(!needed.filter(QRegularExpression(QStringLiteral("^libc\\.so"))).isEmpty(), qPrintable(needed.join(u' ')));
-    QVERIFY2(!needed.filter(QRegularExpression(QStringLiteral("^libzip\\.so"))).isEmpty(), qPrintable(needed.join(u' ')));
+    QVERIFY2(!needed.filter(QRegularExpression(QStringLiteral("^libzip\\.so"))).isEmpty(),
+             qPrintable(needed.join(u' ')));
     for (const QString &library : std::as_const(needed)) {
         QVERIFY2(!library.startsWith(QStringLiteral("libQt")), qPrintable(library));
         QVERIFY2(!library.contains(QStringLiteral("quazip"), Qt::CaseInsensitive), qPrintable(library));
@@ -836,6 +866,7 @@ void TestUpdater::programWaitsForTheClientThenUpdatesAndRestartsIt()
     QTRY_COMPARE(UpdateSetup::read(setup.markerPath()), expected);
     if (!goodPackage)
         QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
+    QCOMPARE(QFileInfo::exists(setup.failureMarkerPath()), !goodPackage);
 
     const QStringList lines = setup.log().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(lines.size() >= 5);
@@ -862,6 +893,11 @@ void TestUpdater::programRunsAloneFromAnEmptyDirectory()
     environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
     environment.insert(QStringLiteral("VELMORA_CLIENT_PID"), QString::number(endedProcessId()));
     environment.insert(QStringLiteral("VELMORA_TEST_MARKER"), setup.markerPath());
+    // The settings of a build with sanitizers travel along.
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("UBSAN_OPTIONS")})
+        if (system.contains(name))
+            environment.insert(name, system.value(name));
     updater.setProcessEnvironment(environment);
     updater.setWorkingDirectory(alone);
     updater.start(program, setup.arguments());
@@ -884,6 +920,7 @@ void TestUpdater::programRefusesAWrongCommandLine()
     QCOMPARE(updater.exitCode(), int(Updater::BadArguments));
     QVERIFY(updater.readAllStandardError().contains("usage: velmora-updater"));
     QVERIFY(!QFileInfo::exists(setup.logPath()));
+    QVERIFY(!QFileInfo::exists(setup.failureMarkerPath()));
 }
 
 // Two updaters on the same directories: the second one finds the lock taken, says so and leaves;
@@ -913,6 +950,7 @@ void TestUpdater::secondProgramLeavesTheFirstOneAlone()
              qPrintable(setup.log()));
     QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
     QVERIFY(!QFileInfo::exists(setup.extractDir()));
+    QVERIFY(!QFileInfo::exists(setup.failureMarkerPath()));
     QCOMPARE(first.state(), QProcess::Running);
 
     client.kill();
@@ -921,6 +959,82 @@ void TestUpdater::secondProgramLeavesTheFirstOneAlone()
     QCOMPARE(setup.restartedClient(), QStringLiteral("new"));
     QCOMPARE(setup.log().count(QStringLiteral("客户端已重新启动")), 1);
     QCOMPARE(UpdateSetup::read(setup.markerPath()).count(QLatin1Char('\n')), 1);
+}
+
+void TestUpdater::programChangesNothingInAnInstallationItCannotWrite_data()
+{
+    QTest::addColumn<QString>("unwritable");
+    // Relative to the installation.
+    QTest::newRow("the installation") << QString();
+    QTest::newRow("a directory the package adds to") << QStringLiteral("plugins");
+}
+
+// Root writes anywhere: as root the updater runs as nobody, with the update directory its own and
+// the directory that cannot be written root's.
+void TestUpdater::programChangesNothingInAnInstallationItCannotWrite()
+{
+    QFETCH(QString, unwritable);
+    UpdateSetup setup;
+    setup.writePackage(newVersion());
+    const QString locked = QDir::cleanPath(setup.installDir() + QLatin1Char('/') + unwritable);
+    UpdateSetup::write(setup.markerPath(), QByteArray(),
+                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                           QFile::WriteOther);
+
+    QStringList command{updaterProgram()};
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        const passwd *nobody = ::getpwnam("nobody");
+        if (setpriv.isEmpty() || !nobody)
+            QSKIP("running as root without setpriv or the user nobody");
+        // nobody can reach everything, owns the update directory, the installation and its files,
+        // but not the unwritable directory.
+        for (const QString &dir : QStringList{setup.root(), setup.root() + QStringLiteral("/app")})
+            QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                   QFile::ReadOther | QFile::ExeOther));
+        const auto giveToNobody = [nobody](const QString &top) {
+            QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            QStringList paths{top};
+            while (it.hasNext())
+                paths << it.next();
+            for (const QString &path : std::as_const(paths))
+                if (::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
+                    return false;
+            return true;
+        };
+        QVERIFY(giveToNobody(setup.updateDir()));
+        QVERIFY(giveToNobody(setup.installDir()));
+        QCOMPARE(::chown(QFile::encodeName(locked).constData(), 0, 0), 0);
+        QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
+        // The updater where nobody may run it.
+        const QString program = setup.root() + QStringLiteral("/velmora-updater");
+        QVERIFY(QFile::copy(updaterProgram(), program));
+        command =
+            QStringList{setpriv, QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                        QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups"), program};
+    } else {
+        QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    }
+    const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0755); });
+    const QStringList before = UpdateSetup::snapshot(setup.installDir());
+
+    QProcess updater;
+    updater.setProcessEnvironment(setup.programEnvironment());
+    updater.start(command.first(), command.mid(1) + setup.arguments());
+    QCOMPARE(finish(updater), int(Updater::Failed));
+
+    QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
+    const QString log = setup.log();
+    QVERIFY2(log.contains(QStringLiteral("更新失败: 安装目录不可写: ") + locked + QStringLiteral(" (")),
+             qPrintable(log));
+    const QJsonObject marker = setup.failureMarker();
+    QVERIFY2(marker.value(QStringLiteral("reason")).toString().startsWith(QStringLiteral("安装目录不可写: ") + locked),
+             qPrintable(QString::fromUtf8(QJsonDocument(marker).toJson())));
+    QCOMPARE(marker.value(QStringLiteral("installDir")).toString(), setup.installDir());
+    QCOMPARE(marker.value(QStringLiteral("logPath")).toString(), setup.logPath());
+    QVERIFY(!QFileInfo::exists(setup.journalPath()));
+    QCOMPARE(setup.restartedClient(), QStringLiteral("old"));
 }
 
 QTEST_GUILESS_MAIN(TestUpdater)

@@ -102,8 +102,10 @@ bool PackageBuilder::addEntry(const QString &name, const QByteArray &content, qu
         if (index < 0)
             zip_source_free(data);
     }
-    if (index < 0 || zip_file_set_external_attributes(_zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, unixMode << 16) != 0)
-        return fail(QStringLiteral("cannot add ") + name + QStringLiteral(": ") + QString::fromUtf8(zip_strerror(_zip)));
+    if (index < 0 ||
+        zip_file_set_external_attributes(_zip, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, unixMode << 16) != 0)
+        return fail(QStringLiteral("cannot add ") + name + QStringLiteral(": ") +
+                    QString::fromUtf8(zip_strerror(_zip)));
     return true;
 }
 

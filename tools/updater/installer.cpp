@@ -66,11 +66,11 @@ bool Installer::install(const fs::path &payloadDir, const fs::path &clientExecut
         return fail("未完成的安装尚未回滚: " + utf8(_journalPath));
     if (!updater_files::isRealDirectory(_installDir))
         return fail("安装目录不存在: " + utf8(_installDir));
-    if (fs::is_symlink(fs::symlink_status(_backupDir)))
+    if (updater_files::isSymbolicLink(_backupDir))
         return fail("备份目录是符号链接: " + utf8(_backupDir));
 
     UpdateJournal journal;
-    if (!plan(payloadDir, &journal))
+    if (!plan(payloadDir, &journal) || !probeWritable(journal))
         return false;
 
     // The backup of an earlier update goes only now: without a journal nothing in it is needed.
@@ -152,6 +152,39 @@ bool Installer::plan(const fs::path &payloadDir, UpdateJournal *journal)
             file.permissions = fs::symlink_status(target, ignored).permissions() & fs::perms::mask;
         }
         journal->files.push_back(std::move(file));
+    }
+    return true;
+}
+
+// Each directory that exists and receives a file or a new directory must let the updater create
+// and remove a file: otherwise nothing is changed at all.
+bool Installer::probeWritable(const UpdateJournal &journal)
+{
+    std::vector<fs::path> directories{_installDir};
+    const auto receives = [&](const std::string &relative) {
+        const fs::path parent = (_installDir / pathFromUtf8(relative)).parent_path();
+        if (updater_files::isRealDirectory(parent) &&
+            std::find(directories.begin(), directories.end(), parent) == directories.end())
+            directories.push_back(parent);
+    };
+    for (const std::string &dir : journal.createdDirectories)
+        receives(dir);
+    for (const UpdateJournal::File &file : journal.files)
+        receives(file.path);
+
+    const std::string stem = ".velmora-write-probe-" + std::to_string(UpdaterPlatform::currentProcessId()) + '-';
+    int counter = 0;
+    for (const fs::path &directory : directories) {
+        fs::path probe;
+        do
+            probe = directory / (stem + std::to_string(++counter));
+        while (occupied(probe));
+        if (const std::error_code error = UpdaterPlatform::createNewFile(probe))
+            return fail(withReason("安装目录不可写: " + utf8(directory), error));
+        std::error_code removed;
+        fs::remove(probe, removed);
+        if (removed)
+            return fail(withReason("安装目录不可写: " + utf8(directory), removed));
     }
     return true;
 }

@@ -12,7 +12,8 @@ class UpdateLog;
 
 // Copies a payload directory into the installation so that an interruption at any point can be
 // undone. Before the first change it plans every change (the directories it will create, each file
-// it will replace or add), empties the backup directory and writes the plan as a journal. Each file it replaces is moved
+// it will replace or add), checks that every directory that receives something can be written,
+// empties the backup directory and writes the plan as a journal. Each file it replaces is moved
 // into the backup directory first. On a failure it rolls the journal back and removes it; after a
 // crash the next run finds the journal and rolls it back (recover()). Read-only files never stop
 // it: it adds the owner's write permission before it moves, removes or overwrites a file and puts
@@ -44,6 +45,7 @@ private:
     friend class Updater; // hands its test hook on
 
     bool plan(const std::filesystem::path &payloadDir, UpdateJournal *journal);
+    bool probeWritable(const UpdateJournal &journal);
     bool installFile(const std::filesystem::path &payloadDir, const UpdateJournal::File &file);
     bool makeParentDirs(const std::filesystem::path &relative);
     bool rollback(const UpdateJournal &journal);

@@ -52,7 +52,7 @@ std::string systemText(int code)
 // whatever it points to.
 bool makeEmptyDir(const fs::path &dir, std::string *error)
 {
-    if (fs::is_symlink(fs::symlink_status(dir))) {
+    if (updater_files::isSymbolicLink(dir)) {
         *error = "目录是符号链接: " + utf8(dir);
         return false;
     }

@@ -80,8 +80,7 @@ std::optional<UpdateJournal> UpdateJournal::fromJson(const std::string &text, st
         const auto path = entry.find("path");
         const auto action = entry.find("action");
         if (path == entry.end() || !path->is_string() || !isSafeRelativePath(path->get<std::string>()) ||
-            action == entry.end() || !action->is_string() ||
-            (*action != "replace" && *action != "add"))
+            action == entry.end() || !action->is_string() || (*action != "replace" && *action != "add"))
             return refuse("文件条目无效: " + entry.dump());
         File file;
         file.path = path->get<std::string>();

@@ -7,7 +7,10 @@
 #include "updater_files.h"
 #include "updater_platform.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
+#include <exception>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -56,7 +59,12 @@ int Updater::run(std::optional<std::int64_t> clientPid)
         return ClientStillRunning;
     if (locked == UpdateLock::Result::Failed)
         return failed("无法锁定更新目录: " + utf8(_arguments.lockPath()) + " (" + lock.errorText() + ")");
-    return update();
+    try {
+        return update();
+    } catch (const std::exception &error) {
+        // Whatever went wrong, the user gets a client back and the reason.
+        return failed(std::string("意外错误: ") + error.what());
+    }
 }
 
 int Updater::update()
@@ -93,6 +101,7 @@ int Updater::update()
         return failed(installer.errorText());
     _log.write("安装完成: " + std::to_string(installer.installedFiles().size()) + " 个文件");
 
+    removeFailureMarker();
     if (!startClient())
         return Failed;
     _log.write("更新完成");
@@ -142,8 +151,32 @@ std::string Updater::unsafeDirectoryProblem() const
 int Updater::failed(const std::string &reason)
 {
     _log.write("更新失败: " + reason);
+    // Before the client starts: it looks for the marker as it starts.
+    writeFailureMarker(reason);
     startClient();
     return Failed;
+}
+
+void Updater::writeFailureMarker(const std::string &reason)
+{
+    nlohmann::ordered_json marker;
+    marker["reason"] = reason;
+    marker["installDir"] = utf8(_arguments.installDir());
+    marker["logPath"] = utf8(_arguments.logPath());
+    std::string error;
+    // Texts from the file system may hold bytes that are not UTF-8: they are replaced.
+    const std::string text = marker.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
+    if (!updater_files::writeFileDurably(_arguments.failureMarkerPath(), text, &error))
+        _log.write("无法写入更新失败标记: " + error);
+}
+
+void Updater::removeFailureMarker()
+{
+    std::error_code error;
+    fs::remove(_arguments.failureMarkerPath(), error);
+    if (error)
+        _log.write("无法删除更新失败标记: " + utf8(_arguments.failureMarkerPath()) + " (" +
+                   UpdaterPlatform::errorText(error) + ")");
 }
 
 bool Updater::startClient()

@@ -25,7 +25,9 @@ struct UpdaterTiming
 // install that an earlier run left unfinished, unpack the package into the extract directory,
 // check that it brings the client executable, install it over the client's directory (restoring
 // the backup on failure) and start the client again, also after a failure, so that the user is
-// never left without a client.
+// never left without a client. A run that fails after taking the lock leaves a marker
+// (update_failed.json beside the log) for the client to show at its next start; a successful one
+// removes an old marker.
 class Updater
 {
 public:
@@ -33,7 +35,7 @@ public:
         Updated = 0,
         Failed = 1, // nothing changed (the backup was restored); the old client was restarted
         BadArguments = 2,
-        ClientStillRunning = 3, // the client did not end in time: nothing touched, nothing started
+        ClientStillRunning = 3,    // the client did not end in time: nothing touched, nothing started
         AnotherUpdaterRunning = 4, // another updater holds the lock: nothing touched, nothing started
     };
 
@@ -51,6 +53,8 @@ private:
     bool waitForClient(std::optional<std::int64_t> clientPid);
     std::string unsafeDirectoryProblem() const;
     int failed(const std::string &reason);
+    void writeFailureMarker(const std::string &reason);
+    void removeFailureMarker();
     bool startClient();
 
     UpdaterArguments _arguments;

@@ -69,3 +69,8 @@ fs::path UpdaterArguments::lockPath() const
 {
     return updateDir() / "updater.lock";
 }
+
+fs::path UpdaterArguments::failureMarkerPath() const
+{
+    return updateDir() / "update_failed.json";
+}

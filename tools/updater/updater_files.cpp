@@ -75,6 +75,11 @@ bool isRealFile(const fs::path &path)
     return fs::is_regular_file(linkStatus(path));
 }
 
+bool isSymbolicLink(const fs::path &path)
+{
+    return fs::is_symlink(linkStatus(path));
+}
+
 std::error_code makeOwnerWritable(const fs::path &path)
 {
     const fs::file_status status = linkStatus(path);

@@ -25,6 +25,7 @@ bool occupied(const std::filesystem::path &path);
 // A directory, not a link to one.
 bool isRealDirectory(const std::filesystem::path &path);
 bool isRealFile(const std::filesystem::path &path);
+bool isSymbolicLink(const std::filesystem::path &path);
 
 // A file without its owner's write permission (the read-only attribute on Windows) cannot be
 // removed or written over everywhere: the updater adds it first.
