@@ -292,6 +292,8 @@ void TestUpdateClient::packageFileNames_data()
     QTest::newRow("no segment") << "https://cdn.example.com/c/" << "update.zip";
     QTest::newRow("stream name") << "https://cdn.example.com/c/a.zip%3Aevil" << "update.zip";
     QTest::newRow("flow's own name") << "https://cdn.example.com/c/updater" << "update.zip";
+    QTest::newRow("the updater's report") << "https://cdn.example.com/c/Update_Failed.json" << "update.zip";
+    QTest::newRow("the updater's journal") << "https://cdn.example.com/c/update_journal.json" << "update.zip";
 }
 
 void TestUpdateClient::packageFileNames()

@@ -94,6 +94,8 @@ private slots:
     void updaterLookup_data();
     void updaterLookup();
     void updaterThatCannotStart();
+    void updaterMustSayThatItRuns_data();
+    void updaterMustSayThatItRuns();
 
 private:
     QWidget *openScreen();
@@ -103,6 +105,8 @@ private:
     QString percentText() const;
     QList<Step> downloadSteps() const;
     void advance(std::chrono::milliseconds step);
+    // What the updater of launch writes first into its log beside the extract directory.
+    static void writeStartLine(const UpdaterLaunch &launch);
 
     std::unique_ptr<QTemporaryDir> _temp;
     std::unique_ptr<ManualClock> _clock;
@@ -112,6 +116,8 @@ private:
     QList<int> _exits;
     QList<UpdaterLaunch> _launches;
     std::optional<QString> _startFailure;
+    // The started updater writes its start line at once.
+    bool _updaterSaysItRuns = true;
     QList<Step> _steps;
     QString _savedPath;
     QString _savedDirectory;
@@ -136,10 +142,13 @@ void TestUpdateDialogs::init()
     _steps.clear();
     UpdaterSystem &system = UpdateClient::system();
     system.exit = [this](int code) { _exits << code; };
+    _updaterSaysItRuns = true;
     system.startDetached = [this](const UpdaterLaunch &launch, QString *error) {
         _launches << launch;
         if (_startFailure)
             *error = *_startFailure;
+        else if (_updaterSaysItRuns)
+            writeStartLine(launch);
         return !_startFailure;
     };
     const QString root = _temp->path();
@@ -222,6 +231,13 @@ QList<Step> TestUpdateDialogs::downloadSteps() const
         if (step.status.startsWith(QStringLiteral("下载中... ")))
             steps << step;
     return steps;
+}
+
+void TestUpdateDialogs::writeStartLine(const UpdaterLaunch &launch)
+{
+    QFile log(QFileInfo(launch.arguments.at(2)).path() + QStringLiteral("/updater.log"));
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+        log.write(QStringLiteral("2026-12-16 08:00:00.000 更新器已启动: 更新包 %1\n").arg(launch.arguments.at(0)).toUtf8());
 }
 
 void TestUpdateDialogs::advance(std::chrono::milliseconds step)
@@ -630,6 +646,78 @@ void TestUpdateDialogs::updaterThatCannotStart()
     QVERIFY(Ui::find<CustomButton>(dialog(), QStringLiteral("关闭")));
     QVERIFY(_log->contains(QStringLiteral("[UPDATER] 启动更新器失败: 无法启动更新器: No such file or directory")));
     advance(10s);
+    QVERIFY(_exits.isEmpty());
+}
+
+// A process that was started may still not run (on Windows a missing library ends it before its
+// first line): the client ends only once the updater has written that it runs, and stays open
+// with the failure otherwise.
+void TestUpdateDialogs::updaterMustSayThatItRuns_data()
+{
+    QTest::addColumn<bool>("earlierRun");     // the log already holds an earlier run's start line
+    QTest::addColumn<int>("writtenAtMs");     // when the updater writes its line; -1: never
+    QTest::addColumn<bool>("handsOver");
+    QTest::newRow("within the two seconds") << false << 1500 << true;
+    QTest::newRow("slow start, four seconds") << true << 4000 << true;
+    QTest::newRow("never") << false << -1 << false;
+    QTest::newRow("only an earlier run's line") << true << -1 << false;
+    QTest::newRow("after the limit") << false << 5100 << false;
+}
+
+void TestUpdateDialogs::updaterMustSayThatItRuns()
+{
+    QFETCH(bool, earlierRun);
+    QFETCH(int, writtenAtMs);
+    QFETCH(bool, handsOver);
+    _updaterSaysItRuns = false;
+    const QString updaterLog = privateDirectory() + QStringLiteral("/updater.log");
+    if (earlierRun) {
+        // The update directory as the client makes it: open to its user alone.
+        QVERIFY(QDir().mkpath(privateDirectory()));
+        QVERIFY(QFile::setPermissions(privateDirectory(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                          QFile::WriteUser | QFile::ExeUser));
+        QFile log(updaterLog);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write(QStringLiteral("2026-12-15 08:00:00.000 更新器已启动: 更新包 old.zip\n").toUtf8());
+    }
+    RawServer server;
+    server.setReply(answer(zipOf("payload")));
+    QVERIFY(openScreen());
+    startDialog(server.baseUrl() + QStringLiteral("/client.zip"));
+    QTRY_COMPARE(_launches.size(), 1);
+
+    // Time since the updater was started, the updater writing its line on the way.
+    int elapsed = 0;
+    const auto runUntil = [&](int until) {
+        for (; elapsed < until; elapsed += 50) {
+            if (elapsed == writtenAtMs)
+                writeStartLine(_launches.first());
+            advance(50ms);
+        }
+    };
+    if (handsOver) {
+        // The log is looked at after two seconds, then every quarter of a second.
+        runUntil(std::max(writtenAtMs, 2000) + 250);
+        QCOMPARE(dialog()->statusText(), QStringLiteral("更新器已启动，正在后台执行更新..."));
+        advance(3s);
+        QCOMPARE(_exits, QList<int>{0});
+        return;
+    }
+    runUntil(4950);
+    QVERIFY(!dialog()->hasEnded());
+    runUntil(5000);
+    runUntil(writtenAtMs + 50);
+    QTRY_VERIFY(dialog()->hasEnded());
+    QCOMPARE(dialog()->statusText(), QStringLiteral("更新失败: 更新器未能启动，客户端将继续运行"));
+    QVERIFY(!Ui::visibleTexts(dialog()).contains(QStringLiteral("更新器已启动，应用将自动重启")));
+    QVERIFY(Ui::find<CustomButton>(dialog(), QStringLiteral("关闭")));
+    QVERIFY(_log->contains(QStringLiteral("[UPDATER] 更新器未能启动: 5000 毫秒内没有在 ") + updaterLog +
+                           QStringLiteral(" 中写下启动记录")));
+    advance(10s);
+    QVERIFY(_exits.isEmpty());
+    QTest::mouseClick(Ui::find<CustomButton>(dialog(), QStringLiteral("关闭")), Qt::LeftButton);
+    QTRY_VERIFY(!dialog());
     QVERIFY(_exits.isEmpty());
 }
 

@@ -108,6 +108,23 @@ private:
 
 } // namespace
 
+namespace {
+
+// Whether this process has read the updater's report, and whether it found one.
+struct FailedUpdateSession
+{
+    bool read = false;
+    bool found = false;
+};
+
+FailedUpdateSession &failedUpdateSession()
+{
+    static FailedUpdateSession session;
+    return session;
+}
+
+} // namespace
+
 UpdaterSystem &UpdateClient::system()
 {
     static UpdaterSystem instance = UpdaterSystem::defaults();
@@ -117,6 +134,7 @@ UpdaterSystem &UpdateClient::system()
 void UpdateClient::resetSystem()
 {
     system() = UpdaterSystem::defaults();
+    failedUpdateSession() = {};
 }
 
 std::unique_ptr<UpdateHttpClient> UpdateClient::_getConfiguredHttpClient()
@@ -342,7 +360,7 @@ UpdaterLaunch UpdateClient::prepareUpdaterLaunch(const QString &package)
     return launch;
 }
 
-void UpdateClient::startUpdater(const UpdaterLaunch &launch)
+UpdaterHandover UpdateClient::startUpdater(const UpdaterLaunch &launch)
 {
     QString commandLine = launch.program;
     for (const QString &argument : std::as_const(launch.arguments))
@@ -350,9 +368,56 @@ void UpdateClient::startUpdater(const UpdaterLaunch &launch)
     AppLogger::info(QStringLiteral("正在启动更新器: ") + launch.program, tag);
     AppLogger::info(QStringLiteral("参数: ") + commandLine, tag);
 
+    UpdaterHandover handover(updateDirectory());
     QString reason;
     if (!system().startDetached(launch, &reason))
         throw failure(QStringLiteral("无法启动更新器: ") + reason);
+    return handover;
+}
+
+QCoro::Task<bool> UpdateClient::waitForUpdaterStart(UpdaterHandover handover, Clock::Duration first,
+                                                    Clock::Duration poll, Clock::Duration limit)
+{
+    const Clock::Duration deadline = Clock::instance()->now() + limit;
+    co_await wait(first);
+    while (!handover.updaterHasStarted()) {
+        if (Clock::instance()->now() >= deadline) {
+            AppLogger::error(QStringLiteral("更新器未能启动"),
+                             QStringLiteral("%1 毫秒内没有在 %2 中写下启动记录")
+                                 .arg(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count())
+                                 .arg(QDir::toNativeSeparators(handover.logPath())),
+                             tag);
+            co_return false;
+        }
+        co_await wait(poll);
+    }
+    co_return true;
+}
+
+std::optional<FailedUpdate> UpdateClient::takeFailedUpdate() noexcept
+{
+    FailedUpdateSession &session = failedUpdateSession();
+    if (session.read)
+        return std::nullopt;
+    session.read = true;
+    try {
+        const QString installDirectory = QFileInfo(system().executablePath()).absolutePath();
+        std::optional<FailedUpdate> failed = UpdaterHandover::takeFailedUpdate(updateDirectory(), installDirectory);
+        session.found = failed.has_value();
+        if (failed)
+            AppLogger::warning(QStringLiteral("上次更新失败，本次运行不再强制更新: ") + failed->reason, tag);
+        return failed;
+    } catch (const std::exception &error) {
+        AppLogger::warning(QStringLiteral("无法读取更新失败记录: ") + errorText(error), tag);
+    } catch (...) {
+        AppLogger::warning(QStringLiteral("无法读取更新失败记录: 未知错误"), tag);
+    }
+    return std::nullopt;
+}
+
+bool UpdateClient::updateFailedThisSession()
+{
+    return failedUpdateSession().found;
 }
 
 std::optional<QString> UpdateClient::_extractUpdaterFromAssets() noexcept
@@ -479,7 +544,9 @@ QString UpdateClient::packageFileName(const QUrl &address)
     }
     // The names the flow itself uses in the update directory.
     static const QStringList reserved{QStringLiteral("updater"), QStringLiteral("update_extract"),
-                                      QStringLiteral("update_backup"), QStringLiteral("updater.log")};
+                                      QStringLiteral("update_backup"), QStringLiteral("updater.log"),
+                                      QStringLiteral("updater.lock"), QStringLiteral("update_journal.json"),
+                                      QStringLiteral("update_failed.json")};
     for (const QString &taken : reserved)
         if (name.compare(taken, Qt::CaseInsensitive) == 0)
             return fallback;

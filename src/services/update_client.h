@@ -1,7 +1,9 @@
 #pragma once
 
+#include "models/failed_update.h"
 #include "models/update_info.h"
 #include "services/update_http_client.h"
+#include "services/updater_handover.h"
 #include "services/updater_system.h"
 #include "utils/clock.h"
 
@@ -52,9 +54,21 @@ public:
     // the update directory and names the running installation. Throws std::runtime_error when the
     // updater cannot be found or the directory cannot be created.
     static UpdaterLaunch prepareUpdaterLaunch(const QString &package);
-    // Starts the updater of launch detached, logging its command line. Throws std::runtime_error
-    // when it could not be started.
-    static void startUpdater(const UpdaterLaunch &launch);
+    // Starts the updater of launch detached, logging its command line; the handover tells when it
+    // has started. Throws std::runtime_error when it could not be started.
+    static UpdaterHandover startUpdater(const UpdaterLaunch &launch);
+    // Completes with true once the updater of handover has written that it has started, looking
+    // after first and then every poll until limit (counted from now) has passed; false when it has
+    // not by then (logged). A process that was started may still fail to run on its own (a missing
+    // library, a refused program): only its own word counts.
+    static QCoro::Task<bool> waitForUpdaterStart(UpdaterHandover handover, Clock::Duration first,
+                                                 Clock::Duration poll, Clock::Duration limit);
+
+    // The report of the updater's last run when it failed, read once per process at the first
+    // call (and removed); nothing at later calls and when there is none.
+    static std::optional<FailedUpdate> takeFailedUpdate() noexcept;
+    // True once takeFailedUpdate has found a report in this process.
+    static bool updateFailedThisSession();
 
     // Completes after delay on the clock in use.
     static QCoro::Task<> wait(Clock::Duration delay);

@@ -124,18 +124,27 @@ QCoro::Task<std::optional<QString>> UpdateProgressDialog::_downloadZipFile()
 QCoro::Task<> UpdateProgressDialog::_runUpdater(QString file)
 {
     QPointer<UpdateProgressDialog> self(this);
+    std::optional<UpdaterHandover> handover;
     try {
         setStatus(tr("正在启动更新器..."), 0.8);
         const UpdaterLaunch launch = UpdateClient::prepareUpdaterLaunch(file);
         setStatus(tr("正在执行更新..."), 0.9);
-        UpdateClient::startUpdater(launch);
+        handover = UpdateClient::startUpdater(launch);
     } catch (const std::exception &error) {
         AppLogger::error(QStringLiteral("启动更新器失败"), QString::fromUtf8(error.what()), kTag);
         throw;
     }
 
+    // The client ends only once the updater has said that it runs: a process can start and still
+    // fail to run (a missing library), and a client that ended then would leave no update at all.
+    const bool running = co_await UpdateClient::waitForUpdaterStart(*handover, Theme::updaterStartedDelay,
+                                                                     Theme::updaterStartPoll, Theme::updaterStartLimit);
+    if (!running) {
+        if (self)
+            _showError(tr("更新失败: 更新器未能启动，客户端将继续运行"));
+        co_return;
+    }
     // From here on the client ends, whatever becomes of the dialog.
-    co_await UpdateClient::wait(Theme::updaterStartedDelay);
     AppLogger::success(QStringLiteral("更新器已启动，更新将在后台继续进行"), kTag);
     if (self) {
         _updaterStarted = true;
