@@ -501,9 +501,13 @@ QString UpdateClient::updateDirectory()
 {
     const QString temporary = system().temporaryDirectory();
 #ifdef Q_OS_WIN
-    if (!QDir().mkpath(temporary))
-        throw failure(QStringLiteral("无法创建临时目录 ") + QDir::toNativeSeparators(temporary));
-    return QDir::toNativeSeparators(QDir(temporary).absolutePath());
+    // The temporary directory is the user's own, but other programs keep their files there too: the
+    // flow's files (the package, the updater, its extract and backup directories, which it empties,
+    // and its log) go into a directory of their own.
+    const QString path = QDir(temporary).absoluteFilePath(QStringLiteral("velmora-update"));
+    if (!QDir().mkpath(path))
+        throw failure(QStringLiteral("无法创建更新目录 ") + QDir::toNativeSeparators(path));
+    return QDir::toNativeSeparators(path);
 #else
     // The temporary directory is shared with the other users: the flow's files go into a directory
     // that only this user can enter, and one that somebody else prepared is never used.

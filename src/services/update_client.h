@@ -93,10 +93,11 @@ private:
     // Writes the updater from the resources into the update directory; its path, or nothing.
     static std::optional<QString> _extractUpdaterFromAssets() noexcept;
 
-    // The directory the flow keeps its files in: on Windows the user's temporary directory; on
-    // other systems, whose temporary directory other users share, a directory of its own in it
-    // ("velmora-update-<user id>", mode 0700), refused when it is a symbolic link, belongs to
-    // another user or is open to others. Creates it; throws std::runtime_error when refused.
+    // The directory the flow keeps its files in: on Windows "velmora-update" in the user's
+    // temporary directory; on other systems, whose temporary directory other users share, a
+    // directory of its own in it ("velmora-update-<user id>", mode 0700), refused when it is a
+    // symbolic link, belongs to another user or is open to others. Creates it; throws
+    // std::runtime_error when refused.
     static QString updateDirectory();
     // The file name the package is saved under: the last segment of its address when that is a
     // plain file name once decoded, otherwise "update.zip".
