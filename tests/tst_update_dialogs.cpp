@@ -5,6 +5,7 @@
 #include "services/update_client.h"
 #include "support/log_capture.h"
 #include "support/raw_server.h"
+#include "support/signing_keys.h"
 #include "support/ui.h"
 #include "support/update_flow_ending.h"
 #include "support/zip_fixtures.h"
@@ -90,6 +91,8 @@ private slots:
     void downloadOfThreeMegabytes();
     void downloadFailures_data();
     void downloadFailures();
+    void signedPackages_data();
+    void signedPackages();
     void unsafeFileNameLandsAsUpdateZip();
     void updaterLookup_data();
     void updaterLookup();
@@ -99,7 +102,7 @@ private slots:
 
 private:
     QWidget *openScreen();
-    UpdateProgressDialog *startDialog(const QString &download, std::optional<QString> sha256 = std::nullopt);
+    UpdateProgressDialog *startDialog(const QString &download, PackageChecks checks = {});
     UpdateProgressDialog *dialog() const;
     QString privateDirectory() const;
     QString percentText() const;
@@ -155,6 +158,8 @@ void TestUpdateDialogs::init()
     system.executablePath = [root]() -> QString { return root + QStringLiteral("/app/velmora-client"); };
     system.temporaryDirectory = [root]() -> QString { return root + QStringLiteral("/tmp"); };
     system.updaterAsset = asset;
+    // As a build without an update public key, whatever this build carries; cases set one.
+    system.updatePublicKey.clear();
 
     // Nothing is looked up outside the test's own directories.
     _savedPath = qEnvironmentVariable("PATH");
@@ -194,9 +199,9 @@ QWidget *TestUpdateDialogs::openScreen()
 }
 
 // Opens the dialog the way performUpdate does, recording every state it passes through.
-UpdateProgressDialog *TestUpdateDialogs::startDialog(const QString &download, std::optional<QString> sha256)
+UpdateProgressDialog *TestUpdateDialogs::startDialog(const QString &download, PackageChecks checks)
 {
-    auto *dialog = new UpdateProgressDialog(_screen, download, std::move(sha256));
+    auto *dialog = new UpdateProgressDialog(_screen, download, std::move(checks));
     _steps << Step{dialog->statusText(), dialog->progress()};
     connect(dialog, &UpdateProgressDialog::statusChanged, this,
             [this](const QString &status, double progress) { _steps << Step{status, progress}; });
@@ -335,7 +340,7 @@ void TestUpdateDialogs::statesFromDownloadToExit()
     QVERIFY(info && info->hasUpdate && info->sha256);
 
     QVERIFY(openScreen());
-    startDialog(info->download, info->sha256);
+    startDialog(info->download, info->packageChecks());
     QCOMPARE(_steps.first().status, QStringLiteral("准备下载..."));
     QCOMPARE(_steps.first().progress, 0.0);
     QTRY_VERIFY(!_launches.isEmpty());
@@ -553,6 +558,72 @@ void TestUpdateDialogs::downloadFailures()
     advance(10s);
     QVERIFY(_exits.isEmpty());
     QVERIFY(!_window->findChild<OverlayDialog *>());
+}
+
+void TestUpdateDialogs::signedPackages_data()
+{
+    QTest::addColumn<int>("signing");     // what the sandbox announces, a sandbox::PackageSigning
+    QTest::addColumn<bool>("keyInBuild"); // the build carries the development public key
+    QTest::addColumn<QString>("logged");  // the detail of "下载ZIP文件失败" starts so; empty: installs
+    const auto row = [](const char *name, sandbox::PackageSigning signing, bool keyInBuild, const char *logged) {
+        QTest::newRow(name) << int(signing) << keyInBuild << QString::fromUtf8(logged);
+    };
+    const char *invalid = "更新包签名无效: 签名与更新包内容不符";
+    row("signed", sandbox::PackageSigning::Valid, true, "");
+    row("another key's signature", sandbox::PackageSigning::OtherKey, true, invalid);
+    row("signature of other bytes", sandbox::PackageSigning::OtherBytes, true, invalid);
+    row("no signature", sandbox::PackageSigning::None, true, "更新包缺少签名: ");
+    // A build without a key installs as it always has, whatever the signature.
+    row("no key, no signature", sandbox::PackageSigning::None, false, "");
+    row("no key, another key's signature", sandbox::PackageSigning::OtherKey, false, "");
+}
+
+void TestUpdateDialogs::signedPackages()
+{
+    QFETCH(int, signing);
+    QFETCH(bool, keyInBuild);
+    QFETCH(QString, logged);
+    const QByteArray package = zipOf(randomBytes(64 * 1024));
+    sandbox::ServerOptions options;
+    options.seed.latestVersion = "1.0.4";
+    options.seed.updatePackage = sandbox::UpdatePackage::fromArchive(package.toStdString());
+    options.packageSigning = sandbox::PackageSigning(signing);
+    sandbox::SandboxServer server(options);
+    QVERIFY(server.start());
+    AppConfig::setApiBaseUrl(QString::fromStdString(server.baseUrl()));
+    if (keyInBuild)
+        UpdateClient::system().updatePublicKey = SigningKeys::developmentPublicKey();
+    const std::optional<UpdateInfo> info = QCoro::waitFor(UpdateClient::checkForUpdate());
+    QVERIFY(info && info->hasUpdate);
+
+    QVERIFY(openScreen());
+    auto out = std::make_shared<std::optional<bool>>();
+    capture(UpdateFlow::performUpdate(_screen, *info), out);
+    QTRY_VERIFY(!_launches.isEmpty() || (dialog() && dialog()->hasEnded()));
+    const QStringList failures = _log->startingWith(QStringLiteral("[UPDATER] 下载ZIP文件失败: "));
+    if (logged.isEmpty()) {
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+        QCOMPARE(_launches.size(), 1);
+        QCOMPARE(_launches.first().arguments.first(), privateDirectory() + QStringLiteral("/velmora-client-1.0.4.zip"));
+        return;
+    }
+
+    // Refused after the download, before anything is started: "下载失败" with "关闭".
+    QCOMPARE(dialog()->statusText(), QStringLiteral("下载失败"));
+    QVERIFY(Ui::visibleTexts(dialog()).contains(QStringLiteral("下载失败")));
+    QCOMPARE(percentText(), QStringLiteral("80.0%"));
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().startsWith(QStringLiteral("[UPDATER] 下载ZIP文件失败: ") + logged),
+             qPrintable(failures.first()));
+    QVERIFY(_log->startingWith(QStringLiteral("[UPDATER] 正在启动更新器")).isEmpty());
+    CustomButton *close = Ui::find<CustomButton>(dialog(), QStringLiteral("关闭"));
+    QVERIFY(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTRY_VERIFY(out->has_value());
+    QCOMPARE(**out, false);
+    advance(10s);
+    QVERIFY(_launches.isEmpty());
+    QVERIFY(_exits.isEmpty());
 }
 
 void TestUpdateDialogs::unsafeFileNameLandsAsUpdateZip()

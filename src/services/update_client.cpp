@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "models/json_reader.h"
 #include "services/api_service.h"
+#include "services/package_signature.h"
 #include "services/reply_errors.h"
 #include "services/request_timeouts.h"
 #include "utils/app_config.h"
@@ -228,7 +229,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateClient::checkForUpdate() noexcept
 // ---- The package ----
 
 QCoro::Task<std::optional<QString>> UpdateClient::downloadPackage(QObject *context, QString address,
-                                                                   std::optional<QString> sha256,
+                                                                   PackageChecks checks,
                                                                    std::function<void(qint64, qint64)> progress)
 {
     QPointer<QObject> owner(context);
@@ -294,7 +295,7 @@ QCoro::Task<std::optional<QString>> UpdateClient::downloadPackage(QObject *conte
         client.reset();
         if (!QFileInfo::exists(path))
             co_return std::nullopt;
-        verifyPackage(path, sha256);
+        verifyPackage(path, checks);
         AppLogger::success(QStringLiteral("ZIP文件下载完成: ") + path, tag);
         co_return path;
     } catch (const std::exception &error) {
@@ -305,9 +306,9 @@ QCoro::Task<std::optional<QString>> UpdateClient::downloadPackage(QObject *conte
     co_return std::nullopt;
 }
 
-void UpdateClient::verifyPackage(const QString &path, const std::optional<QString> &sha256)
+void UpdateClient::verifyPackage(const QString &path, const PackageChecks &checks)
 {
-    if (sha256) {
+    if (const std::optional<QString> &sha256 = checks.sha256) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw failure(QStringLiteral("无法读取更新包: ") + file.errorString());
@@ -319,6 +320,10 @@ void UpdateClient::verifyPackage(const QString &path, const std::optional<QStrin
             throw failure(QStringLiteral("更新包SHA-256校验失败: 应为 ") + *sha256 + QStringLiteral("，实际为 ") +
                           actual);
     }
+    // A build that carries an update public key installs only what the platform's key has signed.
+    const QString &publicKey = system().updatePublicKey;
+    if (!publicKey.isEmpty())
+        PackageSignature::verifyFile(path, checks.signature, publicKey);
     QuaZip archive(path);
     if (!archive.open(QuaZip::mdUnzip))
         throw failure(QStringLiteral("更新包不是有效的ZIP文件"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/failed_update.h"
+#include "models/package_checks.h"
 #include "models/update_info.h"
 #include "services/update_http_client.h"
 #include "services/updater_handover.h"
@@ -42,13 +43,12 @@ public:
     static QCoro::Task<std::optional<UpdateInfo>> checkForUpdate() noexcept;
 
     // Downloads the package at address into the update directory, writing each piece as it
-    // arrives, then checks it against sha256 (when given) and as a ZIP archive. progress is called
+    // arrives, then checks it against checks (see verifyPackage). progress is called
     // with the bytes received so far and the declared length (0 when none was declared) after each
     // piece and once more at the end. The download belongs to context: it stops when context is
     // destroyed, and then completes with nothing, logging nothing. The package's path, or nothing
     // when the download failed (the reason is logged).
-    static QCoro::Task<std::optional<QString>> downloadPackage(QObject *context, QString address,
-                                                               std::optional<QString> sha256,
+    static QCoro::Task<std::optional<QString>> downloadPackage(QObject *context, QString address, PackageChecks checks,
                                                                std::function<void(qint64, qint64)> progress);
     // The updater's command line for package: finds the updater, creates the extract directory in
     // the update directory and names the running installation. Throws std::runtime_error when the
@@ -104,7 +104,8 @@ private:
     static QString packageFileName(const QUrl &address);
     // True when the address may be downloaded from: https, or http on a loopback host.
     static bool isAllowedDownloadUrl(const QUrl &address);
-    // Throws std::runtime_error unless the file at path has the SHA-256 expected (when given) and
-    // is a readable ZIP archive.
-    static void verifyPackage(const QString &path, const std::optional<QString> &sha256);
+    // Throws std::runtime_error unless the file at path has the SHA-256 of checks (when given),
+    // carries a valid signature in checks when the update public key of system() is set (ignored
+    // otherwise), and is a readable ZIP archive; checked in that order.
+    static void verifyPackage(const QString &path, const PackageChecks &checks);
 };

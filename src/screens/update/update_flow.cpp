@@ -100,6 +100,6 @@ QCoro::Task<bool> UpdateFlow::performUpdate(QWidget *screen, UpdateInfo info)
 {
     if (!info.hasUpdate || info.download.isEmpty())
         co_return false;
-    const bool result = co_await UpdateProgressDialog::run(screen, info.download, info.sha256);
+    const bool result = co_await UpdateProgressDialog::run(screen, info.download, info.packageChecks());
     co_return result;
 }

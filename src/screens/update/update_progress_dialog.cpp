@@ -32,10 +32,10 @@ QString megabytes(qint64 bytes)
 
 } // namespace
 
-UpdateProgressDialog::UpdateProgressDialog(QWidget *host, QString download, std::optional<QString> sha256)
+UpdateProgressDialog::UpdateProgressDialog(QWidget *host, QString download, PackageChecks checks)
     : OverlayDialog(host, Options{.closeOnEscape = false, .closeOnOutsideClick = false})
     , _download(std::move(download))
-    , _sha256(std::move(sha256))
+    , _checks(std::move(checks))
     , _statusText(tr("准备下载..."))
 {
     const DialogStyle &style = Theme::updateDialog;
@@ -81,9 +81,9 @@ UpdateProgressDialog::UpdateProgressDialog(QWidget *host, QString download, std:
     refresh();
 }
 
-QCoro::Task<bool> UpdateProgressDialog::run(QWidget *host, QString download, std::optional<QString> sha256)
+QCoro::Task<bool> UpdateProgressDialog::run(QWidget *host, QString download, PackageChecks checks)
 {
-    auto *dialog = new UpdateProgressDialog(host, std::move(download), std::move(sha256));
+    auto *dialog = new UpdateProgressDialog(host, std::move(download), std::move(checks));
     dialog->open();
     dialog->_startUpdate();
     const int result = co_await dialog->result();
@@ -116,7 +116,7 @@ QCoro::Task<> UpdateProgressDialog::_startUpdate()
 QCoro::Task<std::optional<QString>> UpdateProgressDialog::_downloadZipFile()
 {
     setStatus(tr("正在下载更新包..."), 0.0);
-    return UpdateClient::downloadPackage(this, _download, _sha256, [this](qint64 received, qint64 total) {
+    return UpdateClient::downloadPackage(this, _download, _checks, [this](qint64 received, qint64 total) {
         showDownloadProgress(received, total);
     });
 }
