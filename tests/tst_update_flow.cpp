@@ -17,6 +17,7 @@
 #include "widgets/common/message_strip.h"
 #include "widgets/common/navigator.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -395,7 +396,11 @@ void TestUpdateFlow::failedUpdateIsShownInsteadOfForcedAgain()
                            installDirectory() + QStringLiteral(" (Permission denied)")));
     Ui::grabIfAsked(_window.get(), QStringLiteral("update_failed"));
 
-    QTest::mouseClick(failed->closeButton(), Qt::LeftButton);
+    // Closed the way assistive technology presses its button.
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(failed->closeButton());
+    QVERIFY(button && button->actionInterface());
+    QCOMPARE(button->text(QAccessible::Name), QStringLiteral("知道了"));
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_VERIFY(*ended);
     QTRY_VERIFY(!_window->findChild<UpdateFailedDialog *>());
     QVERIFY(_exits.isEmpty());
