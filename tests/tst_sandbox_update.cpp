@@ -1,16 +1,25 @@
 #include "sandbox_server.h"
+#include "services/package_signature.h"
+#include "support/signing_keys.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 
+#include <cstdio>
 #include <memory>
+#include <stdexcept>
 
-// The sandbox with an update package: it announces the package with its checksum, serves it with
-// its length, and once it has gone out whole it answers as for a client that has installed it.
+// The sandbox with an update package: it announces the package with its checksum and signature,
+// serves it with its length, and once it has gone out whole it answers as for a client that has
+// installed it.
 
 namespace {
 
@@ -34,14 +43,51 @@ std::string sha256Of(const std::string &bytes)
         .toStdString();
 }
 
+// Nothing when signature is publicKey's signature of bytes, else why not.
+std::optional<QString> signatureProblem(const std::string &bytes, const std::optional<QString> &signature,
+                                        const QString &publicKey)
+{
+    try {
+        PackageSignature::verify(QByteArrayView(bytes.data(), qsizetype(bytes.size())), signature, publicKey);
+        return std::nullopt;
+    } catch (const std::runtime_error &error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+std::optional<QString> signatureIn(const Json &data)
+{
+    if (!data.contains("signature"))
+        return std::nullopt;
+    return QString::fromStdString(data["signature"].get<std::string>());
+}
+
+// A fresh Ed25519 key written as PEM to path, as "openssl genpkey -algorithm ed25519" does; the
+// base64 of its public key, or "" when it could not be written.
+QString writeSigningKey(const QString &path)
+{
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"),
+                                                            EVP_PKEY_free);
+    unsigned char raw[32];
+    size_t length = sizeof raw;
+    if (!key || EVP_PKEY_get_raw_public_key(key.get(), raw, &length) != 1)
+        return {};
+    FILE *file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        return {};
+    const bool written = PEM_write_PrivateKey(file, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+    std::fclose(file);
+    return written ? QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(raw), qsizetype(length)).toBase64())
+                   : QString();
+}
+
 // A sandbox announcing 1.0.4 with a package of the given bytes, and a client that keeps its
 // connection (so that each request is answered after the previous one is done).
 class UpdatingSandbox
 {
 public:
-    explicit UpdatingSandbox(const std::string &archive)
+    explicit UpdatingSandbox(const std::string &archive, sandbox::ServerOptions options = {})
     {
-        sandbox::ServerOptions options;
         options.seed.latestVersion = "1.0.4";
         options.seed.updatePackage = sandbox::UpdatePackage::fromArchive(archive);
         server = std::make_unique<sandbox::SandboxServer>(options);
@@ -74,6 +120,8 @@ class TestSandboxUpdate : public QObject
 
 private slots:
     void announcesThePackageWithItsChecksum();
+    void signaturesAnnounced_data();
+    void signaturesAnnounced();
     void servedPackageCountsAsInstalled();
     void brokenOffDownloadDoesNotCount();
     void resetOffersThePackageAgain();
@@ -92,6 +140,11 @@ void TestSandboxUpdate::announcesThePackageWithItsChecksum()
     const std::string sha256 = data["sha256"].get<std::string>();
     QCOMPARE(sha256, sha256Of(archive));
     QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{64}$")).match(QString::fromStdString(sha256)).hasMatch());
+    // Signed with the development key: it verifies against the .pub that --update-demo builds carry.
+    QVERIFY(data["signature"].is_string());
+    const std::optional<QString> problem =
+        signatureProblem(archive, signatureIn(data), SigningKeys::developmentPublicKey());
+    QVERIFY2(!problem, qPrintable(problem.value_or(QString())));
 
     const httplib::Result package = sandbox.client->Get(sandbox.packagePath());
     QVERIFY(package);
@@ -106,6 +159,57 @@ void TestSandboxUpdate::announcesThePackageWithItsChecksum()
     QCOMPARE(other->body.substr(0, 4), std::string("PK\x05\x06", 4));
 }
 
+void TestSandboxUpdate::signaturesAnnounced_data()
+{
+    QTest::addColumn<int>("signing");     // a sandbox::PackageSigning
+    QTest::addColumn<QString>("key");     // "development", "own" (a key file of the test's) or "missing"
+    QTest::addColumn<QString>("verdict"); // against the key's public key: "verifies", "fails" or "none"
+    const auto row = [](const char *name, sandbox::PackageSigning signing, const char *key, const char *verdict) {
+        QTest::newRow(name) << int(signing) << QString::fromLatin1(key) << QString::fromLatin1(verdict);
+    };
+    row("valid", sandbox::PackageSigning::Valid, "development", "verifies");
+    row("another key", sandbox::PackageSigning::OtherKey, "development", "fails");
+    row("other bytes", sandbox::PackageSigning::OtherBytes, "development", "fails");
+    row("none", sandbox::PackageSigning::None, "development", "none");
+    // --signing-key
+    row("a key file of its own", sandbox::PackageSigning::Valid, "own", "verifies");
+    row("a key file that is not there", sandbox::PackageSigning::Valid, "missing", "none");
+}
+
+void TestSandboxUpdate::signaturesAnnounced()
+{
+    QFETCH(int, signing);
+    QFETCH(QString, key);
+    QFETCH(QString, verdict);
+    QTemporaryDir dir;
+    sandbox::ServerOptions options;
+    options.packageSigning = sandbox::PackageSigning(signing);
+    QString publicKey = SigningKeys::developmentPublicKey();
+    if (key == QLatin1String("own")) {
+        options.signingKeyPath = dir.filePath(QStringLiteral("key.pem")).toStdString();
+        publicKey = writeSigningKey(QString::fromStdString(options.signingKeyPath));
+        QVERIFY(!publicKey.isEmpty());
+    } else if (key == QLatin1String("missing")) {
+        options.signingKeyPath = dir.filePath(QStringLiteral("no-such-key.pem")).toStdString();
+    }
+    const std::string archive = randomBytes(4096);
+    UpdatingSandbox sandbox(archive, options);
+    QVERIFY(sandbox.client);
+
+    const Json data = sandbox.check();
+    QCOMPARE(data["code"].dump(), std::string("2"));
+    QCOMPARE(data["sha256"].get<std::string>(), sha256Of(archive));
+    const std::optional<QString> signature = signatureIn(data);
+    QCOMPARE(signature.has_value(), verdict != QLatin1String("none"));
+    if (!signature)
+        return;
+    const std::optional<QString> problem = signatureProblem(archive, signature, publicKey);
+    QVERIFY2(problem.has_value() == (verdict == QLatin1String("fails")), qPrintable(problem.value_or(QString())));
+    // A key of its own is not the development key.
+    if (key == QLatin1String("own"))
+        QVERIFY(signatureProblem(archive, signature, SigningKeys::developmentPublicKey()));
+}
+
 void TestSandboxUpdate::servedPackageCountsAsInstalled()
 {
     UpdatingSandbox sandbox(randomBytes(300 * 1024));
@@ -114,6 +218,7 @@ void TestSandboxUpdate::servedPackageCountsAsInstalled()
     const Json current = sandbox.check("/api/v1/client/version?client=1&version=1.0.4");
     QCOMPARE(current["code"].dump(), std::string("1"));
     QVERIFY(!current.contains("sha256"));
+    QVERIFY(!current.contains("signature"));
     QCOMPARE(sandbox.check()["code"].dump(), std::string("2"));
 
     QVERIFY(sandbox.client->Get(sandbox.packagePath()));
@@ -122,6 +227,7 @@ void TestSandboxUpdate::servedPackageCountsAsInstalled()
     QCOMPARE(after["code"].dump(), std::string("1"));
     QCOMPARE(after["download"].get<std::string>(), std::string());
     QVERIFY(!after.contains("sha256"));
+    QVERIFY(!after.contains("signature"));
 }
 
 void TestSandboxUpdate::brokenOffDownloadDoesNotCount()
@@ -156,6 +262,7 @@ void TestSandboxUpdate::resetOffersThePackageAgain()
     const Json data = sandbox.check();
     QCOMPARE(data["code"].dump(), std::string("2"));
     QCOMPARE(data["sha256"].get<std::string>(), sha256Of(archive));
+    QVERIFY(!signatureProblem(archive, signatureIn(data), SigningKeys::developmentPublicKey()));
 }
 
 QTEST_GUILESS_MAIN(TestSandboxUpdate)

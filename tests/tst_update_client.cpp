@@ -2,6 +2,7 @@
 #include "support/log_capture.h"
 #include "support/raw_server.h"
 #include "support/sandbox_fixture.h"
+#include "support/signing_keys.h"
 #include "support/zip_fixtures.h"
 #include "tls_certificate.h"
 #include "utils/app_config.h"
@@ -65,6 +66,7 @@ private slots:
     void builtInUpdaterIsWrittenOut();
     void packageChecks_data();
     void packageChecks();
+    void sandboxPackageVerifiesWithTheDevelopmentKey();
 
 private:
     void announce(const std::string &data);
@@ -96,6 +98,8 @@ void TestUpdateClient::init()
     system.startDetached = [](const UpdaterLaunch &, QString *) { return false; };
     const QString root = _temp->path();
     system.temporaryDirectory = [root]() -> QString { return root + QStringLiteral("/tmp"); };
+    // As a build without an update public key, whatever this build carries; cases set one.
+    system.updatePublicKey.clear();
     _log = std::make_unique<LogCapture>();
 }
 
@@ -167,6 +171,8 @@ void TestUpdateClient::versionAnswers_data()
                                         << "" << exception;
     QTest::newRow("sha256 as number") << 200 << R"({"code":200,"data":{"code":2,"sha256":1}})" << none << "" << ""
                                       << exception;
+    QTest::newRow("signature as object") << 200 << R"({"code":200,"data":{"code":2,"signature":{}}})" << none << ""
+                                         << "" << exception;
     QTest::newRow("data missing") << 200 << R"({"code":200})" << none << "" << "" << exception;
     QTest::newRow("not json") << 200 << "<html>maintenance</html>" << none << "" << "" << exception;
     QTest::newRow("array") << 200 << "[]" << none << "" << "" << exception;
@@ -201,11 +207,12 @@ void TestUpdateClient::versionAnswers()
 void TestUpdateClient::checkAsksWithClientAndVersionOnly()
 {
     announce(R"({"code":2,"version":"1.0.4","download":"https://cdn.example.com/p.zip","sha256":")" +
-             std::string(64, 'a') + R"("})");
+             std::string(64, 'a') + R"(","signature":"c2lnbmVk"})");
     UserManager::currentToken = QStringLiteral("SECRET-TOKEN");
     const std::optional<UpdateInfo> info = QCoro::waitFor(UpdateClient::checkForUpdate());
     QVERIFY(info && info->hasUpdate);
     QCOMPARE(info->sha256.value_or(QString()), QString(64, QLatin1Char('a')));
+    QCOMPARE(info->signature.value_or(QString()), QStringLiteral("c2lnbmVk"));
 
     const auto requests = _sandbox->server().requestsTo("GET", kVersionPath);
     QCOMPARE(requests.size(), size_t(1));
@@ -292,6 +299,8 @@ void TestUpdateClient::packageFileNames_data()
     QTest::newRow("no segment") << "https://cdn.example.com/c/" << "update.zip";
     QTest::newRow("stream name") << "https://cdn.example.com/c/a.zip%3Aevil" << "update.zip";
     QTest::newRow("flow's own name") << "https://cdn.example.com/c/updater" << "update.zip";
+    QTest::newRow("the updater's report") << "https://cdn.example.com/c/Update_Failed.json" << "update.zip";
+    QTest::newRow("the updater's journal") << "https://cdn.example.com/c/update_journal.json" << "update.zip";
 }
 
 void TestUpdateClient::packageFileNames()
@@ -383,39 +392,115 @@ void TestUpdateClient::builtInUpdaterIsWrittenOut()
 void TestUpdateClient::packageChecks_data()
 {
     QTest::addColumn<QByteArray>("package");
-    QTest::addColumn<QString>("sha256"); // empty: none announced
-    QTest::addColumn<QString>("refusal"); // the start of the reason; empty: accepted
+    QTest::addColumn<QString>("sha256");    // empty: none announced
+    QTest::addColumn<QString>("signature"); // empty: none announced
+    QTest::addColumn<QString>("publicKey"); // the build's update public key; empty: none
+    QTest::addColumn<QString>("refusal");   // the start of the reason; empty: accepted
     const QByteArray zip = zipOf("payload");
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(zip, QCryptographicHash::Sha256).toHex());
-    QTest::newRow("one entry") << zip << "" << "";
+    const sandbox::PackageSigner signer = SigningKeys::developmentSigner();
+    const QString key = SigningKeys::developmentPublicKey();
+    const auto signatureOf = [](const sandbox::PackageSigner &by, const QByteArray &bytes) {
+        return QString::fromStdString(by.sign(bytes.toStdString()));
+    };
+    const QString signature = signatureOf(signer, zip);
+    const QString noZip = QStringLiteral("更新包不是有效的ZIP文件");
+    const QString mismatch = QStringLiteral("更新包签名无效: 签名与更新包内容不符");
+    const QString notBase64 = QStringLiteral("更新包签名无效: 签名不是64字节的Base64文本");
+    const QString unsigned_ = QStringLiteral("更新包缺少签名: ");
+
+    // A build without a key: the digest and the archive.
+    QTest::newRow("one entry") << zip << "" << "" << "" << "";
     // Nothing to install, and nothing the updater's unpacker opens either.
-    QTest::newRow("empty archive") << QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0') << ""
-                                   << "更新包不是有效的ZIP文件";
-    QTest::newRow("checksum matches") << zip << digest.toUpper() << "";
-    QTest::newRow("checksum differs") << zip << QString(64, QLatin1Char('f')) << "更新包SHA-256校验失败: ";
-    QTest::newRow("random bytes") << randomBytes(2048) << "" << "更新包不是有效的ZIP文件";
-    QTest::newRow("cut archive") << zip.left(zip.size() - 30) << "" << "更新包不是有效的ZIP文件";
-    QTest::newRow("empty file") << QByteArray() << "" << "更新包不是有效的ZIP文件";
+    QTest::newRow("empty archive") << QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0') << "" << "" << ""
+                                   << noZip;
+    QTest::newRow("checksum matches") << zip << digest.toUpper() << "" << "" << "";
+    QTest::newRow("checksum differs") << zip << QString(64, QLatin1Char('f')) << "" << ""
+                                      << "更新包SHA-256校验失败: ";
+    QTest::newRow("random bytes") << randomBytes(2048) << "" << "" << "" << noZip;
+    QTest::newRow("cut archive") << zip.left(zip.size() - 30) << "" << "" << "" << noZip;
+    QTest::newRow("empty file") << QByteArray() << "" << "" << "" << noZip;
+    QTest::newRow("signature ignored without a key") << zip << "" << "not a signature" << "" << "";
+
+    // A build with a key: the package must carry its signature.
+    QTest::newRow("signed") << zip << digest << signature << key << "";
+    QTest::newRow("signed, blanks around") << zip << "" << QStringLiteral(" %1\n").arg(signature) << key << "";
+    QTest::newRow("another key's signature")
+        << zip << "" << signatureOf(sandbox::PackageSigner::generated(), zip) << key << mismatch;
+    QTest::newRow("signature of other bytes") << zip << "" << signatureOf(signer, zipOf("other payload")) << key
+                                              << mismatch;
+    QTest::newRow("signature of the package cut short")
+        << zip.left(zip.size() - 1) << "" << signature << key << mismatch;
+    QTest::newRow("no signature") << zip << digest << "" << key << unsigned_;
+    QTest::newRow("blank signature") << zip << "" << " " << key << unsigned_;
+    QTest::newRow("signature not base64") << zip << "" << QStringLiteral("签名") << key << notBase64;
+    QTest::newRow("signature of 63 bytes")
+        << zip << "" << QString::fromLatin1(QByteArray(63, 'x').toBase64()) << key << notBase64;
+    QTest::newRow("signature without its padding") << zip << "" << signature.chopped(2) << key << notBase64;
+    // The checks' order: the digest first, the archive last.
+    QTest::newRow("checksum before signature") << zip << QString(64, QLatin1Char('f')) << "" << key
+                                                << "更新包SHA-256校验失败: ";
+    QTest::newRow("signed bytes that are no archive")
+        << randomBytes(2048) << "" << signatureOf(signer, randomBytes(2048)) << key << noZip;
+    QTest::newRow("signed empty file") << QByteArray() << "" << signatureOf(signer, QByteArray()) << key << noZip;
+    QTest::newRow("unsigned bytes that are no archive") << randomBytes(2048) << "" << "" << key << unsigned_;
+    // A key that is none refuses every package.
+    QTest::newRow("build key not base64") << zip << "" << signature << "not a key" << "无法校验更新包签名: ";
+    QTest::newRow("build key of 31 bytes") << zip << "" << signature
+                                           << QString::fromLatin1(QByteArray(31, 'k').toBase64())
+                                           << "无法校验更新包签名: ";
 }
 
 void TestUpdateClient::packageChecks()
 {
     QFETCH(QByteArray, package);
     QFETCH(QString, sha256);
+    QFETCH(QString, signature);
+    QFETCH(QString, publicKey);
     QFETCH(QString, refusal);
     const QString path = _temp->filePath(QStringLiteral("package.zip"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(package);
     file.close();
-    const std::optional<QString> expected = sha256.isEmpty() ? std::nullopt : std::optional<QString>(sha256);
+    UpdateClient::system().updatePublicKey = publicKey;
+    PackageChecks checks;
+    if (!sha256.isEmpty())
+        checks.sha256 = sha256;
+    if (!signature.isEmpty())
+        checks.signature = signature;
     try {
-        UpdateClient::verifyPackage(path, expected);
+        UpdateClient::verifyPackage(path, checks);
         QVERIFY2(refusal.isEmpty(), "a bad package was accepted");
     } catch (const std::runtime_error &error) {
         QVERIFY2(!refusal.isEmpty(), error.what());
         QVERIFY2(QString::fromUtf8(error.what()).startsWith(refusal), error.what());
     }
+}
+
+// A build that carries the development key installs what the sandbox serves: the signature in the
+// version answer verifies against the .pub beside the sandbox's sources.
+void TestUpdateClient::sandboxPackageVerifiesWithTheDevelopmentKey()
+{
+    const QByteArray package = zipOf(randomBytes(64 * 1024));
+    sandbox::ServerOptions options;
+    options.seed.latestVersion = "1.0.4";
+    options.seed.updatePackage = sandbox::UpdatePackage::fromArchive(package.toStdString());
+    sandbox::SandboxServer server(options);
+    QVERIFY(server.start());
+    AppConfig::setApiBaseUrl(QString::fromStdString(server.baseUrl()));
+    UpdateClient::system().updatePublicKey = SigningKeys::developmentPublicKey();
+
+    const std::optional<UpdateInfo> info = QCoro::waitFor(UpdateClient::checkForUpdate());
+    QVERIFY(info && info->hasUpdate && info->signature);
+    QObject context;
+    const std::optional<QString> path =
+        QCoro::waitFor(UpdateClient::downloadPackage(&context, info->download, info->packageChecks(), {}));
+    QVERIFY2(path, qPrintable(_log->lines().join(QLatin1Char('\n'))));
+    QVERIFY(_log->contains(QStringLiteral("[UPDATER] ✅ ZIP文件下载完成: ") + *path));
+    QFile saved(*path);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll(), package);
 }
 
 QTEST_GUILESS_MAIN(TestUpdateClient)

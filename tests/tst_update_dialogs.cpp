@@ -5,6 +5,7 @@
 #include "services/update_client.h"
 #include "support/log_capture.h"
 #include "support/raw_server.h"
+#include "support/signing_keys.h"
 #include "support/ui.h"
 #include "support/update_flow_ending.h"
 #include "support/zip_fixtures.h"
@@ -90,19 +91,25 @@ private slots:
     void downloadOfThreeMegabytes();
     void downloadFailures_data();
     void downloadFailures();
+    void signedPackages_data();
+    void signedPackages();
     void unsafeFileNameLandsAsUpdateZip();
     void updaterLookup_data();
     void updaterLookup();
     void updaterThatCannotStart();
+    void updaterMustSayThatItRuns_data();
+    void updaterMustSayThatItRuns();
 
 private:
     QWidget *openScreen();
-    UpdateProgressDialog *startDialog(const QString &download, std::optional<QString> sha256 = std::nullopt);
+    UpdateProgressDialog *startDialog(const QString &download, PackageChecks checks = {});
     UpdateProgressDialog *dialog() const;
     QString privateDirectory() const;
     QString percentText() const;
     QList<Step> downloadSteps() const;
     void advance(std::chrono::milliseconds step);
+    // What the updater of launch writes first into its log beside the extract directory.
+    static void writeStartLine(const UpdaterLaunch &launch);
 
     std::unique_ptr<QTemporaryDir> _temp;
     std::unique_ptr<ManualClock> _clock;
@@ -112,6 +119,8 @@ private:
     QList<int> _exits;
     QList<UpdaterLaunch> _launches;
     std::optional<QString> _startFailure;
+    // The started updater writes its start line at once.
+    bool _updaterSaysItRuns = true;
     QList<Step> _steps;
     QString _savedPath;
     QString _savedDirectory;
@@ -136,16 +145,21 @@ void TestUpdateDialogs::init()
     _steps.clear();
     UpdaterSystem &system = UpdateClient::system();
     system.exit = [this](int code) { _exits << code; };
+    _updaterSaysItRuns = true;
     system.startDetached = [this](const UpdaterLaunch &launch, QString *error) {
         _launches << launch;
         if (_startFailure)
             *error = *_startFailure;
+        else if (_updaterSaysItRuns)
+            writeStartLine(launch);
         return !_startFailure;
     };
     const QString root = _temp->path();
     system.executablePath = [root]() -> QString { return root + QStringLiteral("/app/velmora-client"); };
     system.temporaryDirectory = [root]() -> QString { return root + QStringLiteral("/tmp"); };
     system.updaterAsset = asset;
+    // As a build without an update public key, whatever this build carries; cases set one.
+    system.updatePublicKey.clear();
 
     // Nothing is looked up outside the test's own directories.
     _savedPath = qEnvironmentVariable("PATH");
@@ -185,9 +199,9 @@ QWidget *TestUpdateDialogs::openScreen()
 }
 
 // Opens the dialog the way performUpdate does, recording every state it passes through.
-UpdateProgressDialog *TestUpdateDialogs::startDialog(const QString &download, std::optional<QString> sha256)
+UpdateProgressDialog *TestUpdateDialogs::startDialog(const QString &download, PackageChecks checks)
 {
-    auto *dialog = new UpdateProgressDialog(_screen, download, std::move(sha256));
+    auto *dialog = new UpdateProgressDialog(_screen, download, std::move(checks));
     _steps << Step{dialog->statusText(), dialog->progress()};
     connect(dialog, &UpdateProgressDialog::statusChanged, this,
             [this](const QString &status, double progress) { _steps << Step{status, progress}; });
@@ -222,6 +236,13 @@ QList<Step> TestUpdateDialogs::downloadSteps() const
         if (step.status.startsWith(QStringLiteral("下载中... ")))
             steps << step;
     return steps;
+}
+
+void TestUpdateDialogs::writeStartLine(const UpdaterLaunch &launch)
+{
+    QFile log(QFileInfo(launch.arguments.at(2)).path() + QStringLiteral("/updater.log"));
+    if (log.open(QIODevice::WriteOnly | QIODevice::Append))
+        log.write(QStringLiteral("2026-12-16 08:00:00.000 更新器已启动: 更新包 %1\n").arg(launch.arguments.at(0)).toUtf8());
 }
 
 void TestUpdateDialogs::advance(std::chrono::milliseconds step)
@@ -319,7 +340,7 @@ void TestUpdateDialogs::statesFromDownloadToExit()
     QVERIFY(info && info->hasUpdate && info->sha256);
 
     QVERIFY(openScreen());
-    startDialog(info->download, info->sha256);
+    startDialog(info->download, info->packageChecks());
     QCOMPARE(_steps.first().status, QStringLiteral("准备下载..."));
     QCOMPARE(_steps.first().progress, 0.0);
     QTRY_VERIFY(!_launches.isEmpty());
@@ -539,6 +560,72 @@ void TestUpdateDialogs::downloadFailures()
     QVERIFY(!_window->findChild<OverlayDialog *>());
 }
 
+void TestUpdateDialogs::signedPackages_data()
+{
+    QTest::addColumn<int>("signing");     // what the sandbox announces, a sandbox::PackageSigning
+    QTest::addColumn<bool>("keyInBuild"); // the build carries the development public key
+    QTest::addColumn<QString>("logged");  // the detail of "下载ZIP文件失败" starts so; empty: installs
+    const auto row = [](const char *name, sandbox::PackageSigning signing, bool keyInBuild, const char *logged) {
+        QTest::newRow(name) << int(signing) << keyInBuild << QString::fromUtf8(logged);
+    };
+    const char *invalid = "更新包签名无效: 签名与更新包内容不符";
+    row("signed", sandbox::PackageSigning::Valid, true, "");
+    row("another key's signature", sandbox::PackageSigning::OtherKey, true, invalid);
+    row("signature of other bytes", sandbox::PackageSigning::OtherBytes, true, invalid);
+    row("no signature", sandbox::PackageSigning::None, true, "更新包缺少签名: ");
+    // A build without a key installs as it always has, whatever the signature.
+    row("no key, no signature", sandbox::PackageSigning::None, false, "");
+    row("no key, another key's signature", sandbox::PackageSigning::OtherKey, false, "");
+}
+
+void TestUpdateDialogs::signedPackages()
+{
+    QFETCH(int, signing);
+    QFETCH(bool, keyInBuild);
+    QFETCH(QString, logged);
+    const QByteArray package = zipOf(randomBytes(64 * 1024));
+    sandbox::ServerOptions options;
+    options.seed.latestVersion = "1.0.4";
+    options.seed.updatePackage = sandbox::UpdatePackage::fromArchive(package.toStdString());
+    options.packageSigning = sandbox::PackageSigning(signing);
+    sandbox::SandboxServer server(options);
+    QVERIFY(server.start());
+    AppConfig::setApiBaseUrl(QString::fromStdString(server.baseUrl()));
+    if (keyInBuild)
+        UpdateClient::system().updatePublicKey = SigningKeys::developmentPublicKey();
+    const std::optional<UpdateInfo> info = QCoro::waitFor(UpdateClient::checkForUpdate());
+    QVERIFY(info && info->hasUpdate);
+
+    QVERIFY(openScreen());
+    auto out = std::make_shared<std::optional<bool>>();
+    capture(UpdateFlow::performUpdate(_screen, *info), out);
+    QTRY_VERIFY(!_launches.isEmpty() || (dialog() && dialog()->hasEnded()));
+    const QStringList failures = _log->startingWith(QStringLiteral("[UPDATER] 下载ZIP文件失败: "));
+    if (logged.isEmpty()) {
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+        QCOMPARE(_launches.size(), 1);
+        QCOMPARE(_launches.first().arguments.first(), privateDirectory() + QStringLiteral("/velmora-client-1.0.4.zip"));
+        return;
+    }
+
+    // Refused after the download, before anything is started: "下载失败" with "关闭".
+    QCOMPARE(dialog()->statusText(), QStringLiteral("下载失败"));
+    QVERIFY(Ui::visibleTexts(dialog()).contains(QStringLiteral("下载失败")));
+    QCOMPARE(percentText(), QStringLiteral("80.0%"));
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().startsWith(QStringLiteral("[UPDATER] 下载ZIP文件失败: ") + logged),
+             qPrintable(failures.first()));
+    QVERIFY(_log->startingWith(QStringLiteral("[UPDATER] 正在启动更新器")).isEmpty());
+    CustomButton *close = Ui::find<CustomButton>(dialog(), QStringLiteral("关闭"));
+    QVERIFY(close);
+    QTest::mouseClick(close, Qt::LeftButton);
+    QTRY_VERIFY(out->has_value());
+    QCOMPARE(**out, false);
+    advance(10s);
+    QVERIFY(_launches.isEmpty());
+    QVERIFY(_exits.isEmpty());
+}
+
 void TestUpdateDialogs::unsafeFileNameLandsAsUpdateZip()
 {
     RawServer server;
@@ -630,6 +717,78 @@ void TestUpdateDialogs::updaterThatCannotStart()
     QVERIFY(Ui::find<CustomButton>(dialog(), QStringLiteral("关闭")));
     QVERIFY(_log->contains(QStringLiteral("[UPDATER] 启动更新器失败: 无法启动更新器: No such file or directory")));
     advance(10s);
+    QVERIFY(_exits.isEmpty());
+}
+
+// A process that was started may still not run (on Windows a missing library ends it before its
+// first line): the client ends only once the updater has written that it runs, and stays open
+// with the failure otherwise.
+void TestUpdateDialogs::updaterMustSayThatItRuns_data()
+{
+    QTest::addColumn<bool>("earlierRun");     // the log already holds an earlier run's start line
+    QTest::addColumn<int>("writtenAtMs");     // when the updater writes its line; -1: never
+    QTest::addColumn<bool>("handsOver");
+    QTest::newRow("within the two seconds") << false << 1500 << true;
+    QTest::newRow("slow start, four seconds") << true << 4000 << true;
+    QTest::newRow("never") << false << -1 << false;
+    QTest::newRow("only an earlier run's line") << true << -1 << false;
+    QTest::newRow("after the limit") << false << 5100 << false;
+}
+
+void TestUpdateDialogs::updaterMustSayThatItRuns()
+{
+    QFETCH(bool, earlierRun);
+    QFETCH(int, writtenAtMs);
+    QFETCH(bool, handsOver);
+    _updaterSaysItRuns = false;
+    const QString updaterLog = privateDirectory() + QStringLiteral("/updater.log");
+    if (earlierRun) {
+        // The update directory as the client makes it: open to its user alone.
+        QVERIFY(QDir().mkpath(privateDirectory()));
+        QVERIFY(QFile::setPermissions(privateDirectory(),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                          QFile::WriteUser | QFile::ExeUser));
+        QFile log(updaterLog);
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.write(QStringLiteral("2026-12-15 08:00:00.000 更新器已启动: 更新包 old.zip\n").toUtf8());
+    }
+    RawServer server;
+    server.setReply(answer(zipOf("payload")));
+    QVERIFY(openScreen());
+    startDialog(server.baseUrl() + QStringLiteral("/client.zip"));
+    QTRY_COMPARE(_launches.size(), 1);
+
+    // Time since the updater was started, the updater writing its line on the way.
+    int elapsed = 0;
+    const auto runUntil = [&](int until) {
+        for (; elapsed < until; elapsed += 50) {
+            if (elapsed == writtenAtMs)
+                writeStartLine(_launches.first());
+            advance(50ms);
+        }
+    };
+    if (handsOver) {
+        // The log is looked at after two seconds, then every quarter of a second.
+        runUntil(std::max(writtenAtMs, 2000) + 250);
+        QCOMPARE(dialog()->statusText(), QStringLiteral("更新器已启动，正在后台执行更新..."));
+        advance(3s);
+        QCOMPARE(_exits, QList<int>{0});
+        return;
+    }
+    runUntil(4950);
+    QVERIFY(!dialog()->hasEnded());
+    runUntil(5000);
+    runUntil(writtenAtMs + 50);
+    QTRY_VERIFY(dialog()->hasEnded());
+    QCOMPARE(dialog()->statusText(), QStringLiteral("更新失败: 更新器未能启动，客户端将继续运行"));
+    QVERIFY(!Ui::visibleTexts(dialog()).contains(QStringLiteral("更新器已启动，应用将自动重启")));
+    QVERIFY(Ui::find<CustomButton>(dialog(), QStringLiteral("关闭")));
+    QVERIFY(_log->contains(QStringLiteral("[UPDATER] 更新器未能启动: 5000 毫秒内没有在 ") + updaterLog +
+                           QStringLiteral(" 中写下启动记录")));
+    advance(10s);
+    QVERIFY(_exits.isEmpty());
+    QTest::mouseClick(Ui::find<CustomButton>(dialog(), QStringLiteral("关闭")), Qt::LeftButton);
+    QTRY_VERIFY(!dialog());
     QVERIFY(_exits.isEmpty());
 }
 

@@ -3,6 +3,7 @@
 #include "screens/auth/login_screen.h"
 #include "screens/update/forced_update_dialog.h"
 #include "screens/update/update_flow.h"
+#include "screens/update/update_failed_dialog.h"
 #include "screens/update/update_progress_dialog.h"
 #include "services/update_client.h"
 #include "support/log_capture.h"
@@ -16,14 +17,20 @@
 #include "widgets/common/message_strip.h"
 #include "widgets/common/navigator.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -62,7 +69,18 @@ private slots:
     void updatingWithoutDownloadDoesNothingMore();
     void eachOpeningOfTheLoginScreenChecks();
 
+    // After a failed update
+    void failedUpdateIsShownInsteadOfForcedAgain();
+    void unusableReportIsIgnored_data();
+    void unusableReportIsIgnored();
+
 private:
+    // The directory the update flow keeps its files in, and the updater's report in it.
+    QString updateDirectory() const;
+    void writeReport(const QByteArray &content) const;
+    void startClientProcess();
+    QString installDirectory() const { return _temp->filePath(QStringLiteral("app")); }
+
     void announce(const std::string &data);
     QWidget *openScreen();
     QCoro::Task<> startFlow(QWidget *screen);
@@ -75,6 +93,7 @@ private:
     std::unique_ptr<QWidget> _window;
     QPointer<QWidget> _screen;
     std::unique_ptr<LogCapture> _log;
+    std::unique_ptr<QTemporaryDir> _temp;
     QList<int> _exits;
 };
 
@@ -90,14 +109,27 @@ void TestUpdateFlow::initTestCase()
 void TestUpdateFlow::init()
 {
     _sandbox->reset();
-    UpdateClient::resetSystem();
     _exits.clear();
-    UpdateClient::system().exit = [this](int code) { _exits << code; };
-    // Nothing of these tests may start a process or write the real update directory.
-    UpdateClient::system().startDetached = [](const UpdaterLaunch &, QString *) { return false; };
+    _temp = std::make_unique<QTemporaryDir>();
+    QVERIFY(_temp->isValid());
+    QVERIFY(QDir(_temp->path()).mkpath(QStringLiteral("app")));
+    startClientProcess();
     _clock = std::make_unique<ManualClock>();
     Clock::setInstance(_clock.get());
     _log = std::make_unique<LogCapture>();
+}
+
+// What a new run of the client starts with, on the test's own directories. Nothing of these tests
+// may start a process or write the real update directory.
+void TestUpdateFlow::startClientProcess()
+{
+    UpdateClient::resetSystem();
+    UpdaterSystem &system = UpdateClient::system();
+    system.exit = [this](int code) { _exits << code; };
+    system.startDetached = [](const UpdaterLaunch &, QString *) { return false; };
+    const QString root = _temp->path();
+    system.executablePath = [root]() -> QString { return root + QStringLiteral("/app/velmora"); };
+    system.temporaryDirectory = [root]() -> QString { return root; };
 }
 
 void TestUpdateFlow::cleanup()
@@ -312,6 +344,116 @@ void TestUpdateFlow::eachOpeningOfTheLoginScreenChecks()
         QTRY_COMPARE(_sandbox->server().requestsTo("GET", kVersionPath).size(), size_t(opening));
         QTRY_COMPARE(_log->startingWith(QStringLiteral("[UPDATER] 当前已是最新版本")).size(), opening);
     }
+}
+
+QString TestUpdateFlow::updateDirectory() const
+{
+    return _temp->filePath(QStringLiteral("velmora-update-") + QString::number(::getuid()));
+}
+
+void TestUpdateFlow::writeReport(const QByteArray &content) const
+{
+    // The update directory as the client makes it: open to its user alone.
+    QDir().mkpath(updateDirectory());
+    QFile::setPermissions(updateDirectory(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                                 QFile::WriteUser | QFile::ExeUser);
+    QFile report(updateDirectory() + QStringLiteral("/update_failed.json"));
+    if (report.open(QIODevice::WriteOnly))
+        report.write(content);
+}
+
+// ---- After a failed update ----
+
+// The updater could not install the package and started this client again: the client says why
+// and where, and does not force the same update on the user in this run.
+void TestUpdateFlow::failedUpdateIsShownInsteadOfForcedAgain()
+{
+    announce(R"({"code":2,"version":"1.0.4","download":"https://cdn.example.com/p.zip"})");
+    const QString log = updateDirectory() + QStringLiteral("/updater.log");
+    const QString report =
+        QString::fromUtf8(R"json({"reason":"安装目录不可写: %1 (Permission denied)","installDir":"%1","logPath":"%2"})json");
+    writeReport(report.arg(installDirectory(), log).toUtf8());
+    QWidget *screen = openScreen();
+    QVERIFY(screen);
+    auto ended = std::make_shared<bool>(false);
+    runToEnd(startFlow(screen), ended);
+    _clock->advance(3s);
+    UpdateFailedDialog *failed = nullptr;
+    QTRY_VERIFY((failed = _window->findChild<UpdateFailedDialog *>()));
+    QTRY_VERIFY(!failed->isOpening());
+    const QStringList texts = Ui::visibleTexts(failed);
+    QVERIFY2(texts.contains(QStringLiteral("原因: 安装目录不可写: ") + installDirectory() +
+                            QStringLiteral(" (Permission denied)")),
+             qPrintable(texts.join(QLatin1Char('\n'))));
+    QVERIFY(texts.contains(QStringLiteral("安装目录: ") + installDirectory()));
+    QVERIFY(texts.contains(QStringLiteral("更新日志: ") + log));
+    QCOMPARE(failed->accessibleName(), QStringLiteral("更新失败"));
+    QVERIFY(failed->accessibleDescription().contains(QStringLiteral("更新日志: ") + log));
+    QVERIFY(!dialog());
+    QVERIFY(_sandbox->server().requestsTo("GET", kVersionPath).empty());
+    QVERIFY(!QFile::exists(updateDirectory() + QStringLiteral("/update_failed.json")));
+    QVERIFY(_log->contains(QStringLiteral("[UPDATER] 上次更新失败，本次运行不再强制更新: 安装目录不可写: ") +
+                           installDirectory() + QStringLiteral(" (Permission denied)")));
+    Ui::grabIfAsked(_window.get(), QStringLiteral("update_failed"));
+
+    // Closed the way assistive technology presses its button.
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(failed->closeButton());
+    QVERIFY(button && button->actionInterface());
+    QCOMPARE(button->text(QAccessible::Name), QStringLiteral("知道了"));
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_VERIFY(*ended);
+    QTRY_VERIFY(!_window->findChild<UpdateFailedDialog *>());
+    QVERIFY(_exits.isEmpty());
+
+    // The login screen opened again in this run: still no forced update.
+    auto again = std::make_shared<bool>(false);
+    runToEnd(startFlow(screen), again);
+    QTRY_VERIFY(*again);
+    _clock->advance(10s);
+    QVERIFY(!dialog());
+    QVERIFY(!_window->findChild<UpdateFailedDialog *>());
+    QVERIFY(_sandbox->server().requestsTo("GET", kVersionPath).empty());
+    QVERIFY(_exits.isEmpty());
+
+    // The next run of the client tries again.
+    startClientProcess();
+    announce(R"({"code":2,"version":"1.0.4","download":"https://cdn.example.com/p.zip"})");
+    screen = openScreen();
+    QVERIFY(screen);
+    runToEnd(startFlow(screen), std::make_shared<bool>(false));
+    reachDialog();
+}
+
+void TestUpdateFlow::unusableReportIsIgnored_data()
+{
+    QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<QString>("logLine");
+    QTest::newRow("another installation")
+        << QByteArray(R"({"reason":"x","installDir":"/opt/other","logPath":"/tmp/u.log"})")
+        << "[UPDATER] 更新失败记录属于其他安装目录，已忽略: /opt/other";
+    QTest::newRow("not JSON") << QByteArray("安装目录不可写") << "[UPDATER] 更新失败记录不是有效的JSON，已忽略: ";
+    QTest::newRow("a member missing") << QByteArray(R"({"reason":"x","logPath":"/tmp/u.log"})")
+                                      << "[UPDATER] 更新失败记录格式错误，已忽略: ";
+    QTest::newRow("a member of another type") << QByteArray(R"({"reason":1,"installDir":"/a","logPath":"/b"})")
+                                              << "[UPDATER] 更新失败记录格式错误，已忽略: ";
+    QTest::newRow("empty file") << QByteArray() << "[UPDATER] 更新失败记录无法读取，已忽略: ";
+}
+
+// A report that cannot be read, or that is not this installation's, is removed and the update goes
+// on as usual.
+void TestUpdateFlow::unusableReportIsIgnored()
+{
+    QFETCH(QByteArray, report);
+    QFETCH(QString, logLine);
+    writeReport(report);
+    announce(R"({"code":2,"version":"1.0.4","download":"https://cdn.example.com/p.zip"})");
+    QWidget *screen = openScreen();
+    QVERIFY(screen);
+    runToEnd(startFlow(screen), std::make_shared<bool>(false));
+    reachDialog();
+    QVERIFY(!_window->findChild<UpdateFailedDialog *>());
+    QCOMPARE(_log->startingWith(logLine).size(), 1);
+    QVERIFY(!QFile::exists(updateDirectory() + QStringLiteral("/update_failed.json")));
 }
 
 QTEST_MAIN(TestUpdateFlow)

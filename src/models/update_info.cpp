@@ -10,5 +10,6 @@ UpdateInfo UpdateInfo::fromVersionData(const Json &data)
     info.version = JsonReader::text(object, "version", QStringLiteral("unknown"));
     info.download = JsonReader::text(object, "download");
     info.sha256 = JsonReader::optionalText(object, "sha256");
+    info.signature = JsonReader::optionalText(object, "signature");
     return info;
 }

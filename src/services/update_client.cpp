@@ -3,6 +3,7 @@
 #include "build_config.h"
 #include "models/json_reader.h"
 #include "services/api_service.h"
+#include "services/package_signature.h"
 #include "services/reply_errors.h"
 #include "services/request_timeouts.h"
 #include "utils/app_config.h"
@@ -108,6 +109,23 @@ private:
 
 } // namespace
 
+namespace {
+
+// Whether this process has read the updater's report, and whether it found one.
+struct FailedUpdateSession
+{
+    bool read = false;
+    bool found = false;
+};
+
+FailedUpdateSession &failedUpdateSession()
+{
+    static FailedUpdateSession session;
+    return session;
+}
+
+} // namespace
+
 UpdaterSystem &UpdateClient::system()
 {
     static UpdaterSystem instance = UpdaterSystem::defaults();
@@ -117,6 +135,7 @@ UpdaterSystem &UpdateClient::system()
 void UpdateClient::resetSystem()
 {
     system() = UpdaterSystem::defaults();
+    failedUpdateSession() = {};
 }
 
 std::unique_ptr<UpdateHttpClient> UpdateClient::_getConfiguredHttpClient()
@@ -210,7 +229,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateClient::checkForUpdate() noexcept
 // ---- The package ----
 
 QCoro::Task<std::optional<QString>> UpdateClient::downloadPackage(QObject *context, QString address,
-                                                                   std::optional<QString> sha256,
+                                                                   PackageChecks checks,
                                                                    std::function<void(qint64, qint64)> progress)
 {
     QPointer<QObject> owner(context);
@@ -276,7 +295,7 @@ QCoro::Task<std::optional<QString>> UpdateClient::downloadPackage(QObject *conte
         client.reset();
         if (!QFileInfo::exists(path))
             co_return std::nullopt;
-        verifyPackage(path, sha256);
+        verifyPackage(path, checks);
         AppLogger::success(QStringLiteral("ZIP文件下载完成: ") + path, tag);
         co_return path;
     } catch (const std::exception &error) {
@@ -287,9 +306,9 @@ QCoro::Task<std::optional<QString>> UpdateClient::downloadPackage(QObject *conte
     co_return std::nullopt;
 }
 
-void UpdateClient::verifyPackage(const QString &path, const std::optional<QString> &sha256)
+void UpdateClient::verifyPackage(const QString &path, const PackageChecks &checks)
 {
-    if (sha256) {
+    if (const std::optional<QString> &sha256 = checks.sha256) {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw failure(QStringLiteral("无法读取更新包: ") + file.errorString());
@@ -301,6 +320,10 @@ void UpdateClient::verifyPackage(const QString &path, const std::optional<QStrin
             throw failure(QStringLiteral("更新包SHA-256校验失败: 应为 ") + *sha256 + QStringLiteral("，实际为 ") +
                           actual);
     }
+    // A build that carries an update public key installs only what the platform's key has signed.
+    const QString &publicKey = system().updatePublicKey;
+    if (!publicKey.isEmpty())
+        PackageSignature::verifyFile(path, checks.signature, publicKey);
     QuaZip archive(path);
     if (!archive.open(QuaZip::mdUnzip))
         throw failure(QStringLiteral("更新包不是有效的ZIP文件"));
@@ -342,7 +365,7 @@ UpdaterLaunch UpdateClient::prepareUpdaterLaunch(const QString &package)
     return launch;
 }
 
-void UpdateClient::startUpdater(const UpdaterLaunch &launch)
+UpdaterHandover UpdateClient::startUpdater(const UpdaterLaunch &launch)
 {
     QString commandLine = launch.program;
     for (const QString &argument : std::as_const(launch.arguments))
@@ -350,9 +373,56 @@ void UpdateClient::startUpdater(const UpdaterLaunch &launch)
     AppLogger::info(QStringLiteral("正在启动更新器: ") + launch.program, tag);
     AppLogger::info(QStringLiteral("参数: ") + commandLine, tag);
 
+    UpdaterHandover handover(updateDirectory());
     QString reason;
     if (!system().startDetached(launch, &reason))
         throw failure(QStringLiteral("无法启动更新器: ") + reason);
+    return handover;
+}
+
+QCoro::Task<bool> UpdateClient::waitForUpdaterStart(UpdaterHandover handover, Clock::Duration first,
+                                                    Clock::Duration poll, Clock::Duration limit)
+{
+    const Clock::Duration deadline = Clock::instance()->now() + limit;
+    co_await wait(first);
+    while (!handover.updaterHasStarted()) {
+        if (Clock::instance()->now() >= deadline) {
+            AppLogger::error(QStringLiteral("更新器未能启动"),
+                             QStringLiteral("%1 毫秒内没有在 %2 中写下启动记录")
+                                 .arg(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count())
+                                 .arg(QDir::toNativeSeparators(handover.logPath())),
+                             tag);
+            co_return false;
+        }
+        co_await wait(poll);
+    }
+    co_return true;
+}
+
+std::optional<FailedUpdate> UpdateClient::takeFailedUpdate() noexcept
+{
+    FailedUpdateSession &session = failedUpdateSession();
+    if (session.read)
+        return std::nullopt;
+    session.read = true;
+    try {
+        const QString installDirectory = QFileInfo(system().executablePath()).absolutePath();
+        std::optional<FailedUpdate> failed = UpdaterHandover::takeFailedUpdate(updateDirectory(), installDirectory);
+        session.found = failed.has_value();
+        if (failed)
+            AppLogger::warning(QStringLiteral("上次更新失败，本次运行不再强制更新: ") + failed->reason, tag);
+        return failed;
+    } catch (const std::exception &error) {
+        AppLogger::warning(QStringLiteral("无法读取更新失败记录: ") + errorText(error), tag);
+    } catch (...) {
+        AppLogger::warning(QStringLiteral("无法读取更新失败记录: 未知错误"), tag);
+    }
+    return std::nullopt;
+}
+
+bool UpdateClient::updateFailedThisSession()
+{
+    return failedUpdateSession().found;
 }
 
 std::optional<QString> UpdateClient::_extractUpdaterFromAssets() noexcept
@@ -436,9 +506,13 @@ QString UpdateClient::updateDirectory()
 {
     const QString temporary = system().temporaryDirectory();
 #ifdef Q_OS_WIN
-    if (!QDir().mkpath(temporary))
-        throw failure(QStringLiteral("无法创建临时目录 ") + QDir::toNativeSeparators(temporary));
-    return QDir::toNativeSeparators(QDir(temporary).absolutePath());
+    // The temporary directory is the user's own, but other programs keep their files there too: the
+    // flow's files (the package, the updater, its extract and backup directories, which it empties,
+    // and its log) go into a directory of their own.
+    const QString path = QDir(temporary).absoluteFilePath(QStringLiteral("velmora-update"));
+    if (!QDir().mkpath(path))
+        throw failure(QStringLiteral("无法创建更新目录 ") + QDir::toNativeSeparators(path));
+    return QDir::toNativeSeparators(path);
 #else
     // The temporary directory is shared with the other users: the flow's files go into a directory
     // that only this user can enter, and one that somebody else prepared is never used.
@@ -479,7 +553,9 @@ QString UpdateClient::packageFileName(const QUrl &address)
     }
     // The names the flow itself uses in the update directory.
     static const QStringList reserved{QStringLiteral("updater"), QStringLiteral("update_extract"),
-                                      QStringLiteral("update_backup"), QStringLiteral("updater.log")};
+                                      QStringLiteral("update_backup"), QStringLiteral("updater.log"),
+                                      QStringLiteral("updater.lock"), QStringLiteral("update_journal.json"),
+                                      QStringLiteral("update_failed.json")};
     for (const QString &taken : reserved)
         if (name.compare(taken, Qt::CaseInsensitive) == 0)
             return fallback;

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "models/failed_update.h"
+#include "models/package_checks.h"
 #include "models/update_info.h"
 #include "services/update_http_client.h"
+#include "services/updater_handover.h"
 #include "services/updater_system.h"
 #include "utils/clock.h"
 
@@ -40,21 +43,32 @@ public:
     static QCoro::Task<std::optional<UpdateInfo>> checkForUpdate() noexcept;
 
     // Downloads the package at address into the update directory, writing each piece as it
-    // arrives, then checks it against sha256 (when given) and as a ZIP archive. progress is called
+    // arrives, then checks it against checks (see verifyPackage). progress is called
     // with the bytes received so far and the declared length (0 when none was declared) after each
     // piece and once more at the end. The download belongs to context: it stops when context is
     // destroyed, and then completes with nothing, logging nothing. The package's path, or nothing
     // when the download failed (the reason is logged).
-    static QCoro::Task<std::optional<QString>> downloadPackage(QObject *context, QString address,
-                                                               std::optional<QString> sha256,
+    static QCoro::Task<std::optional<QString>> downloadPackage(QObject *context, QString address, PackageChecks checks,
                                                                std::function<void(qint64, qint64)> progress);
     // The updater's command line for package: finds the updater, creates the extract directory in
     // the update directory and names the running installation. Throws std::runtime_error when the
     // updater cannot be found or the directory cannot be created.
     static UpdaterLaunch prepareUpdaterLaunch(const QString &package);
-    // Starts the updater of launch detached, logging its command line. Throws std::runtime_error
-    // when it could not be started.
-    static void startUpdater(const UpdaterLaunch &launch);
+    // Starts the updater of launch detached, logging its command line; the handover tells when it
+    // has started. Throws std::runtime_error when it could not be started.
+    static UpdaterHandover startUpdater(const UpdaterLaunch &launch);
+    // Completes with true once the updater of handover has written that it has started, looking
+    // after first and then every poll until limit (counted from now) has passed; false when it has
+    // not by then (logged). A process that was started may still fail to run on its own (a missing
+    // library, a refused program): only its own word counts.
+    static QCoro::Task<bool> waitForUpdaterStart(UpdaterHandover handover, Clock::Duration first,
+                                                 Clock::Duration poll, Clock::Duration limit);
+
+    // The report of the updater's last run when it failed, read once per process at the first
+    // call (and removed); nothing at later calls and when there is none.
+    static std::optional<FailedUpdate> takeFailedUpdate() noexcept;
+    // True once takeFailedUpdate has found a report in this process.
+    static bool updateFailedThisSession();
 
     // Completes after delay on the clock in use.
     static QCoro::Task<> wait(Clock::Duration delay);
@@ -79,17 +93,19 @@ private:
     // Writes the updater from the resources into the update directory; its path, or nothing.
     static std::optional<QString> _extractUpdaterFromAssets() noexcept;
 
-    // The directory the flow keeps its files in: on Windows the user's temporary directory; on
-    // other systems, whose temporary directory other users share, a directory of its own in it
-    // ("velmora-update-<user id>", mode 0700), refused when it is a symbolic link, belongs to
-    // another user or is open to others. Creates it; throws std::runtime_error when refused.
+    // The directory the flow keeps its files in: on Windows "velmora-update" in the user's
+    // temporary directory; on other systems, whose temporary directory other users share, a
+    // directory of its own in it ("velmora-update-<user id>", mode 0700), refused when it is a
+    // symbolic link, belongs to another user or is open to others. Creates it; throws
+    // std::runtime_error when refused.
     static QString updateDirectory();
     // The file name the package is saved under: the last segment of its address when that is a
     // plain file name once decoded, otherwise "update.zip".
     static QString packageFileName(const QUrl &address);
     // True when the address may be downloaded from: https, or http on a loopback host.
     static bool isAllowedDownloadUrl(const QUrl &address);
-    // Throws std::runtime_error unless the file at path has the SHA-256 expected (when given) and
-    // is a readable ZIP archive.
-    static void verifyPackage(const QString &path, const std::optional<QString> &sha256);
+    // Throws std::runtime_error unless the file at path has the SHA-256 of checks (when given),
+    // carries a valid signature in checks when the update public key of system() is set (ignored
+    // otherwise), and is a readable ZIP archive; checked in that order.
+    static void verifyPackage(const QString &path, const PackageChecks &checks);
 };

@@ -1,5 +1,7 @@
 #include "services/updater_system.h"
 
+#include "update_public_key.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
@@ -30,5 +32,6 @@ UpdaterSystem UpdaterSystem::defaults()
     };
     system.executablePath = [] { return QCoreApplication::applicationFilePath(); };
     system.temporaryDirectory = [] { return QDir::tempPath(); };
+    system.updatePublicKey = QString::fromLatin1(BuildConfig::updatePublicKey);
     return system;
 }

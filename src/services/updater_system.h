@@ -33,7 +33,11 @@ struct UpdaterSystem
     QString updaterAsset = QStringLiteral(":/assets/updater.exe");
     // Limit on establishing a connection of the update flow's HTTP client.
     std::chrono::milliseconds connectTimeout{15000};
+    // Base64 of the Ed25519 public key whose signature a package must carry before the updater
+    // gets it; empty: packages need no signature.
+    QString updatePublicKey;
 
-    // The real system: the event loop's exit, QProcess, the running executable and QDir::tempPath().
+    // The real system: the event loop's exit, QProcess, the running executable, QDir::tempPath()
+    // and the update public key the client was built with (VELMORA_UPDATE_PUBLIC_KEY).
     static UpdaterSystem defaults();
 };

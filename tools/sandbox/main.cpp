@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 namespace {
@@ -22,15 +23,19 @@ void usage()
     std::printf("usage: velmora-sandbox [--host ADDR] [--port N] [--public-url URL] [--account NAME]\n"
                 "                       [--password PW] [--vip-account NAME] [--vip-password PW]\n"
                 "                       [--sms-delay SECONDS] [--latest-version X.Y.Z] [--update-package PATH]\n"
-                "                       [--refuse-release PROJECT] [--quiet]\n"
+                "                       [--signing-key FILE] [--refuse-release PROJECT] [--quiet]\n"
                 "  --public-url      scheme, host and port that payment and download addresses name\n"
                 "                    (default: the listening address)\n"
                 "  --update-package  a file or directory, packed into a ZIP at start (directory contents\n"
                 "                    at the top level, permissions kept) and served as the latest\n"
-                "                    version's package with its SHA-256; once it has been downloaded\n"
-                "                    whole, version checks answer up to date\n"
+                "                    version's package with its SHA-256 and signature; once it has been\n"
+                "                    downloaded whole, version checks answer up to date\n"
+                "  --signing-key     the Ed25519 private key (PEM) the update package is signed with;\n"
+                "                    default: the development key, which only --update-demo builds of\n"
+                "                    the client trust (%s)\n"
                 "  --refuse-release  refuse releasing and blacklisting the numbers of this project code\n"
-                "                    (repeatable), as while the platform maintains it\n");
+                "                    (repeatable), as while the platform maintains it\n",
+                sandbox::PackageSigner::developmentKeyPath().c_str());
 }
 
 } // namespace
@@ -70,6 +75,8 @@ int main(int argc, char *argv[])
             options.seed.latestVersion = next();
         else if (arg == "--update-package")
             updatePackagePath = next();
+        else if (arg == "--signing-key")
+            options.signingKeyPath = next();
         else if (arg == "--refuse-release")
             options.seed.refusedReleaseProjects.insert(next());
         else if (arg == "--quiet")
@@ -80,6 +87,8 @@ int main(int argc, char *argv[])
         }
     }
 
+    // The package's signer, checked before the server signs with it.
+    std::optional<sandbox::PackageSigner> signer;
     if (!updatePackagePath.empty()) {
         QString error;
         const std::optional<QByteArray> archive =
@@ -90,6 +99,12 @@ int main(int argc, char *argv[])
             return 1;
         }
         options.seed.updatePackage = sandbox::UpdatePackage::fromArchive(archive->toStdString());
+        std::string keyError;
+        signer = sandbox::PackageSigner::fromPemFile(options.signingKeyPath, &keyError);
+        if (!signer) {
+            std::fprintf(stderr, "velmora-sandbox: cannot sign the update package: %s\n", keyError.c_str());
+            return 1;
+        }
     }
 
     sandbox::SandboxServer server(options);
@@ -110,11 +125,13 @@ int main(int argc, char *argv[])
     std::printf("The captcha answer is drawn in the image (digits).\n");
     std::printf("SMS codes arrive %.1f s after the first code query; latest client version %s.\n",
                 static_cast<double>(options.seed.smsDelay.count()) / 1000.0, options.seed.latestVersion.c_str());
-    if (const auto &package = options.seed.updatePackage) {
-        std::printf("Update package of %s: %s/download/velmora-client-%s.zip, %zu bytes, sha256 %s;\n"
+    if (const auto &package = options.seed.updatePackage; package && signer) {
+        std::printf("Update package of %s: %s/download/velmora-client-%s.zip, %zu bytes, sha256 %s,\n"
+                    "signed with %s (public key %s);\n"
                     "offered to older clients until it has been downloaded whole.\n",
                     updatePackagePath.c_str(), server.publicUrl().c_str(), options.seed.latestVersion.c_str(),
-                    package->archive.size(), package->sha256.c_str());
+                    package->archive.size(), package->sha256.c_str(), options.signingKeyPath.c_str(),
+                    signer->publicKey().c_str());
     }
     std::fflush(stdout);
     const bool served = server.serve();

@@ -84,9 +84,12 @@ void checkVersion(Call &call)
     data["download"] = !newer                       ? std::string()
                        : !state.downloadUrl.empty() ? state.downloadUrl
                                                     : state.publicUrl + "/download/" + packageName(state);
-    // The checksum names the sandbox's own package only.
-    if (newer && package && state.downloadUrl.empty())
+    // The checksum and the signature name the sandbox's own package only.
+    if (newer && package && state.downloadUrl.empty()) {
         data["sha256"] = package->sha256;
+        if (!state.updatePackageSignature.empty())
+            data["signature"] = state.updatePackageSignature;
+    }
     sendOk(call.res, data, newer ? "发现新版本" : "当前已是最新版本");
 }
 

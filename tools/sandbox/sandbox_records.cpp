@@ -1,6 +1,8 @@
 #include "sandbox_records.h"
 
-#include <ctime>
+#include <QDateTime>
+
+#include <chrono>
 #include <sstream>
 
 namespace sandbox {
@@ -130,12 +132,9 @@ Json CostRecord::toJson() const
 
 std::string dateTimeText(WallClock::time_point when)
 {
-    const std::time_t seconds = WallClock::to_time_t(when);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char buffer[32];
-    std::strftime(buffer, sizeof buffer, "%Y-%m-%d %H:%M:%S", &local);
-    return buffer;
+    // Local time as Qt reads the system's zone, the same on every platform.
+    const qint64 milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count();
+    return QDateTime::fromMSecsSinceEpoch(milliseconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
 }
 
 } // namespace sandbox

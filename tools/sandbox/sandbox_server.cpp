@@ -8,6 +8,28 @@
 
 namespace sandbox {
 
+namespace {
+
+std::string signatureOf(const ServerOptions &options)
+{
+    const std::shared_ptr<const UpdatePackage> &package = options.seed.updatePackage;
+    if (!package || options.packageSigning == PackageSigning::None)
+        return {};
+    if (options.packageSigning == PackageSigning::OtherKey)
+        return PackageSigner::generated().sign(package->archive);
+    std::string error;
+    const std::optional<PackageSigner> signer = PackageSigner::fromPemFile(options.signingKeyPath, &error);
+    if (!signer) {
+        std::fprintf(stderr, "velmora-sandbox: the update package goes unsigned: %s\n", error.c_str());
+        return {};
+    }
+    if (options.packageSigning == PackageSigning::OtherBytes)
+        return signer->sign(package->archive + "another package");
+    return signer->sign(package->archive);
+}
+
+} // namespace
+
 SandboxServer::SandboxServer(ServerOptions options)
     : _options(std::move(options))
     , _requests(_options.recordedRequestLimit, _options.recordedBodyLimit)
@@ -15,6 +37,8 @@ SandboxServer::SandboxServer(ServerOptions options)
 {
     while (!_options.publicUrl.empty() && _options.publicUrl.back() == '/')
         _options.publicUrl.pop_back();
+    _packageSignature = signatureOf(_options);
+    _state.updatePackageSignature = _packageSignature;
 }
 
 SandboxServer::~SandboxServer()
@@ -166,6 +190,7 @@ void SandboxServer::reset()
     std::lock_guard lock(_stateMutex);
     _state = SandboxState(_options.seed);
     _state.publicUrl = publicUrl();
+    _state.updatePackageSignature = _packageSignature;
 }
 
 bool SandboxServer::intercept(const httplib::Request &req, const RequestBody &body, httplib::Response &res)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "package_signer.h"
 #include "request_body.h"
 #include "request_log.h"
 #include "sandbox_state.h"
@@ -34,6 +35,15 @@ struct TlsFiles
     std::string privateKeyPath;
 };
 
+// What the version answer carries as "signature" beside the "sha256" of the sandbox's own update
+// package.
+enum class PackageSigning {
+    Valid,      // the package's signature with the signing key
+    OtherKey,   // the package's signature with a fresh key that nobody trusts
+    OtherBytes, // a signature with the signing key, but of other bytes than the package's
+    None,       // no "signature"
+};
+
 struct ServerOptions
 {
     std::string host = "127.0.0.1";
@@ -49,6 +59,10 @@ struct ServerOptions
     size_t recordedBodyLimit = 16 * 1024;
     // Connections served at once (each kept-alive connection holds one); 0: the library's default.
     size_t workerThreads = 0;
+    // The Ed25519 private key (PEM) the update package is signed with: by default the development
+    // key, which --update-demo builds of the client trust.
+    std::string signingKeyPath = PackageSigner::developmentKeyPath();
+    PackageSigning packageSigning = PackageSigning::Valid;
 };
 
 // The stand-in platform server: answers every path of the platform's REST API from an in-memory
@@ -106,6 +120,8 @@ private:
     bool intercept(const httplib::Request &req, const RequestBody &body, httplib::Response &res);
 
     ServerOptions _options;
+    // Base64 of the update package's signature as the version answer carries it; empty: none.
+    std::string _packageSignature;
     std::unique_ptr<httplib::Server> _server;
     std::thread _thread;
     int _port = 0;

@@ -40,7 +40,8 @@ struct SeedOptions
     // them), to try how the client keeps such numbers.
     std::set<std::string> refusedReleaseProjects;
     std::string latestVersion = "1.0.3";
-    // Served as the latest version's package, and announced with its "sha256"; none: the placeholder.
+    // Served as the latest version's package, and announced with its "sha256" and "signature"; none:
+    // the placeholder.
     std::shared_ptr<const UpdatePackage> updatePackage;
 };
 
@@ -105,6 +106,9 @@ struct SandboxState
     std::string latestVersion = "1.0.3";
     // Where the update package lies; empty means the package on the sandbox itself.
     std::string downloadUrl;
+    // Base64 of the signature announced with seed.updatePackage; empty: none. The server's, from
+    // its options.
+    std::string updatePackageSignature;
     // Set by the server's sending thread once seed.updatePackage has gone out whole. The package
     // holds the very build that asked for it, so from then on the sandbox answers as for a client
     // that has installed it: up to date.

@@ -1,11 +1,11 @@
 #include "tls_certificate.h"
 
+#include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-#include <cstdio>
 #include <memory>
 
 namespace sandbox {
@@ -49,17 +49,17 @@ bool generateSelfSignedCertificate(const std::string &directory, TlsFiles &files
 
     files.certificatePath = directory + "/cert.pem";
     files.privateKeyPath = directory + "/key.pem";
-    FILE *out = std::fopen(files.certificatePath.c_str(), "wb");
-    if (!out)
+    // OpenSSL opens the files itself (BIO_new_file takes UTF-8 names on Windows too): a FILE * of
+    // this program handed to OpenSSL's Windows DLL needs its "applink" shim, without which OpenSSL
+    // ends the program.
+    using File = std::unique_ptr<BIO, decltype(&BIO_free)>;
+    File certificateFile(BIO_new_file(files.certificatePath.c_str(), "wb"), BIO_free);
+    if (!certificateFile || PEM_write_bio_X509(certificateFile.get(), certificate.get()) != 1)
         return false;
-    const bool certWritten = PEM_write_X509(out, certificate.get()) == 1;
-    std::fclose(out);
-    out = std::fopen(files.privateKeyPath.c_str(), "wb");
-    if (!out)
+    File keyFile(BIO_new_file(files.privateKeyPath.c_str(), "wb"), BIO_free);
+    if (!keyFile || PEM_write_bio_PrivateKey(keyFile.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1)
         return false;
-    const bool keyWritten = PEM_write_PrivateKey(out, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
-    std::fclose(out);
-    return certWritten && keyWritten;
+    return BIO_flush(certificateFile.get()) > 0 && BIO_flush(keyFile.get()) > 0;
 }
 
 } // namespace sandbox

@@ -1,6 +1,7 @@
 #include "screens/update/update_flow.h"
 
 #include "screens/update/forced_update_dialog.h"
+#include "screens/update/update_failed_dialog.h"
 #include "screens/update/update_progress_dialog.h"
 #include "screens/update/update_style.h"
 #include "services/update_client.h"
@@ -27,6 +28,19 @@ QCoro::Task<> UpdateFlow::checkUpdateOnStartup(QWidget *screen, std::function<bo
     const QString &tag = UpdateClient::tag;
     QPointer<QWidget> guard(screen);
     const auto shown = [&guard, &stillOpen] { return guard && guard->isVisible() && (!stillOpen || stillOpen()); };
+
+    // An update that the updater could not install is shown instead of being forced again: it
+    // would fail the same way, and the client would start, download and end over and over.
+    if (const std::optional<FailedUpdate> failed = UpdateClient::takeFailedUpdate()) {
+        co_await UpdateClient::wait(Theme::updateDialogDelay);
+        if (shown())
+            co_await showFailedUpdate(guard, *failed);
+        co_return;
+    }
+    if (UpdateClient::updateFailedThisSession()) {
+        AppLogger::info(QStringLiteral("本次运行中更新已失败，不再检查更新"), tag);
+        co_return;
+    }
 
     const std::optional<UpdateInfo> info = co_await UpdateClient::checkForUpdate();
     if (!info || !info->hasUpdate)
@@ -75,10 +89,17 @@ QCoro::Task<bool> UpdateFlow::showUpdateDialog(QWidget *screen, UpdateInfo info)
     co_return result == OverlayDialog::Accepted;
 }
 
+QCoro::Task<> UpdateFlow::showFailedUpdate(QWidget *screen, FailedUpdate failed)
+{
+    auto *dialog = new UpdateFailedDialog(screen, failed);
+    dialog->open();
+    co_await dialog->result();
+}
+
 QCoro::Task<bool> UpdateFlow::performUpdate(QWidget *screen, UpdateInfo info)
 {
     if (!info.hasUpdate || info.download.isEmpty())
         co_return false;
-    const bool result = co_await UpdateProgressDialog::run(screen, info.download, info.sha256);
+    const bool result = co_await UpdateProgressDialog::run(screen, info.download, info.packageChecks());
     co_return result;
 }

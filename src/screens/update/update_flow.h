@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/failed_update.h"
 #include "models/update_info.h"
 
 #include <qcoro/qcorotask.h>
@@ -19,11 +20,15 @@ public:
     // version and, when one is announced, shows the forced-update dialog over screen 3 seconds
     // later unless the screen has been closed or hidden meanwhile, or stillOpen (when given) says
     // it is on its way out although it is still shown (the login screen signing in). Updating
-    // hands over to performUpdate; refusing ends the process after a 2-second message.
+    // hands over to performUpdate; refusing ends the process after a 2-second message. When the
+    // updater's last run failed (its report is read once per process), the first opening shows
+    // that failure instead, 3 seconds later, and no opening in this process checks for a version.
     static QCoro::Task<> checkUpdateOnStartup(QWidget *screen, std::function<bool()> stillOpen = {});
 
     // Shows the forced-update dialog over screen: true to update, false to quit.
     static QCoro::Task<bool> showUpdateDialog(QWidget *screen, UpdateInfo info);
+    // Shows over screen why the last update could not be installed; completes when it is closed.
+    static QCoro::Task<> showFailedUpdate(QWidget *screen, FailedUpdate failed);
     // Downloads the package and starts the updater in the update progress dialog. False at once,
     // showing nothing, without an update or download address; otherwise the value the dialog
     // closed with (false after an error).

@@ -32,10 +32,10 @@ QString megabytes(qint64 bytes)
 
 } // namespace
 
-UpdateProgressDialog::UpdateProgressDialog(QWidget *host, QString download, std::optional<QString> sha256)
+UpdateProgressDialog::UpdateProgressDialog(QWidget *host, QString download, PackageChecks checks)
     : OverlayDialog(host, Options{.closeOnEscape = false, .closeOnOutsideClick = false})
     , _download(std::move(download))
-    , _sha256(std::move(sha256))
+    , _checks(std::move(checks))
     , _statusText(tr("准备下载..."))
 {
     const DialogStyle &style = Theme::updateDialog;
@@ -81,9 +81,9 @@ UpdateProgressDialog::UpdateProgressDialog(QWidget *host, QString download, std:
     refresh();
 }
 
-QCoro::Task<bool> UpdateProgressDialog::run(QWidget *host, QString download, std::optional<QString> sha256)
+QCoro::Task<bool> UpdateProgressDialog::run(QWidget *host, QString download, PackageChecks checks)
 {
-    auto *dialog = new UpdateProgressDialog(host, std::move(download), std::move(sha256));
+    auto *dialog = new UpdateProgressDialog(host, std::move(download), std::move(checks));
     dialog->open();
     dialog->_startUpdate();
     const int result = co_await dialog->result();
@@ -116,7 +116,7 @@ QCoro::Task<> UpdateProgressDialog::_startUpdate()
 QCoro::Task<std::optional<QString>> UpdateProgressDialog::_downloadZipFile()
 {
     setStatus(tr("正在下载更新包..."), 0.0);
-    return UpdateClient::downloadPackage(this, _download, _sha256, [this](qint64 received, qint64 total) {
+    return UpdateClient::downloadPackage(this, _download, _checks, [this](qint64 received, qint64 total) {
         showDownloadProgress(received, total);
     });
 }
@@ -124,18 +124,27 @@ QCoro::Task<std::optional<QString>> UpdateProgressDialog::_downloadZipFile()
 QCoro::Task<> UpdateProgressDialog::_runUpdater(QString file)
 {
     QPointer<UpdateProgressDialog> self(this);
+    std::optional<UpdaterHandover> handover;
     try {
         setStatus(tr("正在启动更新器..."), 0.8);
         const UpdaterLaunch launch = UpdateClient::prepareUpdaterLaunch(file);
         setStatus(tr("正在执行更新..."), 0.9);
-        UpdateClient::startUpdater(launch);
+        handover = UpdateClient::startUpdater(launch);
     } catch (const std::exception &error) {
         AppLogger::error(QStringLiteral("启动更新器失败"), QString::fromUtf8(error.what()), kTag);
         throw;
     }
 
+    // The client ends only once the updater has said that it runs: a process can start and still
+    // fail to run (a missing library), and a client that ended then would leave no update at all.
+    const bool running = co_await UpdateClient::waitForUpdaterStart(*handover, Theme::updaterStartedDelay,
+                                                                     Theme::updaterStartPoll, Theme::updaterStartLimit);
+    if (!running) {
+        if (self)
+            _showError(tr("更新失败: 更新器未能启动，客户端将继续运行"));
+        co_return;
+    }
     // From here on the client ends, whatever becomes of the dialog.
-    co_await UpdateClient::wait(Theme::updaterStartedDelay);
     AppLogger::success(QStringLiteral("更新器已启动，更新将在后台继续进行"), kTag);
     if (self) {
         _updaterStarted = true;

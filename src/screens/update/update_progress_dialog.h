@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/package_checks.h"
 #include "widgets/common/overlay_dialog.h"
 
 #include <QString>
@@ -20,12 +21,12 @@ class UpdateProgressDialog : public OverlayDialog
     Q_OBJECT
 
 public:
-    // download: the package's address; sha256: the digest the package must have, when known.
-    UpdateProgressDialog(QWidget *host, QString download, std::optional<QString> sha256 = std::nullopt);
+    // download: the package's address; checks: what the package must match (see UpdateClient).
+    UpdateProgressDialog(QWidget *host, QString download, PackageChecks checks = {});
 
     // Opens the dialog over host, starts the update and completes with the value it closed with:
     // false by "关闭", true when it closes itself as the client ends for the updater.
-    static QCoro::Task<bool> run(QWidget *host, QString download, std::optional<QString> sha256 = std::nullopt);
+    static QCoro::Task<bool> run(QWidget *host, QString download, PackageChecks checks = {});
 
     double progress() const { return _progress; }
     QString statusText() const { return _statusText; }
@@ -54,7 +55,7 @@ private:
     void refresh();
 
     QString _download;
-    std::optional<QString> _sha256;
+    PackageChecks _checks;
     double _progress = 0.0;
     QString _statusText;
     bool _isFinished = false;

@@ -19,6 +19,7 @@ inline const DialogStyle updateDialog{.width = 420,
 inline constexpr int updateNoticeGap = 12;          // before the notice after the two version lines
 inline const QColor &updateForcedIcon = noticeText; // the update icon of "强制更新"
 inline const QColor &updateDownloadIcon = brand;    // the download icon of "正在更新"
+inline const QColor &updateFailedIcon = errorText;  // the warning icon of "更新失败"
 // The small lines under the body.
 inline const TextStyle updateRestartNotice{12, noticeText};            // orange "注意：..."
 inline const TextStyle updateRefuseNotice{12, errorText, QFont::Bold}; // bold red "⚠️ ..."
@@ -34,5 +35,7 @@ inline constexpr auto updateRefusalExitDelay = 2000ms;    // the refusal strip, 
 inline constexpr auto updateErrorExitDelay = 3000ms;      // the failure strip, then the exit
 inline constexpr auto updaterStartedDelay = 2000ms;       // the updater's start to "更新器已启动..."
 inline constexpr auto updateExitAfterStartDelay = 3000ms; // and from there to the exit
+inline constexpr auto updaterStartLimit = 5000ms;         // the updater's start line is in its log by then
+inline constexpr auto updaterStartPoll = 250ms;           // or is looked for again this often
 
 } // namespace Theme
