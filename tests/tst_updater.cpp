@@ -1,6 +1,7 @@
 #include "installer.h"
 #include "package_builder.h"
 #include "safe_extractor.h"
+#include "support/zip_fixtures.h"
 #include "update_log.h"
 #include "updater.h"
 #include "updater_arguments.h"
@@ -9,23 +10,57 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <chrono>
+#include <filesystem>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // The updater: what it refuses to unpack, how it installs a package over the client's directory
-// and puts everything back when that fails, and the program as the client starts it.
+// and puts everything back when that fails or was interrupted, and the program as the client
+// starts it.
 
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr quint32 kFile = 0100644;
+constexpr quint32 kReadOnlyFile = 0100444;
 constexpr quint32 kExecutable = 0100755;
 constexpr quint32 kSymlink = 0120777;
+
+constexpr QFile::Permissions kReadOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+
+std::filesystem::path toPath(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+QString toQString(const std::filesystem::path &path)
+{
+    const std::u8string text = path.u8string();
+    return QString::fromUtf8(reinterpret_cast<const char *>(text.data()), qsizetype(text.size()));
+}
+
+std::vector<std::filesystem::path> toPaths(const QStringList &texts)
+{
+    std::vector<std::filesystem::path> paths;
+    for (const QString &text : texts)
+        paths.push_back(toPath(text));
+    return paths;
+}
 
 struct Entry
 {
@@ -70,6 +105,18 @@ QString updaterProgram()
                            QStringLiteral("/../tools/updater/velmora-updater"));
 }
 
+// A process id that names no process any more: an updater handed it goes on at once.
+qint64 endedProcessId()
+{
+    QProcess process;
+    process.start(QStringLiteral("true"), QStringList());
+    if (!process.waitForStarted())
+        return 0;
+    const qint64 pid = process.processId();
+    process.waitForFinished();
+    return pid;
+}
+
 // The layout the client hands the updater: <root>/app/install holds the client, <root>/update is
 // the private update directory with the package, the extract directory, the backup and the log.
 class UpdateSetup
@@ -95,6 +142,9 @@ public:
     QString backupDir() const { return updateDir() + QStringLiteral("/update_backup"); }
     QString packagePath() const { return updateDir() + QStringLiteral("/velmora-client-1.0.4.zip"); }
     QString logPath() const { return updateDir() + QStringLiteral("/updater.log"); }
+    QString journalPath() const { return updateDir() + QStringLiteral("/update_journal.json"); }
+    QString lockPath() const { return updateDir() + QStringLiteral("/updater.lock"); }
+    QString failureMarkerPath() const { return updateDir() + QStringLiteral("/update_failed.json"); }
     QString markerPath() const { return root() + QStringLiteral("/started.txt"); }
 
     static void write(const QString &path, const QByteArray &content,
@@ -112,15 +162,29 @@ public:
 
     QStringList arguments() const { return {packagePath(), clientPath(), extractDir(), installDir()}; }
 
+    std::optional<UpdaterArguments> parsedArguments() const
+    {
+        return UpdaterArguments::parse(toPaths(arguments()), nullptr);
+    }
+
     // Runs the updater's logic in this process, without waiting for a client.
     int runUpdater() const
     {
-        const std::optional<UpdaterArguments> parsed = UpdaterArguments::parse(arguments(), nullptr);
+        const std::optional<UpdaterArguments> parsed = parsedArguments();
         if (!parsed)
             return -1;
-        UpdateLog log(logPath(), false);
+        UpdateLog log(toPath(logPath()), false);
         Updater updater(*parsed, log, UpdaterTiming{.clientExit = 60s, .grace = 0ms});
         return updater.run(std::nullopt);
+    }
+
+    // The environment of an updater program started by the client, whose process has ended.
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("VELMORA_CLIENT_PID"), QString::number(endedProcessId()));
+        environment.insert(QStringLiteral("VELMORA_TEST_MARKER"), markerPath());
+        return environment;
     }
 
     // Every entry under dir: its path, then "dir" or its permissions and content.
@@ -155,6 +219,13 @@ public:
 
     QString log() const { return read(logPath()); }
 
+    // The marker a failed run leaves for the client; empty when there is none.
+    QJsonObject failureMarker() const
+    {
+        QFile file(failureMarkerPath());
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    }
+
     // The version of the client the updater started ("old" or "new"), once it has reported, or ""
     // when the updater started none.
     QString restartedClient() const
@@ -183,6 +254,21 @@ bool isExecutable(const QString &path)
     return QFileInfo(path).permissions().testFlag(QFile::ExeOwner);
 }
 
+// The file's mode: its owner's, group's and others' permissions (what this process may do with it,
+// root or not, is left out).
+QFile::Permissions modeOf(const QString &path)
+{
+    return QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
+// The updater program's run to its end; its exit code, or -1 when it crashed or hung.
+int finish(QProcess &process)
+{
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return -1;
+    return process.exitCode();
+}
+
 } // namespace
 
 class TestUpdater : public QObject
@@ -195,21 +281,33 @@ private slots:
 
     void refusesPackagesThatReachOutside_data();
     void refusesPackagesThatReachOutside();
+    void refusesADamagedEntry();
     void refusesDirectoriesItWouldEmpty_data();
     void refusesDirectoriesItWouldEmpty();
+    void refusesAPackageWithoutTheClient_data();
+    void refusesAPackageWithoutTheClient();
 
     void installsThePackageOverTheInstallation_data();
     void installsThePackageOverTheInstallation();
     void restoresTheInstallationWhenAFileCannotBeInstalled_data();
     void restoresTheInstallationWhenAFileCannotBeInstalled();
+    void keepsJournalAndBackupWhenAFileCannotBeRestored();
+    void readOnlyFilesNeverStopAnUpdate();
+    void interruptedInstallIsRolledBackByTheNextRun_data();
+    void interruptedInstallIsRolledBackByTheNextRun();
     void leavesEverythingWhileTheClientRuns();
 
     void packageOfADirectoryKeepsItsLayoutAndPermissions();
 
     void clientCarriesTheBuiltUpdater();
+    void programNeedsNoQt();
     void programWaitsForTheClientThenUpdatesAndRestartsIt_data();
     void programWaitsForTheClientThenUpdatesAndRestartsIt();
+    void programRunsAloneFromAnEmptyDirectory();
     void programRefusesAWrongCommandLine();
+    void secondProgramLeavesTheFirstOneAlone();
+    void programChangesNothingInAnInstallationItCannotWrite_data();
+    void programChangesNothingInAnInstallationItCannotWrite();
 };
 
 void TestUpdater::acceptsExactlyFourFullPaths_data()
@@ -217,23 +315,33 @@ void TestUpdater::acceptsExactlyFourFullPaths_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("four full paths") << texts({"/t/p.zip", "/i/velmora", "/u/update_extract", "/i"}) << true;
+    QTest::newRow("client in a subdirectory")
+        << texts({"/t/p.zip", "/i/bin/velmora", "/u/update_extract", "/i/"}) << true;
     QTest::newRow("three") << texts({"/t/p.zip", "/i/velmora", "/u/update_extract"}) << false;
     QTest::newRow("five") << texts({"/t/p.zip", "/i/velmora", "/u/update_extract", "/i", "/x"}) << false;
     QTest::newRow("relative path") << texts({"p.zip", "/i/velmora", "/u/update_extract", "/i"}) << false;
     QTest::newRow("empty path") << texts({"/t/p.zip", "", "/u/update_extract", "/i"}) << false;
+    QTest::newRow("client outside the installation")
+        << texts({"/t/p.zip", "/other/velmora", "/u/update_extract", "/i"}) << false;
+    QTest::newRow("client leaving the installation")
+        << texts({"/t/p.zip", "/i/../velmora", "/u/update_extract", "/i"}) << false;
+    QTest::newRow("client is the installation") << texts({"/t/p.zip", "/i", "/u/update_extract", "/i"}) << false;
 }
 
 void TestUpdater::acceptsExactlyFourFullPaths()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, accepted);
-    QString error;
-    const std::optional<UpdaterArguments> parsed = UpdaterArguments::parse(arguments, &error);
+    std::string error;
+    const std::optional<UpdaterArguments> parsed = UpdaterArguments::parse(toPaths(arguments), &error);
     QCOMPARE(parsed.has_value(), accepted);
-    QCOMPARE(error.isEmpty(), accepted);
+    QCOMPARE(error.empty(), accepted);
     if (parsed) {
-        QCOMPARE(parsed->logPath(), QStringLiteral("/u/updater.log"));
-        QCOMPARE(parsed->backupDir(), QStringLiteral("/u/update_backup"));
+        QCOMPARE(toQString(parsed->logPath()), QStringLiteral("/u/updater.log"));
+        QCOMPARE(toQString(parsed->backupDir()), QStringLiteral("/u/update_backup"));
+        QCOMPARE(toQString(parsed->journalPath()), QStringLiteral("/u/update_journal.json"));
+        QCOMPARE(toQString(parsed->failureMarkerPath()), QStringLiteral("/u/update_failed.json"));
+        QCOMPARE(toQString(parsed->installDir() / parsed->clientRelativePath()), QDir::cleanPath(arguments.at(1)));
     }
 }
 
@@ -245,6 +353,7 @@ void TestUpdater::refusesPackagesThatReachOutside_data()
     QTest::newRow("absolute path") << QStringLiteral("/abs") << kFile;
     QTest::newRow("absolute with backslash") << QStringLiteral("\\abs") << kFile;
     QTest::newRow("drive letter") << QStringLiteral("C:/Windows/x.dll") << kFile;
+    QTest::newRow("colon") << QStringLiteral("file.txt:stream") << kFile;
     QTest::newRow("backslashes") << QStringLiteral("a\\..\\..\\b") << kFile;
     QTest::newRow("nested directory escaping") << QStringLiteral("sub/inner/../../../escaped.txt") << kFile;
     QTest::newRow("symbolic link") << QStringLiteral("link") << kSymlink;
@@ -254,7 +363,7 @@ void TestUpdater::refusesPackagesThatReachOutside()
 {
     QFETCH(QString, name);
     QFETCH(quint32, mode);
-    QVERIFY(!SafeExtractor::refusalOf(name).isEmpty() || mode == kSymlink);
+    QVERIFY(!SafeExtractor::refusalOf(name.toStdString()).empty() || mode == kSymlink);
 
     UpdateSetup setup;
     // A harmless entry first: nothing may be unpacked before the bad one is found.
@@ -269,7 +378,25 @@ void TestUpdater::refusesPackagesThatReachOutside()
     QVERIFY(!QFileInfo::exists(setup.root() + QStringLiteral("/escaped.txt")));
     QVERIFY(!QFileInfo::exists(setup.updateDir() + QStringLiteral("/escaped.txt")));
     QVERIFY2(setup.log().contains(QStringLiteral("解压失败")), qPrintable(setup.log()));
+    QVERIFY(setup.failureMarker().value(QStringLiteral("reason")).toString().startsWith(QStringLiteral("解压失败")));
     QCOMPARE(setup.restartedClient(), QStringLiteral("old"));
+}
+
+// An entry whose bytes do not match its CRC fails the unpacking, and nothing of it stays.
+void TestUpdater::refusesADamagedEntry()
+{
+    UpdateSetup setup;
+    const QByteArray content(4096, 'v');
+    QByteArray archive = ZipFixtures::zipOf(content);
+    const qsizetype stored = archive.indexOf(content);
+    QVERIFY(stored > 0);
+    archive[stored + 100] = 'x';
+    UpdateSetup::write(setup.packagePath(), archive);
+
+    SafeExtractor extractor;
+    QVERIFY(!extractor.extract(toPath(setup.packagePath()), toPath(setup.extractDir())));
+    QVERIFY2(extractor.errorText().find("条目已损坏") != std::string::npos, extractor.errorText().c_str());
+    QCOMPARE(UpdateSetup::snapshot(setup.extractDir()), QStringList());
 }
 
 void TestUpdater::refusesDirectoriesItWouldEmpty_data()
@@ -295,19 +422,55 @@ void TestUpdater::refusesDirectoriesItWouldEmpty()
     const QStringList before = UpdateSetup::snapshot(setup.root());
 
     const std::optional<UpdaterArguments> parsed = UpdaterArguments::parse(
-        {packagePath, setup.clientPath(), setup.root() + QLatin1Char('/') + extractDir, setup.installDir()}, nullptr);
+        toPaths({packagePath, setup.clientPath(), setup.root() + QLatin1Char('/') + extractDir, setup.installDir()}),
+        nullptr);
     QVERIFY(parsed);
     UpdateLog log(parsed->logPath(), false);
     QCOMPARE(Updater(*parsed, log, UpdaterTiming{.clientExit = 60s, .grace = 0ms}).run(std::nullopt),
              int(Updater::Failed));
     // The old client is started again; its marker may appear at any moment, so wait for it first.
     QTRY_COMPARE(UpdateSetup::read(setup.markerPath()).section(QLatin1Char(' '), 0, 0), QStringLiteral("old"));
+    QVERIFY(QFileInfo::exists(toQString(parsed->failureMarkerPath())));
     QStringList after = UpdateSetup::snapshot(setup.root());
     after.removeIf([](const QString &line) {
         const QString name = line.section(QLatin1Char(' '), 0, 0);
-        return name.endsWith(QStringLiteral("updater.log")) || name == QStringLiteral("started.txt");
+        return name.endsWith(QStringLiteral("updater.log")) || name.endsWith(QStringLiteral("updater.lock")) ||
+               name.endsWith(QStringLiteral("update_failed.json")) || name == QStringLiteral("started.txt");
     });
     QCOMPARE(after, before);
+}
+
+void TestUpdater::refusesAPackageWithoutTheClient_data()
+{
+    QTest::addColumn<QList<Entry>>("entries");
+    QList<Entry> withoutClient = newVersion();
+    withoutClient.removeFirst();
+    QTest::newRow("no client") << withoutClient;
+    QList<Entry> directory = withoutClient;
+    directory.append({QStringLiteral("velmora/readme.txt"), "not a program"});
+    QTest::newRow("a directory in the client's place") << directory;
+    QList<Entry> elsewhere = newVersion();
+    elsewhere.first().name = QStringLiteral("bin/velmora");
+    QTest::newRow("the client elsewhere") << elsewhere;
+}
+
+void TestUpdater::refusesAPackageWithoutTheClient()
+{
+    QFETCH(QList<Entry>, entries);
+    UpdateSetup setup;
+    setup.writePackage(entries);
+    const QStringList before = UpdateSetup::snapshot(setup.installDir());
+
+    QCOMPARE(setup.runUpdater(), int(Updater::Failed));
+
+    QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
+    QVERIFY2(setup.log().contains(QStringLiteral("更新失败: 更新包中没有客户端程序: velmora")),
+             qPrintable(setup.log()));
+    const QJsonObject marker = setup.failureMarker();
+    QCOMPARE(marker.value(QStringLiteral("reason")).toString(), QStringLiteral("更新包中没有客户端程序: velmora"));
+    QCOMPARE(marker.value(QStringLiteral("installDir")).toString(), setup.installDir());
+    QCOMPARE(marker.value(QStringLiteral("logPath")).toString(), setup.logPath());
+    QCOMPARE(setup.restartedClient(), QStringLiteral("old"));
 }
 
 void TestUpdater::installsThePackageOverTheInstallation_data()
@@ -316,6 +479,7 @@ void TestUpdater::installsThePackageOverTheInstallation_data()
     QTest::addColumn<quint32>("clientMode");
     QTest::newRow("files at the top level") << QString() << kExecutable;
     QTest::newRow("one top-level directory") << QStringLiteral("velmora-1.0.4/") << kExecutable;
+    QTest::newRow("one top-level directory, not ASCII") << QStringLiteral("客户端-1.0.4/") << kExecutable;
     QTest::newRow("client without its execute bit") << QString() << kFile;
     QTest::newRow("package without permissions") << QString() << quint32(0);
 }
@@ -326,6 +490,8 @@ void TestUpdater::installsThePackageOverTheInstallation()
     QFETCH(quint32, clientMode);
     UpdateSetup setup;
     setup.writePackage(newVersion(prefix, clientMode));
+    // The marker of an earlier failure: a successful update removes it.
+    UpdateSetup::write(setup.failureMarkerPath(), "{\"reason\": \"earlier\"}");
 
     QCOMPARE(setup.runUpdater(), int(Updater::Updated));
 
@@ -337,7 +503,7 @@ void TestUpdater::installsThePackageOverTheInstallation()
              QStringLiteral("new plugin"));
     QCOMPARE(UpdateSetup::read(install + QStringLiteral("/plugins/old.so")), QStringLiteral("old plugin"));
     QCOMPARE(UpdateSetup::read(install + QStringLiteral("/user-notes.txt")), QStringLiteral("kept\n"));
-    QVERIFY(!QFileInfo::exists(install + QStringLiteral("/velmora-1.0.4")));
+    QVERIFY(prefix.isEmpty() || !QFileInfo::exists(install + QLatin1Char('/') + prefix));
     // Permissions stored in the package are kept.
     QCOMPARE(isExecutable(install + QStringLiteral("/tools/helper.sh")), clientMode != 0);
     QVERIFY(!isExecutable(install + QStringLiteral("/config.ini")));
@@ -346,6 +512,8 @@ void TestUpdater::installsThePackageOverTheInstallation()
     QCOMPARE(UpdateSetup::read(setup.backupDir() + QStringLiteral("/velmora")), QString::fromUtf8(clientScript("old")));
     QCOMPARE(UpdateSetup::read(setup.backupDir() + QStringLiteral("/config.ini")), QStringLiteral("version=1.0.3\n"));
     QVERIFY(!QFileInfo::exists(setup.backupDir() + QStringLiteral("/plugins")));
+    QVERIFY(!QFileInfo::exists(setup.journalPath()));
+    QVERIFY(!QFileInfo::exists(setup.failureMarkerPath()));
 
     const QString log = setup.log();
     QVERIFY2(log.contains(QStringLiteral("已替换: config.ini")), qPrintable(log));
@@ -384,7 +552,180 @@ void TestUpdater::restoresTheInstallationWhenAFileCannotBeInstalled()
     QVERIFY2(log.contains(QStringLiteral("已替换: velmora")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("已恢复安装目录")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("更新失败")), qPrintable(log));
+    QVERIFY(!QFileInfo::exists(setup.journalPath()));
+    QVERIFY(!setup.failureMarker().value(QStringLiteral("reason")).toString().isEmpty());
     QCOMPARE(setup.restartedClient(), QStringLiteral("old"));
+}
+
+// A rollback that cannot put a file back says so, keeps what the next run needs to finish it, and
+// the next run does.
+void TestUpdater::keepsJournalAndBackupWhenAFileCannotBeRestored()
+{
+    UpdateSetup setup;
+    // The install fails at its last file (a directory stands where the package has a file).
+    UpdateSetup::write(setup.installDir() + QStringLiteral("/zz-data/keep.txt"), "in the way");
+    QList<Entry> entries = newVersion();
+    entries.append({QStringLiteral("zz-data"), "new"});
+    setup.writePackage(entries);
+    const QStringList before = UpdateSetup::snapshot(setup.installDir());
+    const QString config = setup.installDir() + QStringLiteral("/config.ini");
+
+    const std::optional<UpdaterArguments> parsed = setup.parsedArguments();
+    QVERIFY(parsed);
+    UpdateLog log(parsed->logPath(), false);
+    Updater updater(*parsed, log, UpdaterTiming{.clientExit = 60s, .grace = 0ms});
+    // Once config.ini has been replaced, something takes its place that a rollback cannot remove.
+    updater._afterFileInstalled = [config](std::size_t installed) {
+        if (installed == 1) {
+            QFile::remove(config);
+            UpdateSetup::write(config + QStringLiteral("/held.txt"), "held");
+        }
+    };
+    QCOMPARE(updater.run(std::nullopt), int(Updater::Failed));
+
+    const QString text = setup.log();
+    QVERIFY2(text.contains(QStringLiteral("恢复时无法还原: ") + config), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("恢复不完整: 1 个文件未能还原，备份保留在 ") + setup.backupDir()),
+             qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("已恢复安装目录")), qPrintable(text));
+    // The failure itself is reported with what the rollback left behind.
+    QVERIFY2(text.contains(QStringLiteral("更新失败: 目标是目录: ") + setup.installDir() +
+                           QStringLiteral("/zz-data; 恢复不完整")),
+             qPrintable(text));
+    QVERIFY(QFileInfo::exists(setup.journalPath()));
+    QCOMPARE(UpdateSetup::read(setup.backupDir() + QStringLiteral("/config.ini")), QStringLiteral("version=1.0.3\n"));
+    QVERIFY(setup.failureMarker().value(QStringLiteral("reason")).toString().contains(QStringLiteral("恢复不完整")));
+    // Everything else is back.
+    QCOMPARE(setup.restartedClient(), QStringLiteral("old"));
+
+    // Once the obstacle is gone the next run restores the rest before anything else, and its
+    // package (the same one, which still cannot be installed) leaves the installation as it was.
+    QVERIFY(QDir(config).removeRecursively());
+    QCOMPARE(setup.runUpdater(), int(Updater::Failed));
+    QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
+    QVERIFY2(setup.log().contains(QStringLiteral("已还原: config.ini")), qPrintable(setup.log()));
+    QVERIFY(!QFileInfo::exists(setup.journalPath()));
+}
+
+// Files without write permission, in the installation, in the package and then in the backup,
+// never stop an install or its rollback, and keep their permissions.
+void TestUpdater::readOnlyFilesNeverStopAnUpdate()
+{
+    UpdateSetup setup;
+    const QString lockedFile = setup.installDir() + QStringLiteral("/data/locked.dat");
+    UpdateSetup::write(lockedFile, "1.0.3", kReadOnly);
+
+    QList<Entry> update = newVersion();
+    update.append({QStringLiteral("data/locked.dat"), "1.0.4", kReadOnlyFile});
+    setup.writePackage(update);
+    QCOMPARE(setup.runUpdater(), int(Updater::Updated));
+    QCOMPARE(UpdateSetup::read(lockedFile), QStringLiteral("1.0.4"));
+    QCOMPARE(modeOf(lockedFile), kReadOnly);
+    QCOMPARE(UpdateSetup::read(setup.backupDir() + QStringLiteral("/data/locked.dat")), QStringLiteral("1.0.3"));
+
+    // Again over the installed read-only file, with the read-only backup and unpacked files of
+    // the first update still there.
+    update.last().content = "1.0.5";
+    setup.writePackage(update);
+    QCOMPARE(setup.runUpdater(), int(Updater::Updated));
+    QCOMPARE(UpdateSetup::read(lockedFile), QStringLiteral("1.0.5"));
+    QCOMPARE(modeOf(lockedFile), kReadOnly);
+
+    // A failing update puts the read-only file back as it was, content and permissions.
+    UpdateSetup::write(setup.installDir() + QStringLiteral("/zz-data/keep.txt"), "in the way");
+    const QStringList withObstacle = UpdateSetup::snapshot(setup.installDir());
+    update.last().content = "1.0.6";
+    update.append({QStringLiteral("zz-data"), "new"});
+    setup.writePackage(update);
+    QCOMPARE(setup.runUpdater(), int(Updater::Failed));
+    QVERIFY2(setup.log().contains(QStringLiteral("已替换: data/locked.dat")), qPrintable(setup.log()));
+    QCOMPARE(UpdateSetup::snapshot(setup.installDir()), withObstacle);
+}
+
+void TestUpdater::interruptedInstallIsRolledBackByTheNextRun_data()
+{
+    QTest::addColumn<bool>("goodPackage");
+    QTest::newRow("the next package is installed") << true;
+    QTest::newRow("the next package is refused") << false;
+}
+
+// A run killed half-way through its install (in a child process, after 200 of its 304 files)
+// leaves a mix of old and new files. The next run puts the installation back exactly, then installs
+// its own package from the start, or leaves the installation as it was when that package is bad.
+void TestUpdater::interruptedInstallIsRolledBackByTheNextRun()
+{
+    QFETCH(bool, goodPackage);
+    const auto addOldFiles = [](const UpdateSetup &setup) {
+        for (int i = 0; i < 150; ++i)
+            UpdateSetup::write(setup.installDir() + QStringLiteral("/data/old-%1.txt").arg(i, 3, 10, QLatin1Char('0')),
+                               "old " + QByteArray::number(i));
+    };
+    QList<Entry> nextPackage = newVersion();
+    if (goodPackage) {
+        // Files the interrupted run did not reach: those it replaced come back from the backup.
+        for (int i = 100; i < 150; ++i)
+            nextPackage.append(
+                {QStringLiteral("data/old-%1.txt").arg(i, 3, 10, QLatin1Char('0')), "next " + QByteArray::number(i)});
+        nextPackage.append({QStringLiteral("more/x.txt"), "x"});
+    } else {
+        nextPackage.append({QStringLiteral("../outside"), "x"});
+    }
+
+    UpdateSetup setup;
+    addOldFiles(setup);
+    // What the next package makes of an installation that was never interrupted.
+    UpdateSetup reference;
+    addOldFiles(reference);
+    reference.writePackage(nextPackage);
+    QCOMPARE(reference.runUpdater(), int(goodPackage ? Updater::Updated : Updater::Failed));
+    const QStringList expected = UpdateSetup::snapshot(reference.installDir());
+
+    QList<Entry> interrupted = newVersion();
+    for (int i = 0; i < 150; ++i) {
+        const QString number = QStringLiteral("%1").arg(i, 3, 10, QLatin1Char('0'));
+        interrupted.append({QStringLiteral("data/old-") + number + QStringLiteral(".txt"), "interrupted"});
+        interrupted.append(
+            {QStringLiteral("added/d%1/new-").arg(i / 10) + number + QStringLiteral(".txt"), "added", kReadOnlyFile});
+    }
+    setup.writePackage(interrupted);
+    const QStringList original = UpdateSetup::snapshot(setup.installDir());
+
+    constexpr int kStopped = 42;
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const std::optional<UpdaterArguments> parsed = setup.parsedArguments();
+        UpdateLog log(parsed->logPath(), false);
+        Updater updater(*parsed, log, UpdaterTiming{.clientExit = 60s, .grace = 0ms});
+        updater._afterFileInstalled = [](std::size_t installed) {
+            if (installed == 200)
+                ::_exit(kStopped);
+        };
+        updater.run(std::nullopt);
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), kStopped);
+    QVERIFY(QFileInfo::exists(setup.journalPath()));
+    QVERIFY(UpdateSetup::snapshot(setup.installDir()) != original);
+
+    setup.writePackage(nextPackage);
+    QProcess program;
+    program.setProcessEnvironment(setup.programEnvironment());
+    program.start(updaterProgram(), setup.arguments());
+    QCOMPARE(finish(program), int(goodPackage ? Updater::Updated : Updater::Failed));
+
+    QCOMPARE(UpdateSetup::snapshot(setup.installDir()), goodPackage ? expected : original);
+    const QString log = setup.log();
+    QVERIFY2(log.contains(QStringLiteral("发现未完成的安装，正在回滚: ") + setup.journalPath()), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("已删除: added/d0/new-000.txt")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("已还原: config.ini")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("已恢复安装目录")), qPrintable(log));
+    QVERIFY(!QFileInfo::exists(setup.journalPath()));
+    QCOMPARE(QFileInfo::exists(setup.failureMarkerPath()), !goodPackage);
+    QCOMPARE(setup.restartedClient(), goodPackage ? QStringLiteral("new") : QStringLiteral("old"));
 }
 
 void TestUpdater::leavesEverythingWhileTheClientRuns()
@@ -396,14 +737,15 @@ void TestUpdater::leavesEverythingWhileTheClientRuns()
     client.start(QStringLiteral("sleep"), {QStringLiteral("30")});
     QVERIFY(client.waitForStarted());
 
-    const std::optional<UpdaterArguments> parsed = UpdaterArguments::parse(setup.arguments(), nullptr);
+    const std::optional<UpdaterArguments> parsed = setup.parsedArguments();
     QVERIFY(parsed);
-    UpdateLog log(setup.logPath(), false);
+    UpdateLog log(parsed->logPath(), false);
     Updater updater(*parsed, log, UpdaterTiming{.clientExit = 200ms, .grace = 0ms});
     QCOMPARE(updater.run(client.processId()), int(Updater::ClientStillRunning));
 
     QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
     QVERIFY(!QFileInfo::exists(setup.extractDir()));
+    QVERIFY(!QFileInfo::exists(setup.failureMarkerPath()));
     QCOMPARE(setup.restartedClient(), QString());
     client.kill();
     QVERIFY(client.waitForFinished());
@@ -422,16 +764,16 @@ void TestUpdater::packageOfADirectoryKeepsItsLayoutAndPermissions()
     UpdateSetup::write(setup.packagePath(), *archive);
 
     SafeExtractor extractor;
-    QVERIFY2(extractor.extract(setup.packagePath(), setup.extractDir()), qPrintable(extractor.errorText()));
+    QVERIFY2(extractor.extract(toPath(setup.packagePath()), toPath(setup.extractDir())), extractor.errorText().c_str());
     QCOMPARE(extractor.fileCount(), 2);
-    QCOMPARE(extractor.payloadDir(), setup.extractDir());
+    QCOMPARE(toQString(extractor.payloadDir()), setup.extractDir());
     QCOMPARE(UpdateSetup::snapshot(setup.extractDir()), UpdateSetup::snapshot(source));
 
     // A single file is the archive's only entry.
     const std::optional<QByteArray> single = PackageBuilder::packageOf(source + QStringLiteral("/velmora"), &error);
     QVERIFY2(single, qPrintable(error));
     UpdateSetup::write(setup.packagePath(), *single);
-    QVERIFY2(extractor.extract(setup.packagePath(), setup.extractDir()), qPrintable(extractor.errorText()));
+    QVERIFY2(extractor.extract(toPath(setup.packagePath()), toPath(setup.extractDir())), extractor.errorText().c_str());
     QCOMPARE(UpdateSetup::snapshot(setup.extractDir()).size(), 1);
     QVERIFY(isExecutable(setup.extractDir() + QStringLiteral("/velmora")));
 
@@ -446,6 +788,30 @@ void TestUpdater::clientCarriesTheBuiltUpdater()
     QFile built(updaterProgram());
     QVERIFY2(built.open(QIODevice::ReadOnly), qPrintable(updaterProgram()));
     QVERIFY(embedded.readAll() == built.readAll());
+}
+
+// The client writes the updater alone into a directory without any of its libraries: the
+// program may need the system's libraries and libzip, nothing of Qt nor QuaZip.
+void TestUpdater::programNeedsNoQt()
+{
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("--dynamic"), updaterProgram()});
+    if (!readelf.waitForStarted())
+        QSKIP("readelf (binutils) is not installed");
+    QVERIFY(readelf.waitForFinished());
+    QCOMPARE(readelf.exitCode(), 0);
+    QStringList needed;
+    static const QRegularExpression entry(QStringLiteral(R"(\(NEEDED\)\s+Shared library: \[([^\]]+)\])"));
+    for (auto match = entry.globalMatch(QString::fromUtf8(readelf.readAllStandardOutput())); match.hasNext();)
+        needed << match.next().captured(1);
+    // The entries were read at all.
+    QVERIFY2(!needed.filter(QRegularExpression(QStringLiteral("^libc\\.so"))).isEmpty(), qPrintable(needed.join(u' ')));
+    QVERIFY2(!needed.filter(QRegularExpression(QStringLiteral("^libzip\\.so"))).isEmpty(),
+             qPrintable(needed.join(u' ')));
+    for (const QString &library : std::as_const(needed)) {
+        QVERIFY2(!library.startsWith(QStringLiteral("libQt")), qPrintable(library));
+        QVERIFY2(!library.contains(QStringLiteral("quazip"), Qt::CaseInsensitive), qPrintable(library));
+    }
 }
 
 void TestUpdater::programWaitsForTheClientThenUpdatesAndRestartsIt_data()
@@ -500,6 +866,7 @@ void TestUpdater::programWaitsForTheClientThenUpdatesAndRestartsIt()
     QTRY_COMPARE(UpdateSetup::read(setup.markerPath()), expected);
     if (!goodPackage)
         QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
+    QCOMPARE(QFileInfo::exists(setup.failureMarkerPath()), !goodPackage);
 
     const QStringList lines = setup.log().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QVERIFY(lines.size() >= 5);
@@ -508,6 +875,40 @@ void TestUpdater::programWaitsForTheClientThenUpdatesAndRestartsIt()
         QVERIFY2(stamped.match(line).hasMatch(), qPrintable(line));
     QVERIFY(lines.first().contains(QStringLiteral("更新器已启动")));
     QVERIFY(lines.last().contains(goodPackage ? QStringLiteral("更新完成") : QStringLiteral("客户端已重新启动")));
+}
+
+// As on Windows, where the client writes it into the temporary directory: the program alone in an
+// empty directory, started from there with no more than a minimal environment, updates the client.
+void TestUpdater::programRunsAloneFromAnEmptyDirectory()
+{
+    UpdateSetup setup;
+    setup.writePackage(newVersion());
+    const QString alone = setup.root() + QStringLiteral("/alone");
+    QVERIFY(QDir().mkpath(alone));
+    const QString program = alone + QStringLiteral("/velmora-updater");
+    QVERIFY(QFile::copy(updaterProgram(), program));
+
+    QProcess updater;
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    environment.insert(QStringLiteral("VELMORA_CLIENT_PID"), QString::number(endedProcessId()));
+    environment.insert(QStringLiteral("VELMORA_TEST_MARKER"), setup.markerPath());
+    // The settings of a build with sanitizers travel along.
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("UBSAN_OPTIONS")})
+        if (system.contains(name))
+            environment.insert(name, system.value(name));
+    updater.setProcessEnvironment(environment);
+    updater.setWorkingDirectory(alone);
+    updater.start(program, setup.arguments());
+    QCOMPARE(finish(updater), int(Updater::Updated));
+
+    QCOMPARE(UpdateSetup::read(setup.clientPath()), QString::fromUtf8(clientScript("new")));
+    QCOMPARE(UpdateSetup::read(setup.installDir() + QStringLiteral("/plugins/platforms/libqnew.so")),
+             QStringLiteral("new plugin"));
+    QCOMPARE(setup.restartedClient(), QStringLiteral("new"));
+    QCOMPARE(QDir(alone).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QStringLiteral("velmora-updater")});
 }
 
 void TestUpdater::programRefusesAWrongCommandLine()
@@ -519,6 +920,121 @@ void TestUpdater::programRefusesAWrongCommandLine()
     QCOMPARE(updater.exitCode(), int(Updater::BadArguments));
     QVERIFY(updater.readAllStandardError().contains("usage: velmora-updater"));
     QVERIFY(!QFileInfo::exists(setup.logPath()));
+    QVERIFY(!QFileInfo::exists(setup.failureMarkerPath()));
+}
+
+// Two updaters on the same directories: the second one finds the lock taken, says so and leaves;
+// the first one installs and starts the client once.
+void TestUpdater::secondProgramLeavesTheFirstOneAlone()
+{
+    UpdateSetup setup;
+    setup.writePackage(newVersion());
+    const QStringList before = UpdateSetup::snapshot(setup.installDir());
+    QProcess client;
+    client.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    QVERIFY(client.waitForStarted());
+    QProcessEnvironment environment = setup.programEnvironment();
+    environment.insert(QStringLiteral("VELMORA_CLIENT_PID"), QString::number(client.processId()));
+
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(updaterProgram(), setup.arguments());
+    // It holds the lock while it waits for the client.
+    QTRY_VERIFY2(setup.log().contains(QStringLiteral("等待客户端退出")), qPrintable(setup.log()));
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(updaterProgram(), setup.arguments());
+    QCOMPARE(finish(second), int(Updater::AnotherUpdaterRunning));
+    QVERIFY2(setup.log().contains(QStringLiteral("另一个更新器正在运行，本次更新退出: ") + setup.lockPath()),
+             qPrintable(setup.log()));
+    QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
+    QVERIFY(!QFileInfo::exists(setup.extractDir()));
+    QVERIFY(!QFileInfo::exists(setup.failureMarkerPath()));
+    QCOMPARE(first.state(), QProcess::Running);
+
+    client.kill();
+    QVERIFY(client.waitForFinished());
+    QCOMPARE(finish(first), int(Updater::Updated));
+    QCOMPARE(setup.restartedClient(), QStringLiteral("new"));
+    QCOMPARE(setup.log().count(QStringLiteral("客户端已重新启动")), 1);
+    QCOMPARE(UpdateSetup::read(setup.markerPath()).count(QLatin1Char('\n')), 1);
+}
+
+void TestUpdater::programChangesNothingInAnInstallationItCannotWrite_data()
+{
+    QTest::addColumn<QString>("unwritable");
+    // Relative to the installation.
+    QTest::newRow("the installation") << QString();
+    QTest::newRow("a directory the package adds to") << QStringLiteral("plugins");
+}
+
+// Root writes anywhere: as root the updater runs as nobody, with the update directory its own and
+// the directory that cannot be written root's.
+void TestUpdater::programChangesNothingInAnInstallationItCannotWrite()
+{
+    QFETCH(QString, unwritable);
+    UpdateSetup setup;
+    setup.writePackage(newVersion());
+    const QString locked = QDir::cleanPath(setup.installDir() + QLatin1Char('/') + unwritable);
+    UpdateSetup::write(setup.markerPath(), QByteArray(),
+                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther |
+                           QFile::WriteOther);
+
+    QStringList command{updaterProgram()};
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        const passwd *nobody = ::getpwnam("nobody");
+        if (setpriv.isEmpty() || !nobody)
+            QSKIP("running as root without setpriv or the user nobody");
+        // nobody can reach everything, owns the update directory, the installation and its files,
+        // but not the unwritable directory.
+        for (const QString &dir : QStringList{setup.root(), setup.root() + QStringLiteral("/app")})
+            QVERIFY(QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                   QFile::ReadOther | QFile::ExeOther));
+        const auto giveToNobody = [nobody](const QString &top) {
+            QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            QStringList paths{top};
+            while (it.hasNext())
+                paths << it.next();
+            for (const QString &path : std::as_const(paths))
+                if (::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid) != 0)
+                    return false;
+            return true;
+        };
+        QVERIFY(giveToNobody(setup.updateDir()));
+        QVERIFY(giveToNobody(setup.installDir()));
+        QCOMPARE(::chown(QFile::encodeName(locked).constData(), 0, 0), 0);
+        QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
+        // The updater where nobody may run it.
+        const QString program = setup.root() + QStringLiteral("/velmora-updater");
+        QVERIFY(QFile::copy(updaterProgram(), program));
+        command =
+            QStringList{setpriv, QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                        QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups"), program};
+    } else {
+        QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    }
+    const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0755); });
+    const QStringList before = UpdateSetup::snapshot(setup.installDir());
+
+    QProcess updater;
+    updater.setProcessEnvironment(setup.programEnvironment());
+    updater.start(command.first(), command.mid(1) + setup.arguments());
+    QCOMPARE(finish(updater), int(Updater::Failed));
+
+    QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
+    const QString log = setup.log();
+    QVERIFY2(log.contains(QStringLiteral("更新失败: 安装目录不可写: ") + locked + QStringLiteral(" (")),
+             qPrintable(log));
+    const QJsonObject marker = setup.failureMarker();
+    QVERIFY2(marker.value(QStringLiteral("reason")).toString().startsWith(QStringLiteral("安装目录不可写: ") + locked),
+             qPrintable(QString::fromUtf8(QJsonDocument(marker).toJson())));
+    QCOMPARE(marker.value(QStringLiteral("installDir")).toString(), setup.installDir());
+    QCOMPARE(marker.value(QStringLiteral("logPath")).toString(), setup.logPath());
+    QVERIFY(!QFileInfo::exists(setup.journalPath()));
+    QCOMPARE(setup.restartedClient(), QStringLiteral("old"));
 }
 
 QTEST_GUILESS_MAIN(TestUpdater)

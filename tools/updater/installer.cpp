@@ -1,143 +1,320 @@
 #include "installer.h"
 
 #include "update_log.h"
-
-#include <QDir>
-#include <QDirIterator>
-#include <QFile>
-#include <QFileInfo>
+#include "updater_files.h"
+#include "updater_platform.h"
 
 #include <algorithm>
 
+namespace fs = std::filesystem;
+using updater_files::occupied;
+using updater_files::pathFromUtf8;
+using updater_files::utf8;
+
 namespace {
 
-// True when something (a file, a directory or a link, even a dangling one) is at path.
-bool occupied(const QString &path)
+std::string withReason(const std::string &text, const std::error_code &error)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    return text + " (" + UpdaterPlatform::errorText(error) + ")";
 }
 
 } // namespace
 
-Installer::Installer(QString installDir, QString backupDir, UpdateLog *log)
-    : _installDir(QDir::cleanPath(installDir))
-    , _backupDir(QDir::cleanPath(backupDir))
+Installer::Installer(fs::path installDir, fs::path backupDir, fs::path journalPath, UpdateLog *log)
+    : _installDir(updater_files::cleanPath(installDir))
+    , _backupDir(updater_files::cleanPath(backupDir))
+    , _journalPath(std::move(journalPath))
     , _log(log)
 {}
 
-void Installer::note(const QString &message)
+void Installer::note(const std::string &message)
 {
     if (_log)
         _log->write(message);
 }
 
-bool Installer::fail(const QString &error)
+bool Installer::fail(const std::string &error)
 {
     _error = error;
-    note(QStringLiteral("安装失败: ") + error);
-    rollback();
     return false;
 }
 
-bool Installer::install(const QString &payloadDir, const QString &clientExecutable)
+bool Installer::hasJournal() const
+{
+    return occupied(_journalPath);
+}
+
+bool Installer::recover()
+{
+    _error.clear();
+    note("发现未完成的安装，正在回滚: " + utf8(_journalPath));
+    std::string problem;
+    const std::optional<UpdateJournal> journal = UpdateJournal::read(_journalPath, &problem);
+    if (!journal) {
+        note("无法回滚: " + problem);
+        return fail("未完成的安装无法回滚: " + problem);
+    }
+    return rollback(*journal);
+}
+
+bool Installer::install(const fs::path &payloadDir, const fs::path &clientExecutable)
 {
     _error.clear();
     _installed.clear();
-    _written.clear();
-    _createdDirs.clear();
 
-    if (QFileInfo(_backupDir).isSymLink())
-        return fail(QStringLiteral("备份目录是符号链接: ") + _backupDir);
-    if (QFileInfo::exists(_backupDir) && !QDir(_backupDir).removeRecursively())
-        return fail(QStringLiteral("无法清空备份目录: ") + _backupDir);
-    if (!QDir().mkpath(_backupDir))
-        return fail(QStringLiteral("无法创建备份目录: ") + _backupDir);
-    if (!QFileInfo(_installDir).isDir())
-        return fail(QStringLiteral("安装目录不存在: ") + _installDir);
+    if (hasJournal())
+        return fail("未完成的安装尚未回滚: " + utf8(_journalPath));
+    if (!updater_files::isRealDirectory(_installDir))
+        return fail("安装目录不存在: " + utf8(_installDir));
+    if (updater_files::isSymbolicLink(_backupDir))
+        return fail("备份目录是符号链接: " + utf8(_backupDir));
 
-    const QDir payload(payloadDir);
-    QStringList files;
-    QDirIterator it(payloadDir, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << payload.relativeFilePath(it.next());
+    UpdateJournal journal;
+    if (!plan(payloadDir, &journal) || !probeWritable(journal))
+        return false;
+
+    // The backup of an earlier update goes only now: without a journal nothing in it is needed.
+    if (const std::error_code removed = updater_files::removeTree(_backupDir))
+        return fail(withReason("无法清空备份目录: " + utf8(_backupDir), removed));
+    std::error_code created;
+    fs::create_directories(_backupDir, created);
+    if (created)
+        return fail(withReason("无法创建备份目录: " + utf8(_backupDir), created));
+
+    std::string problem;
+    if (!journal.write(_journalPath, &problem))
+        return fail("无法写入安装日志: " + problem);
+
+    // From here on every failure is rolled back.
+    for (const UpdateJournal::File &file : journal.files) {
+        if (!installFile(payloadDir, file))
+            return failAndRollback(journal, _error);
+        if (_afterFileInstalled)
+            _afterFileInstalled(_installed.size());
+    }
+
+    if (updater_files::isRealFile(clientExecutable)) {
+        std::error_code error;
+        const fs::perms permissions = fs::status(clientExecutable, error).permissions();
+        fs::perms runnable = permissions | fs::perms::owner_read | fs::perms::owner_exec;
+        if ((permissions & fs::perms::group_read) != fs::perms::none)
+            runnable |= fs::perms::group_exec;
+        if ((permissions & fs::perms::others_read) != fs::perms::none)
+            runnable |= fs::perms::others_exec;
+        if (!error)
+            fs::permissions(clientExecutable, runnable, fs::perm_options::replace, error);
+        if (error)
+            return failAndRollback(journal, "无法设置客户端的执行权限: " + utf8(clientExecutable));
+    }
+
+    // The commit point: without the journal the install stands.
+    std::error_code committed;
+    fs::remove(_journalPath, committed);
+    if (committed)
+        return failAndRollback(journal, withReason("无法删除安装日志: " + utf8(_journalPath), committed));
+    UpdaterPlatform::flushDirectory(_journalPath.parent_path());
+    return true;
+}
+
+bool Installer::plan(const fs::path &payloadDir, UpdateJournal *journal)
+{
+    journal->installDir = _installDir;
+    journal->backupDir = _backupDir;
+
+    std::vector<std::string> files;
+    std::error_code listed;
+    for (fs::recursive_directory_iterator it(payloadDir, listed), end; !listed && it != end; it.increment(listed)) {
+        if (!updater_files::isRealDirectory(it->path()))
+            files.push_back(updater_files::genericUtf8(it->path().lexically_relative(payloadDir)));
+    }
+    if (listed)
+        return fail(withReason("无法读取更新内容: " + utf8(payloadDir), listed));
     std::sort(files.begin(), files.end());
 
-    for (const QString &relative : files)
-        if (!installFile(payloadDir, relative))
-            return false;
-
-    if (QFileInfo::exists(clientExecutable) && !makeRunnable(clientExecutable))
-        return fail(QStringLiteral("无法设置客户端的执行权限: ") + clientExecutable);
+    for (const std::string &relative : files) {
+        const fs::path relativePath = pathFromUtf8(relative);
+        // Every missing parent, in order.
+        fs::path parent;
+        for (auto part = relativePath.begin(); std::next(part) != relativePath.end(); ++part) {
+            parent /= *part;
+            const std::string name = updater_files::genericUtf8(parent);
+            if (!updater_files::isRealDirectory(_installDir / parent) &&
+                std::find(journal->createdDirectories.begin(), journal->createdDirectories.end(), name) ==
+                    journal->createdDirectories.end())
+                journal->createdDirectories.push_back(name);
+        }
+        const fs::path target = _installDir / relativePath;
+        UpdateJournal::File file;
+        file.path = relative;
+        file.replace = occupied(target);
+        if (updater_files::isRealFile(target)) {
+            std::error_code ignored;
+            file.permissions = fs::symlink_status(target, ignored).permissions() & fs::perms::mask;
+        }
+        journal->files.push_back(std::move(file));
+    }
     return true;
 }
 
-bool Installer::installFile(const QString &payloadDir, const QString &relative)
+// Each directory that exists and receives a file or a new directory must let the updater create
+// and remove a file: otherwise nothing is changed at all.
+bool Installer::probeWritable(const UpdateJournal &journal)
 {
-    const QString source = payloadDir + QLatin1Char('/') + relative;
-    const QString target = _installDir + QLatin1Char('/') + relative;
-    const QFileInfo existing(target);
-    bool replaced = false;
+    std::vector<fs::path> directories{_installDir};
+    const auto receives = [&](const std::string &relative) {
+        const fs::path parent = (_installDir / pathFromUtf8(relative)).parent_path();
+        if (updater_files::isRealDirectory(parent) &&
+            std::find(directories.begin(), directories.end(), parent) == directories.end())
+            directories.push_back(parent);
+    };
+    for (const std::string &dir : journal.createdDirectories)
+        receives(dir);
+    for (const UpdateJournal::File &file : journal.files)
+        receives(file.path);
+
+    const std::string stem = ".velmora-write-probe-" + std::to_string(UpdaterPlatform::currentProcessId()) + '-';
+    int counter = 0;
+    for (const fs::path &directory : directories) {
+        fs::path probe;
+        do
+            probe = directory / (stem + std::to_string(++counter));
+        while (occupied(probe));
+        if (const std::error_code error = UpdaterPlatform::createNewFile(probe))
+            return fail(withReason("安装目录不可写: " + utf8(directory), error));
+        std::error_code removed;
+        fs::remove(probe, removed);
+        if (removed)
+            return fail(withReason("安装目录不可写: " + utf8(directory), removed));
+    }
+    return true;
+}
+
+bool Installer::installFile(const fs::path &payloadDir, const UpdateJournal::File &file)
+{
+    const fs::path relative = pathFromUtf8(file.path);
+    const fs::path source = payloadDir / relative;
+    const fs::path target = _installDir / relative;
     if (occupied(target)) {
-        if (existing.isDir() && !existing.isSymLink())
-            return fail(QStringLiteral("目标是目录: ") + target);
-        const QString backup = _backupDir + QLatin1Char('/') + relative;
-        if (!QDir().mkpath(QFileInfo(backup).path()) || !QFile::rename(target, backup))
-            return fail(QStringLiteral("无法备份文件: ") + target);
-        replaced = true;
+        if (updater_files::isRealDirectory(target))
+            return fail("目标是目录: " + utf8(target));
+        if (!file.replace)
+            return fail("目标已存在: " + utf8(target));
+        const fs::path backup = _backupDir / relative;
+        std::error_code error;
+        fs::create_directories(backup.parent_path(), error);
+        if (!error)
+            error = updater_files::makeOwnerWritable(target);
+        if (!error)
+            fs::rename(target, backup, error);
+        if (error)
+            return fail(withReason("无法备份文件: " + utf8(target), error));
+    } else if (file.replace) {
+        return fail("无法备份文件: " + utf8(target) + " (文件已不存在)");
     } else if (!makeParentDirs(relative)) {
-        return fail(QStringLiteral("无法创建目录: ") + QFileInfo(target).path());
+        return false;
     }
-    // Recorded before the copy, so that a half-written file is removed too.
-    _written.push_back({relative, replaced});
-    if (!QFile::copy(source, target))
-        return fail(QStringLiteral("无法复制文件: ") + target);
-    _installed << relative;
-    note((replaced ? QStringLiteral("已替换: ") : QStringLiteral("已新增: ")) + relative);
+    std::error_code copied;
+    fs::copy_file(source, target, fs::copy_options::none, copied);
+    if (copied)
+        return fail(withReason("无法复制文件: " + utf8(target), copied));
+    _installed.push_back(file.path);
+    note((file.replace ? "已替换: " : "已新增: ") + file.path);
     return true;
 }
 
-bool Installer::makeParentDirs(const QString &relative)
+bool Installer::makeParentDirs(const fs::path &relative)
 {
-    const QStringList parts = relative.split(QLatin1Char('/'));
-    QString dir = _installDir;
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        dir += QLatin1Char('/') + parts[i];
-        const QFileInfo info(dir);
-        if (info.isDir())
+    fs::path dir = _installDir;
+    for (auto part = relative.begin(); std::next(part) != relative.end(); ++part) {
+        dir /= *part;
+        if (updater_files::isRealDirectory(dir))
             continue;
-        if (occupied(dir) || !QDir().mkdir(dir))
-            return false;
-        _createdDirs << dir;
+        std::error_code error;
+        if (occupied(dir))
+            return fail("无法创建目录: " + utf8(dir) + " (路径已被占用)");
+        fs::create_directory(dir, error);
+        if (error)
+            return fail(withReason("无法创建目录: " + utf8(dir), error));
     }
     return true;
 }
 
-bool Installer::makeRunnable(const QString &path)
+// error by value: it is often _error itself, which the rollback overwrites.
+bool Installer::failAndRollback(const UpdateJournal &journal, std::string error)
 {
-    QFile::Permissions permissions = QFile::permissions(path);
-    permissions |= QFile::ReadOwner | QFile::ExeOwner | QFile::ReadUser | QFile::ExeUser;
-    if (permissions & QFile::ReadGroup)
-        permissions |= QFile::ExeGroup;
-    if (permissions & QFile::ReadOther)
-        permissions |= QFile::ExeOther;
-    return QFile::setPermissions(path, permissions);
+    note("安装失败: " + error);
+    const bool restored = rollback(journal);
+    // The rollback's own problem, when it left something behind, goes with the failure.
+    _error = restored ? std::move(error) : error + "; " + _error;
+    _installed.clear();
+    return false;
 }
 
-void Installer::rollback()
+bool Installer::rollback(const UpdateJournal &journal)
 {
-    for (auto it = _written.rbegin(); it != _written.rend(); ++it) {
-        const QString target = _installDir + QLatin1Char('/') + it->relative;
-        if (occupied(target) && !QFile::remove(target))
-            note(QStringLiteral("恢复时无法删除: ") + target);
-        if (it->replaced && !QFile::rename(_backupDir + QLatin1Char('/') + it->relative, target))
-            note(QStringLiteral("恢复时无法还原: ") + target);
+    std::size_t unrestored = 0;
+    for (auto it = journal.files.rbegin(); it != journal.files.rend(); ++it) {
+        const fs::path target = journal.installDir / pathFromUtf8(it->path);
+        if (!it->replace) {
+            if (!occupied(target))
+                continue;
+            if (const std::error_code error = updater_files::removeFile(target)) {
+                note(withReason("恢复时无法删除: " + utf8(target), error));
+                ++unrestored;
+            } else {
+                note("已删除: " + it->path);
+            }
+            continue;
+        }
+        const fs::path backup = journal.backupDir / pathFromUtf8(it->path);
+        if (occupied(backup)) {
+            std::error_code error = updater_files::removeFile(target);
+            if (!error)
+                fs::rename(backup, target, error);
+            if (error) {
+                note(withReason("恢复时无法还原: " + utf8(target), error));
+                ++unrestored;
+                continue;
+            }
+            note("已还原: " + it->path);
+        }
+        // A restored file (or one never moved) gets its own permissions again.
+        if (it->permissions && updater_files::isRealFile(target)) {
+            std::error_code error;
+            const fs::perms current = fs::symlink_status(target, error).permissions() & fs::perms::mask;
+            if (!error && current != *it->permissions)
+                fs::permissions(target, *it->permissions, fs::perm_options::replace, error);
+            if (error) {
+                note(withReason("恢复时无法还原权限: " + utf8(target), error));
+                ++unrestored;
+            }
+        }
     }
-    for (auto it = _createdDirs.crbegin(); it != _createdDirs.crend(); ++it)
-        QDir().rmdir(*it);
-    if (!_written.empty() || !_createdDirs.empty())
-        note(QStringLiteral("已恢复安装目录"));
-    _written.clear();
-    _createdDirs.clear();
-    _installed.clear();
+    for (auto it = journal.createdDirectories.rbegin(); it != journal.createdDirectories.rend(); ++it) {
+        const fs::path dir = journal.installDir / pathFromUtf8(*it);
+        std::error_code error;
+        if (!updater_files::isRealDirectory(dir) || !fs::is_empty(dir, error) || error)
+            continue;
+        fs::remove(dir, error);
+        if (error)
+            note(withReason("恢复时无法删除目录: " + utf8(dir), error));
+    }
+
+    if (unrestored > 0) {
+        // The journal and the backup stay: the next run tries again from them.
+        _error = "恢复不完整: " + std::to_string(unrestored) + " 个文件未能还原，备份保留在 " + utf8(journal.backupDir);
+        note(_error);
+        return false;
+    }
+    note("已恢复安装目录");
+    std::error_code removed;
+    fs::remove(_journalPath, removed);
+    if (removed) {
+        // Rolling back again is harmless: the next run does so before it installs.
+        _error = withReason("无法删除安装日志: " + utf8(_journalPath), removed);
+        note(_error);
+        return false;
+    }
+    UpdaterPlatform::flushDirectory(_journalPath.parent_path());
+    return true;
 }

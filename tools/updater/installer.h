@@ -1,47 +1,65 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "update_journal.h"
 
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string>
 #include <vector>
 
 class UpdateLog;
 
-// Copies a payload directory into the installation. Each file it replaces is first moved into a
-// backup directory (emptied at the start); on any failure the installer removes the files it
-// added, puts the backup back and removes the directories it created, so that the installation
-// is left as it was. The client executable is made runnable in the end, whatever the payload's
-// permissions.
+// Copies a payload directory into the installation so that an interruption at any point can be
+// undone. Before the first change it plans every change (the directories it will create, each file
+// it will replace or add), checks that every directory that receives something can be written,
+// empties the backup directory and writes the plan as a journal. Each file it replaces is moved
+// into the backup directory first. On a failure it rolls the journal back and removes it; after a
+// crash the next run finds the journal and rolls it back (recover()). Read-only files never stop
+// it: it adds the owner's write permission before it moves, removes or overwrites a file and puts
+// a restored file's permissions back. The client executable is made runnable in the end, whatever
+// the payload's permissions.
 class Installer
 {
 public:
-    Installer(QString installDir, QString backupDir, UpdateLog *log = nullptr);
+    Installer(std::filesystem::path installDir, std::filesystem::path backupDir, std::filesystem::path journalPath,
+              UpdateLog *log = nullptr);
 
-    bool install(const QString &payloadDir, const QString &clientExecutable);
+    // True when an install was interrupted and left its journal.
+    bool hasJournal() const;
+    // Rolls back the install the journal describes, entry by entry, from the last to the first:
+    // an added file that is there is removed, a replaced file whose backup is there is put back
+    // (a missing backup means it was never moved or is back already), created directories are
+    // removed when empty. True, with the journal removed, when everything was restored; otherwise
+    // the journal and the backup stay for the next run, and errorText() says so.
+    bool recover();
 
-    const QString &errorText() const { return _error; }
-    // The payload's files by their path relative to the installation, as installed.
-    const QStringList &installedFiles() const { return _installed; }
+    bool install(const std::filesystem::path &payloadDir, const std::filesystem::path &clientExecutable);
+
+    const std::string &errorText() const { return _error; }
+    // The payload's files by their path relative to the installation ('/'-separated), as installed.
+    const std::vector<std::string> &installedFiles() const { return _installed; }
 
 private:
-    struct Written
-    {
-        QString relative;
-        bool replaced = false; // the old file lies in the backup
-    };
+    friend class TestUpdater;
+    friend class Updater; // hands its test hook on
 
-    bool installFile(const QString &payloadDir, const QString &relative);
-    bool makeParentDirs(const QString &relative);
-    bool makeRunnable(const QString &path);
-    bool fail(const QString &error);
-    void rollback();
-    void note(const QString &message);
+    bool plan(const std::filesystem::path &payloadDir, UpdateJournal *journal);
+    bool probeWritable(const UpdateJournal &journal);
+    bool installFile(const std::filesystem::path &payloadDir, const UpdateJournal::File &file);
+    bool makeParentDirs(const std::filesystem::path &relative);
+    bool rollback(const UpdateJournal &journal);
+    bool fail(const std::string &error);
+    bool failAndRollback(const UpdateJournal &journal, std::string error);
+    void note(const std::string &message);
 
-    QString _installDir;
-    QString _backupDir;
+    std::filesystem::path _installDir;
+    std::filesystem::path _backupDir;
+    std::filesystem::path _journalPath;
     UpdateLog *_log = nullptr;
-    QString _error;
-    QStringList _installed;
-    std::vector<Written> _written;
-    QStringList _createdDirs; // in the order of creation
+    std::string _error;
+    std::vector<std::string> _installed;
+    // Called after each installed file with the number installed so far; tests stop the
+    // process there.
+    std::function<void(std::size_t)> _afterFileInstalled;
 };

@@ -1,21 +1,30 @@
 #include "update_log.h"
 #include "updater.h"
 #include "updater_arguments.h"
-
-#include <QCoreApplication>
+#include "updater_platform.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <vector>
 
+// On Windows the arguments arrive as wide text, so that every path works whatever the code page.
+#ifdef _WIN32
+int wmain(int argc, wchar_t *argv[])
+#else
 int main(int argc, char *argv[])
+#endif
 {
-    QCoreApplication app(argc, argv);
-    QString error;
-    const std::optional<UpdaterArguments> arguments = UpdaterArguments::parse(app.arguments().mid(1), &error);
-    if (!arguments) {
-        std::fprintf(stderr, "velmora-updater: %s\n%s", qPrintable(error), qPrintable(UpdaterArguments::usage()));
+    UpdaterPlatform::hardenStartup();
+    std::vector<std::filesystem::path> arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.emplace_back(argv[i]);
+    std::string error;
+    const std::optional<UpdaterArguments> parsed = UpdaterArguments::parse(arguments, &error);
+    if (!parsed) {
+        std::fprintf(stderr, "velmora-updater: %s\n%s", error.c_str(), UpdaterArguments::usage().c_str());
         return Updater::BadArguments;
     }
-    UpdateLog log(arguments->logPath());
-    Updater updater(*arguments, log);
+    UpdateLog log(parsed->logPath());
+    Updater updater(*parsed, log);
     return updater.run(Updater::clientPidFromEnvironment());
 }

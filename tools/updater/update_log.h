@@ -1,19 +1,21 @@
 #pragma once
 
-#include <QString>
+#include <filesystem>
+#include <string>
 
-// The updater's log: one line per step, each after a timestamp, appended to a file. Every line is
-// also written to standard error (unless echo is off) for whoever watches the updater from a
-// console. A log that cannot be written never stops the update.
+// The updater's log: one line per step, each after a timestamp, appended to a file in UTF-8. Every
+// line is also written to standard error (unless echo is off) for whoever watches the updater from
+// a console. A log that cannot be written never stops the update.
 class UpdateLog
 {
 public:
-    explicit UpdateLog(QString path, bool echo = true);
+    explicit UpdateLog(std::filesystem::path path, bool echo = true);
 
-    const QString &path() const { return _path; }
-    void write(const QString &message);
+    const std::filesystem::path &path() const { return _path; }
+    // message: UTF-8.
+    void write(const std::string &message);
 
 private:
-    QString _path;
+    std::filesystem::path _path;
     bool _echo = true;
 };

@@ -1,28 +1,24 @@
 #include "updater.h"
 
 #include "installer.h"
-#include "process_waiter.h"
 #include "safe_extractor.h"
+#include "update_lock.h"
 #include "update_log.h"
+#include "updater_files.h"
+#include "updater_platform.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
-#include <QThread>
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <exception>
+#include <thread>
+
+namespace fs = std::filesystem;
+using updater_files::utf8;
 
 namespace {
 
 const char kClientPidVariable[] = "VELMORA_CLIENT_PID";
-
-// True when path is dir or lies inside it.
-bool isInside(const QString &path, const QString &dir)
-{
-    const QString cleanDir = QDir::cleanPath(dir);
-    const QString cleanPath = QDir::cleanPath(path);
-    return cleanPath == cleanDir ||
-           cleanPath.startsWith(cleanDir.endsWith(QLatin1Char('/')) ? cleanDir : cleanDir + QLatin1Char('/'));
-}
 
 } // namespace
 
@@ -32,107 +28,172 @@ Updater::Updater(UpdaterArguments arguments, UpdateLog &log, UpdaterTiming timin
     , _timing(timing)
 {}
 
-std::optional<qint64> Updater::clientPidFromEnvironment()
+std::optional<std::int64_t> Updater::clientPidFromEnvironment()
 {
-    if (!qEnvironmentVariableIsSet(kClientPidVariable))
+    const std::optional<std::string> value = UpdaterPlatform::environmentVariable(kClientPidVariable);
+    if (!value)
         return std::nullopt;
-    bool ok = false;
-    const qint64 pid = qEnvironmentVariable(kClientPidVariable).trimmed().toLongLong(&ok);
-    return ok && pid > 0 ? pid : 0;
+    const size_t first = value->find_first_not_of(" \t\r\n");
+    const size_t last = value->find_last_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return 0;
+    std::int64_t pid = 0;
+    const char *begin = value->data() + first;
+    const char *end = value->data() + last + 1;
+    const auto [stop, error] = std::from_chars(begin, end, pid);
+    return error == std::errc() && stop == end && pid > 0 ? pid : 0;
 }
 
-int Updater::run(std::optional<qint64> clientPid)
+int Updater::run(std::optional<std::int64_t> clientPid)
 {
-    _log.write(QStringLiteral("更新器已启动: 更新包 %1, 客户端 %2, 解压目录 %3, 安装目录 %4")
-                   .arg(_arguments.package(), _arguments.clientExecutable(), _arguments.extractDir(),
-                        _arguments.installDir()));
+    _log.write("更新器已启动: 更新包 " + utf8(_arguments.package()) + ", 客户端 " +
+               utf8(_arguments.clientExecutable()) + ", 解压目录 " + utf8(_arguments.extractDir()) + ", 安装目录 " +
+               utf8(_arguments.installDir()));
+    UpdateLock lock;
+    const UpdateLock::Result locked = lock.acquire(_arguments.lockPath(), _timing.lock);
+    if (locked == UpdateLock::Result::Busy) {
+        _log.write("另一个更新器正在运行，本次更新退出: " + utf8(_arguments.lockPath()));
+        return AnotherUpdaterRunning;
+    }
     if (!waitForClient(clientPid))
         return ClientStillRunning;
+    if (locked == UpdateLock::Result::Failed)
+        return failed("无法锁定更新目录: " + utf8(_arguments.lockPath()) + " (" + lock.errorText() + ")");
+    try {
+        return update();
+    } catch (const std::exception &error) {
+        // Whatever went wrong, the user gets a client back and the reason.
+        return failed(std::string("意外错误: ") + error.what());
+    }
+}
 
-    const QString problem = unsafeDirectoryProblem();
-    if (!problem.isEmpty())
+int Updater::update()
+{
+    Installer installer(_arguments.installDir(), _arguments.backupDir(), _arguments.journalPath(), &_log);
+    installer._afterFileInstalled = _afterFileInstalled;
+    // An install that an earlier run left unfinished is undone first; the package is then
+    // installed from the start. When it cannot be undone nothing new goes on top.
+    if (installer.hasJournal() && !installer.recover())
+        return failed(installer.errorText());
+
+    const std::string problem = unsafeDirectoryProblem();
+    if (!problem.empty())
         return failed(problem);
-    if (!QFileInfo(_arguments.package()).isFile())
-        return failed(QStringLiteral("更新包不存在: ") + _arguments.package());
+    std::error_code ignored;
+    if (!fs::is_regular_file(fs::status(_arguments.package(), ignored)))
+        return failed("更新包不存在: " + utf8(_arguments.package()));
 
-    _log.write(QStringLiteral("正在解压更新包到 ") + _arguments.extractDir());
+    _log.write("正在解压更新包到 " + utf8(_arguments.extractDir()));
     SafeExtractor extractor;
     if (!extractor.extract(_arguments.package(), _arguments.extractDir()))
-        return failed(QStringLiteral("解压失败: ") + extractor.errorText());
-    _log.write(
-        QStringLiteral("解压完成: %1 个文件, 更新内容目录 %2").arg(extractor.fileCount()).arg(extractor.payloadDir()));
+        return failed("解压失败: " + extractor.errorText());
+    _log.write("解压完成: " + std::to_string(extractor.fileCount()) + " 个文件, 更新内容目录 " +
+               utf8(extractor.payloadDir()));
 
-    _log.write(QStringLiteral("正在安装到 %1 (备份目录 %2)").arg(_arguments.installDir(), _arguments.backupDir()));
-    Installer installer(_arguments.installDir(), _arguments.backupDir(), &_log);
+    // The client is started from the installation after the update: a package without it would
+    // leave the user without one.
+    const fs::path client = _arguments.clientRelativePath();
+    if (!updater_files::isRealFile(extractor.payloadDir() / client))
+        return failed("更新包中没有客户端程序: " + updater_files::genericUtf8(client));
+
+    _log.write("正在安装到 " + utf8(_arguments.installDir()) + " (备份目录 " + utf8(_arguments.backupDir()) + ")");
     if (!installer.install(extractor.payloadDir(), _arguments.clientExecutable()))
         return failed(installer.errorText());
-    _log.write(QStringLiteral("安装完成: %1 个文件").arg(installer.installedFiles().size()));
+    _log.write("安装完成: " + std::to_string(installer.installedFiles().size()) + " 个文件");
 
+    removeFailureMarker();
     if (!startClient())
         return Failed;
-    _log.write(QStringLiteral("更新完成"));
+    _log.write("更新完成");
     return Updated;
 }
 
-bool Updater::waitForClient(std::optional<qint64> clientPid)
+bool Updater::waitForClient(std::optional<std::int64_t> clientPid)
 {
     if (!clientPid || *clientPid <= 0) {
-        _log.write(clientPid ? QStringLiteral("VELMORA_CLIENT_PID 无效，等待 %1 毫秒").arg(_timing.grace.count())
-                             : QStringLiteral("未提供客户端进程号，等待 %1 毫秒").arg(_timing.grace.count()));
-        QThread::msleep(static_cast<unsigned long>(_timing.grace.count()));
+        const std::string grace = std::to_string(_timing.grace.count());
+        _log.write(clientPid ? "VELMORA_CLIENT_PID 无效，等待 " + grace + " 毫秒"
+                             : "未提供客户端进程号，等待 " + grace + " 毫秒");
+        std::this_thread::sleep_for(_timing.grace);
         return true;
     }
-    _log.write(QStringLiteral("等待客户端退出 (PID %1)").arg(*clientPid));
-    if (!ProcessWaiter::waitForExit(*clientPid, _timing.clientExit)) {
-        // Replacing the files of a running client could break it; starting a second one would
-        // leave two. Nothing is touched.
-        _log.write(QStringLiteral("客户端在 %1 秒内未退出，更新取消").arg(_timing.clientExit.count() / 1000));
-        return false;
+    _log.write("等待客户端退出 (PID " + std::to_string(*clientPid) + ")");
+    const auto deadline = std::chrono::steady_clock::now() + _timing.clientExit;
+    while (UpdaterPlatform::isProcessRunning(*clientPid)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            // Replacing the files of a running client could break it; starting a second one would
+            // leave two. Nothing is touched.
+            _log.write("客户端在 " + std::to_string(_timing.clientExit.count() / 1000) + " 秒内未退出，更新取消");
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    _log.write(QStringLiteral("客户端已退出"));
+    _log.write("客户端已退出");
     return true;
 }
 
 // The extract directory is emptied and the backup directory too: neither may hold the
 // installation, the package or the client, and neither may be the root of a file system.
-QString Updater::unsafeDirectoryProblem() const
+std::string Updater::unsafeDirectoryProblem() const
 {
-    const QString updateDir = _arguments.updateDir();
-    for (const QString &dir : {_arguments.extractDir(), _arguments.backupDir()}) {
-        if (QDir(dir).isRoot() || QDir::cleanPath(dir) == updateDir)
-            return QStringLiteral("不能使用的解压目录: ") + dir;
-        for (const QString &kept : {_arguments.installDir(), _arguments.package(), _arguments.clientExecutable()})
-            if (isInside(kept, dir))
-                return QStringLiteral("解压目录 %1 包含 %2").arg(dir, kept);
+    const fs::path updateDir = updater_files::cleanPath(_arguments.updateDir());
+    for (const fs::path &dir : {_arguments.extractDir(), _arguments.backupDir()}) {
+        const fs::path clean = updater_files::cleanPath(dir);
+        if (!clean.has_relative_path() || clean == updateDir)
+            return "不能使用的解压目录: " + utf8(dir);
+        for (const fs::path &kept : {_arguments.installDir(), _arguments.package(), _arguments.clientExecutable()})
+            if (updater_files::isInside(kept, dir))
+                return "解压目录 " + utf8(dir) + " 包含 " + utf8(kept);
     }
     return {};
 }
 
-int Updater::failed(const QString &reason)
+int Updater::failed(const std::string &reason)
 {
-    _log.write(QStringLiteral("更新失败: ") + reason);
+    _log.write("更新失败: " + reason);
+    // Before the client starts: it looks for the marker as it starts.
+    writeFailureMarker(reason);
     startClient();
     return Failed;
 }
 
+void Updater::writeFailureMarker(const std::string &reason)
+{
+    nlohmann::ordered_json marker;
+    marker["reason"] = reason;
+    marker["installDir"] = utf8(_arguments.installDir());
+    marker["logPath"] = utf8(_arguments.logPath());
+    std::string error;
+    // Texts from the file system may hold bytes that are not UTF-8: they are replaced.
+    const std::string text = marker.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + '\n';
+    if (!updater_files::writeFileDurably(_arguments.failureMarkerPath(), text, &error))
+        _log.write("无法写入更新失败标记: " + error);
+}
+
+void Updater::removeFailureMarker()
+{
+    std::error_code error;
+    fs::remove(_arguments.failureMarkerPath(), error);
+    if (error)
+        _log.write("无法删除更新失败标记: " + utf8(_arguments.failureMarkerPath()) + " (" +
+                   UpdaterPlatform::errorText(error) + ")");
+}
+
 bool Updater::startClient()
 {
-    const QString client = _arguments.clientExecutable();
-    if (!QFileInfo(client).isFile()) {
-        _log.write(QStringLiteral("客户端不存在，无法重新启动: ") + client);
+    const fs::path &client = _arguments.clientExecutable();
+    std::error_code ignored;
+    if (!fs::is_regular_file(fs::status(client, ignored))) {
+        _log.write("客户端不存在，无法重新启动: " + utf8(client));
         return false;
     }
-    QProcess process;
-    process.setProgram(client);
-    process.setWorkingDirectory(_arguments.installDir());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QString::fromLatin1(kClientPidVariable));
-    process.setProcessEnvironment(environment);
-    qint64 pid = 0;
-    if (!process.startDetached(&pid)) {
-        _log.write(QStringLiteral("无法启动客户端: %1 (%2)").arg(client, process.errorString()));
+    std::string error;
+    const std::optional<std::int64_t> pid =
+        UpdaterPlatform::startDetached(client, _arguments.installDir(), kClientPidVariable, &error);
+    if (!pid) {
+        _log.write("无法启动客户端: " + utf8(client) + " (" + error + ")");
         return false;
     }
-    _log.write(QStringLiteral("客户端已重新启动: %1 (PID %2)").arg(client).arg(pid));
+    _log.write("客户端已重新启动: " + utf8(client) + " (PID " + std::to_string(*pid) + ")");
     return true;
 }

@@ -1,49 +1,76 @@
 #include "updater_arguments.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "updater_files.h"
 
-std::optional<UpdaterArguments> UpdaterArguments::parse(const QStringList &arguments, QString *error)
+namespace fs = std::filesystem;
+using updater_files::cleanPath;
+using updater_files::utf8;
+
+std::optional<UpdaterArguments> UpdaterArguments::parse(const std::vector<fs::path> &arguments, std::string *error)
 {
-    if (arguments.size() != 4) {
+    const auto refuse = [error](const std::string &text) -> std::optional<UpdaterArguments> {
         if (error)
-            *error = QStringLiteral("需要4个参数，收到%1个").arg(arguments.size());
+            *error = text;
         return std::nullopt;
-    }
-    QStringList paths;
-    for (const QString &argument : arguments) {
-        if (argument.isEmpty() || !QDir::isAbsolutePath(argument)) {
-            if (error)
-                *error = QStringLiteral("参数不是完整路径: ") + argument;
-            return std::nullopt;
-        }
-        paths << QDir::cleanPath(QDir::fromNativeSeparators(argument));
+    };
+    if (arguments.size() != 4)
+        return refuse("需要4个参数，收到" + std::to_string(arguments.size()) + "个");
+    std::vector<fs::path> paths;
+    for (const fs::path &argument : arguments) {
+        if (argument.empty() || !argument.is_absolute())
+            return refuse("参数不是完整路径: " + utf8(argument));
+        paths.push_back(cleanPath(argument));
     }
     UpdaterArguments parsed;
     parsed._package = paths[0];
     parsed._clientExecutable = paths[1];
     parsed._extractDir = paths[2];
     parsed._installDir = paths[3];
+    // The client is restarted from the installation and must come with every package.
+    if (parsed._clientExecutable == parsed._installDir ||
+        !updater_files::isInside(parsed._clientExecutable, parsed._installDir))
+        return refuse("客户端程序不在安装目录中: " + utf8(parsed._clientExecutable));
     return parsed;
 }
 
-QString UpdaterArguments::usage()
+std::string UpdaterArguments::usage()
 {
-    return QStringLiteral("usage: velmora-updater <package.zip> <clientExecutable> <extractDir> <installDir>\n"
-                          "  each a full path; the client's process id comes in VELMORA_CLIENT_PID\n");
+    return "usage: velmora-updater <package.zip> <clientExecutable> <extractDir> <installDir>\n"
+           "  each a full path, the client inside the installation; the client's process id comes in "
+           "VELMORA_CLIENT_PID\n";
 }
 
-QString UpdaterArguments::updateDir() const
+fs::path UpdaterArguments::clientRelativePath() const
 {
-    return QFileInfo(_extractDir).path();
+    return _clientExecutable.lexically_relative(_installDir);
 }
 
-QString UpdaterArguments::logPath() const
+fs::path UpdaterArguments::updateDir() const
 {
-    return updateDir() + QStringLiteral("/updater.log");
+    return _extractDir.parent_path();
 }
 
-QString UpdaterArguments::backupDir() const
+fs::path UpdaterArguments::logPath() const
 {
-    return updateDir() + QStringLiteral("/update_backup");
+    return updateDir() / "updater.log";
+}
+
+fs::path UpdaterArguments::backupDir() const
+{
+    return updateDir() / "update_backup";
+}
+
+fs::path UpdaterArguments::journalPath() const
+{
+    return updateDir() / "update_journal.json";
+}
+
+fs::path UpdaterArguments::lockPath() const
+{
+    return updateDir() / "updater.lock";
+}
+
+fs::path UpdaterArguments::failureMarkerPath() const
+{
+    return updateDir() / "update_failed.json";
 }

@@ -1,34 +1,41 @@
 #pragma once
 
-#include <QString>
-#include <QStringList>
-
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 // The updater's command line: <package.zip> <clientExecutable> <extractDir> <installDir>, each a
-// full path. The files the updater keeps beside the extract directory (its log and the backup of
-// the replaced files) lie in the extract directory's parent, the client's private update directory.
+// full path, the client executable inside the installation. The files the updater keeps beside
+// the extract directory (its log, lock, journal, failure marker and the backup of the replaced
+// files) lie in the extract directory's parent, the client's private update directory.
 class UpdaterArguments
 {
 public:
-    // The arguments after the program's name; nothing (with error set) unless they are exactly
-    // four full paths.
-    static std::optional<UpdaterArguments> parse(const QStringList &arguments, QString *error);
-    static QString usage();
+    // The arguments after the program's name; nothing (with error set, UTF-8) unless they are
+    // exactly four full paths and the client executable lies inside the installation.
+    static std::optional<UpdaterArguments> parse(const std::vector<std::filesystem::path> &arguments,
+                                                 std::string *error);
+    static std::string usage();
 
-    const QString &package() const { return _package; }
-    const QString &clientExecutable() const { return _clientExecutable; }
-    const QString &extractDir() const { return _extractDir; }
-    const QString &installDir() const { return _installDir; }
+    const std::filesystem::path &package() const { return _package; }
+    const std::filesystem::path &clientExecutable() const { return _clientExecutable; }
+    const std::filesystem::path &extractDir() const { return _extractDir; }
+    const std::filesystem::path &installDir() const { return _installDir; }
+    // The client executable relative to the installation.
+    std::filesystem::path clientRelativePath() const;
 
     // The parent of the extract directory.
-    QString updateDir() const;
-    QString logPath() const;
-    QString backupDir() const;
+    std::filesystem::path updateDir() const;
+    std::filesystem::path logPath() const;
+    std::filesystem::path backupDir() const;
+    std::filesystem::path journalPath() const;
+    std::filesystem::path lockPath() const;
+    std::filesystem::path failureMarkerPath() const;
 
 private:
-    QString _package;
-    QString _clientExecutable;
-    QString _extractDir;
-    QString _installDir;
+    std::filesystem::path _package;
+    std::filesystem::path _clientExecutable;
+    std::filesystem::path _extractDir;
+    std::filesystem::path _installDir;
 };

@@ -1,17 +1,17 @@
 #pragma once
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
-#include <memory>
 #include <optional>
 
-class QuaZip;
+struct zip;
+struct zip_source;
 
 // Writes an update package in memory: a ZIP archive whose entries carry Unix permissions, so that
-// executables stay executable when the updater unpacks them.
+// executables stay executable when the updater unpacks them. Written with libzip, whose archives
+// pass the updater's consistency check (local headers agreeing with the central directory).
 class PackageBuilder
 {
 public:
@@ -29,7 +29,8 @@ public:
                  QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                                   QFile::ReadOther);
     // An entry with a raw Unix mode, file type included (0100644 a file, 0040755 a directory,
-    // 0120777 a symbolic link whose content is its target).
+    // 0120777 a symbolic link whose content is its target). Names are written as given (UTF-8),
+    // also those an updater must refuse.
     bool addEntry(const QString &name, const QByteArray &content, quint32 unixMode);
     bool addPath(const QString &path);
 
@@ -40,8 +41,8 @@ public:
 private:
     bool fail(const QString &error);
 
-    QByteArray _bytes;
-    QBuffer _buffer;
-    std::unique_ptr<QuaZip> _zip;
+    // The archive's bytes, kept past the archive's closing.
+    zip_source *_bytes = nullptr;
+    zip *_zip = nullptr;
     QString _error;
 };

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+struct zip;
+
+// Every call the updater makes into the operating system, for POSIX and for Windows; the rest of
+// the updater is standard C++ and libzip. Texts are UTF-8.
+class UpdaterPlatform
+{
+public:
+    // Windows: DLLs are loaded from System32 only, never from the directory the updater was written
+    // to nor from the working directory. Nothing elsewhere. The first call of the program.
+    static void hardenStartup();
+
+    // The variable's value (UTF-8); nothing when it is not set.
+    static std::optional<std::string> environmentVariable(const char *name);
+
+    // True while a process with this id exists. On Linux a process that has ended but is not yet
+    // reaped by its parent (a zombie) holds no files any more and counts as ended.
+    static bool isProcessRunning(std::int64_t pid);
+
+    // Starts program without arguments, detached from the updater (a session of its own on POSIX),
+    // in workingDirectory, with the updater's environment less the variable withoutVariable. Its
+    // process id, or nothing with error set.
+    static std::optional<std::int64_t> startDetached(const std::filesystem::path &program,
+                                                     const std::filesystem::path &workingDirectory,
+                                                     const char *withoutVariable, std::string *error);
+
+    enum class LockAttempt { Taken, Busy, Failed };
+    // Takes an exclusive lock on the file at path (created when missing) without waiting. Taken:
+    // *handle holds it until unlockFile or the end of the process; it is not inherited by the
+    // programs the updater starts. Busy: another process holds it.
+    static LockAttempt tryLockFile(const std::filesystem::path &path, std::intptr_t *handle, std::error_code *error);
+    static void unlockFile(std::intptr_t handle);
+
+    // Creates an empty file; fails when something is at path already.
+    static std::error_code createNewFile(const std::filesystem::path &path);
+    // Writes the file's content through to the disk.
+    static std::error_code flushFile(const std::filesystem::path &path);
+    // Writes a directory's entries (a rename into it) through to the disk where the system needs
+    // that to be asked for (POSIX); nothing on Windows.
+    static std::error_code flushDirectory(const std::filesystem::path &directory);
+
+    // The system's text for an error, in UTF-8.
+    static std::string errorText(const std::error_code &error);
+
+    static std::tm localTime(std::time_t time);
+    static std::int64_t currentProcessId();
+
+    // Opens a ZIP archive for reading with libzip (flags as zip_open's); nothing, with *zipError
+    // set to libzip's error code, on failure. On Windows the path is handed over as wide text, so
+    // that any name works.
+    static zip *openZip(const std::filesystem::path &path, int flags, int *zipError);
+};
