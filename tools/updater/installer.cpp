@@ -107,6 +107,20 @@ bool Installer::install(const fs::path &payloadDir, const fs::path &clientExecut
             return failAndRollback(journal, "无法设置客户端的执行权限: " + utf8(clientExecutable));
     }
 
+    // The installed files reach the disk before the journal goes: a power cut after the commit
+    // point must not leave files that were never written. A file that cannot be flushed (on
+    // Windows one with the read-only attribute cannot be opened for writing) is only noted.
+    std::vector<fs::path> directories;
+    for (const std::string &relative : _installed) {
+        const fs::path target = _installDir / pathFromUtf8(relative);
+        if (const std::error_code error = UpdaterPlatform::flushFile(target))
+            note(withReason("无法将文件写入磁盘: " + utf8(target), error));
+        if (std::find(directories.begin(), directories.end(), target.parent_path()) == directories.end())
+            directories.push_back(target.parent_path());
+    }
+    for (const fs::path &directory : directories)
+        UpdaterPlatform::flushDirectory(directory);
+
     // The commit point: without the journal the install stands.
     std::error_code committed;
     fs::remove(_journalPath, committed);
