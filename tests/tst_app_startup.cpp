@@ -1,6 +1,5 @@
 #include "app_startup.h"
 #include "my_app.h"
-#include "platform/first_frame_watcher.h"
 #include "screens/auth/login_screen.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
@@ -11,7 +10,40 @@
 #include <QScreen>
 #include <QTest>
 
+#include <functional>
+
 namespace {
+
+// Calls seen once, synchronously, as the first widget of window is painted: what has happened by
+// then happened before the first frame.
+class FirstPaintWatcher : public QObject
+{
+public:
+    FirstPaintWatcher(QWidget *window, std::function<void()> seen)
+        : _window(window)
+        , _seen(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (_seen && event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget == _window || _window->isAncestorOf(widget)) {
+                const std::function<void()> seen = std::move(_seen);
+                _seen = nullptr;
+                seen();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *_window;
+    std::function<void()> _seen;
+};
 
 // Notes what the window held at the moment it was first shown.
 class ShowWatcher : public QObject
@@ -124,9 +156,10 @@ void TestAppStartup::networkStartsAfterTheFirstFrame()
     TemporarySettings settings;
     QWidget window;
     MyApp app(&window);
-    auto *frames = new FirstFrameWatcher(&window);
+    // Counted as the first frame is painted, not once it is known to be out (a zero timer later),
+    // by when requests started right after it may well have arrived.
     std::optional<size_t> requestsAtFirstFrame;
-    connect(frames, &FirstFrameWatcher::firstFrameShown, this, [&] {
+    FirstPaintWatcher frames(&window, [&] {
         requestsAtFirstFrame =
             sandbox.server().requestsTo("GET", "/api/v1/client/version").size() +
             sandbox.server().requestsTo("GET", "/api/v1/captcha").size();

@@ -576,8 +576,10 @@ void TestInfoReceptionScreen::onlyOneNumberRequestPerProjectAtATime()
     QTRY_COMPARE(page.cards().size(), 2);
     const auto searches = requests("GET", "/api/v1/phone/search");
     QCOMPARE(searches.size(), 2u);
-    QCOMPARE(searches[0].query.at("projectCode"), std::string("P1001"));
-    QCOMPARE(searches[1].query.at("projectCode"), std::string("P1002"));
+    // One per project; the two go out together, on two connections, and may arrive either way round.
+    std::vector<std::string> projects{searches[0].query.at("projectCode"), searches[1].query.at("projectCode")};
+    std::sort(projects.begin(), projects.end());
+    QCOMPARE(projects, (std::vector<std::string>{"P1001", "P1002"}));
     QTRY_COMPARE(page.getNumberButton(0)->text(), QStringLiteral("获取号码"));
 }
 
