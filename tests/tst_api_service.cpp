@@ -253,6 +253,15 @@ std::string nested(int depth, const std::string &inner = std::string())
 {
     return std::string(size_t(depth), '[') + inner + std::string(size_t(depth), ']');
 }
+
+// An object of count members "m0" … whose values are 0 … .
+std::string wide(int count)
+{
+    std::string text = "{";
+    for (int i = 0; i < count; ++i)
+        text += (i ? ",\"m" : "\"m") + std::to_string(i) + "\":" + std::to_string(i);
+    return text + "}";
+}
 } // namespace
 
 void TestApiService::hostileReplies_data()
@@ -274,6 +283,19 @@ void TestApiService::hostileReplies_data()
     QTest::newRow("one past the limit") << QByteArray::fromStdString(R"({"code":200,"data":)" +
                                                                      nested(kMaxJsonDepth, "1") + "}")
                                         << false << QStringLiteral("JSON解析失败: ");
+    // Width: each member of an object is checked against those before it while decoding.
+    QTest::newRow("100000 members") << QByteArray::fromStdString(R"({"code":200,"data":)" + wide(100000) + "}")
+                                    << false << QStringLiteral("JSON解析失败: JSON对象成员超过10000个");
+    QTest::newRow("10000 members") << QByteArray::fromStdString(R"({"code":200,"data":)" + wide(10000) + "}")
+                                   << true << QStringLiteral("请求成功");
+    QTest::newRow("10001 members") << QByteArray::fromStdString(R"({"code":200,"data":)" + wide(10001) + "}")
+                                   << false << QStringLiteral("JSON解析失败: JSON对象成员超过10000个");
+    QTest::newRow("two objects of 6000 count apart")
+        << QByteArray::fromStdString(R"({"code":200,"data":[)" + wide(6000) + "," + wide(6000) + "]}") << true
+        << QStringLiteral("请求成功");
+    QTest::newRow("colons inside a text are no members")
+        << QByteArray::fromStdString(R"({"code":200,"msg":")" + std::string(20000, ':') + R"("})") << true
+        << QString::fromStdString(std::string(20000, ':'));
     QTest::newRow("stops half-way") << QByteArray(R"({"code":200,"data":{"list":[1,2,)") << false
                                     << QStringLiteral("JSON解析失败: ");
 }
