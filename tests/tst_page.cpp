@@ -43,6 +43,8 @@ void TestPage::readsAPage_data()
                           << qint64(0) << qint64(1) << qint64(10);
     QTest::newRow("empty list") << R"({"list":[],"count":0})" << QStringList{} << qint64(0) << qint64(1) << qint64(10);
     // The count is what the server says, not the rows of this page.
+    QTest::newRow("count 10^9") << R"({"count":1000000000})" << QStringList{} << qint64(1000000000) << qint64(1)
+                                << qint64(10);
     QTest::newRow("count zero keeps the list") << R"({"count":0,"list":[{"code":"A"}]})"
                                                << QStringList{QStringLiteral("A")} << qint64(0) << qint64(1)
                                                << qint64(10);
@@ -77,6 +79,9 @@ void TestPage::refusesWhatIsNoPage_data()
     QTest::newRow("element with a wrong member") << R"({"list":[{"code":"A"},{"code":5}]})" << "code";
     QTest::newRow("count as text") << R"({"list":[],"count":"3"})" << "count";
     QTest::newRow("count as decimal") << R"({"count":1.5})" << "count";
+    QTest::newRow("count 2^63 - 1") << R"({"count":9223372036854775807})" << "count";
+    QTest::newRow("count past 10^9") << R"({"count":1000000001})" << "count";
+    QTest::newRow("count negative") << R"({"count":-1})" << "count";
     QTest::newRow("pageIndex as text") << R"({"count":1,"list":[],"pageIndex":"1"})" << "pageIndex";
     QTest::newRow("pageIndex as decimal") << R"({"pageIndex":1.0})" << "pageIndex";
     QTest::newRow("pageSize as text") << R"({"pageSize":"10"})" << "pageSize";

@@ -11,6 +11,8 @@
 // are over all pages, and the page's number and size. T is a record with a fromJson.
 template <typename T> struct Page
 {
+    static constexpr std::int64_t kMaxCount = 1000000000;
+
     std::vector<T> list;
     // Records over all pages.
     std::int64_t count = 0;
@@ -20,7 +22,8 @@ template <typename T> struct Page
 
     // Strict: an absent or null member takes its default; "list" must be an array whose every
     // element is an object, read by T::fromJson; "count", "pageIndex" and "pageSize" must be
-    // integers. Anything else (json not an object included) throws JsonReadError.
+    // integers, "count" from 0 to kMaxCount. Anything else (json not an object included) throws
+    // JsonReadError.
     static Page fromJson(const Json &json)
     {
         const Json &object = JsonReader::object(json, "page");
@@ -33,6 +36,10 @@ template <typename T> struct Page
             }
         }
         page.count = JsonReader::integer(object, "count");
+        // No list holds more; a larger (or negative) count is a broken answer, and page
+        // arithmetic on it would overflow.
+        if (page.count < 0 || page.count > kMaxCount)
+            throw JsonReadError("count", "0到1000000000之间的整数", object.at("count"));
         page.pageIndex = JsonReader::integer(object, "pageIndex", 1);
         page.pageSize = JsonReader::integer(object, "pageSize", 10);
         return page;
