@@ -15,6 +15,7 @@
 #include "widgets/common/pager_bar.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
@@ -750,6 +751,22 @@ void TestRechargePage::quickAmountsAndTheFieldChooseTogether()
     page.type(QStringLiteral("88"));
     QCOMPARE(selected(), QStringList());
     QCOMPARE(page.payButton()->text(), QStringLiteral("立即支付 ¥88.00"));
+
+    // Assistive technology offers the checkable amounts "Toggle": it chooses as a click does,
+    // also on the amount already chosen.
+    const auto toggle = [](QWidget *button) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+        QVERIFY(accessible && accessible->actionInterface());
+        QVERIFY(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    for (int time = 1; time <= 2; ++time) {
+        toggle(page.quick(QStringLiteral("¥50")));
+        QCOMPARE(selected(), QStringList{QStringLiteral("¥50")});
+        QCOMPARE(page.field()->text(), QString());
+        QCOMPARE(page.payButton()->text(), QStringLiteral("立即支付 ¥50.00"));
+        QVERIFY(page.payButton()->isEnabled());
+    }
 }
 
 void TestRechargePage::theKeyboardFollowsTheVisualOrder()

@@ -36,6 +36,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QUrl>
+#include <QScopedValueRollback>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -157,7 +158,12 @@ QWidget *RechargePage::_buildQuickAmountButtons()
         const double amount = _quickAmounts[index];
         auto *button = new QuickAmountButton(amount, section);
         button->setAccessibleDescription(QStringLiteral("快速选择金额"));
-        connect(button, &QAbstractButton::clicked, this, [this, amount] { _selectAmount(amount); });
+        // toggled, not clicked: assistive technology's "Toggle" toggles the button without a
+        // click, and must choose the amount as a click does (a chosen amount stays chosen).
+        connect(button, &QAbstractButton::toggled, this, [this, amount] {
+            if (!_showingAmounts)
+                _selectAmount(amount);
+        });
         grid->addWidget(button, int(index) / perRow, int(index) % perRow);
         _quickAmountButtons.push_back(button);
     }
@@ -319,8 +325,11 @@ PagerBar *RechargePage::_buildPagination()
 
 void RechargePage::redrawRecharge()
 {
-    for (QuickAmountButton *button : _quickAmountButtons)
-        button->setSelected(_selectedAmount && *_selectedAmount == button->amount());
+    {
+        const QScopedValueRollback<bool> showing(_showingAmounts, true);
+        for (QuickAmountButton *button : _quickAmountButtons)
+            button->setSelected(_selectedAmount && *_selectedAmount == button->amount());
+    }
     if (_isCreatingOrder) {
         _paymentButton->setLoading(true);
         return;

@@ -84,6 +84,8 @@ private:
     // State
     std::optional<double> _selectedAmount;
     bool _isCreatingOrder = false;
+    // The quick amounts are being set to the chosen amount: their toggles are no choice.
+    bool _showingAmounts = false;
     const std::vector<double> _quickAmounts{10, 50, 100, 500, 1000, 5000};
     PagedLoader<RechargeRecordItem> *_records = nullptr;
     // Rows are rebuilt only when a page has arrived since they were built.
