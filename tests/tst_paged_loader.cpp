@@ -293,24 +293,21 @@ void TestPagedLoader::anAnswerForALoaderThatHasGoneIsDropped()
 
 void TestPagedLoader::anEmptyPageBeyondTheFirstStepsBack_data()
 {
-    QTest::addColumn<bool>("stepBack");
     QTest::addColumn<int>("page");
     QTest::addColumn<int>("count");
     QTest::addColumn<QList<int>>("requested");
-    QTest::newRow("to the last page with rows") << true << 4 << 25 << QList<int>{4, 3};
-    QTest::newRow("to the page before") << true << 3 << 45 << QList<int>{3, 2};
-    QTest::newRow("to the first when none is left") << true << 2 << 0 << QList<int>{2, 1};
-    QTest::newRow("not the first page") << true << 1 << 0 << QList<int>{1};
-    QTest::newRow("not without the option") << false << 3 << 25 << QList<int>{3};
+    QTest::newRow("to the last page with rows") << 4 << 25 << QList<int>{4, 3};
+    QTest::newRow("to the page before") << 3 << 45 << QList<int>{3, 2};
+    QTest::newRow("to the first when none is left") << 2 << 0 << QList<int>{2, 1};
+    QTest::newRow("not the first page") << 1 << 0 << QList<int>{1};
 }
 
 void TestPagedLoader::anEmptyPageBeyondTheFirstStepsBack()
 {
-    QFETCH(bool, stepBack);
     QFETCH(int, page);
     QFETCH(int, count);
     QFETCH(QList<int>, requested);
-    auto list = loader({.pageSize = 10, .stepBackFromEmptyPages = stepBack});
+    auto list = loader({.pageSize = 10});
     list->load(page);
     _list->answer(0, pageOf(count, {}));
     if (requested.size() > 1) {

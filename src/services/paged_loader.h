@@ -45,9 +45,6 @@ public:
         QString logTag{};
         // Rows of a full page.
         int pageSize = 10;
-        // A page beyond the first that comes back empty (its last rows have gone) is not taken in:
-        // the last page that still has rows, or the first, is loaded instead.
-        bool stepBackFromEmptyPages = false;
     };
 
     PagedLoader(Fetch fetch, Options options, std::function<void()> changed, QObject *parent)
@@ -98,7 +95,9 @@ public:
         }
         AppLogger::success(QStringLiteral("%1加载成功: %2条").arg(_options.listName).arg(result.record->list.size()),
                            _options.logTag);
-        if (_options.stepBackFromEmptyPages && result.record->list.empty() && page > 1) {
+        // A page beyond the first that comes back empty (an operation took its last rows) is not
+        // taken in: the last page that still has rows, or the first, is loaded instead.
+        if (result.record->list.empty() && page > 1) {
             co_await load(std::max(1, std::min(page - 1, pagesFor(result.record->count))));
             co_return;
         }

@@ -102,8 +102,7 @@ JoinedConnectionsPage::JoinedConnectionsPage(QWidget *parent)
         &ConnectionApi::getJoinedConnectionList,
         {.listName = QStringLiteral("已加入对接列表"),
          .logTag = QStringLiteral("JOINED_CONNECTION"),
-         .pageSize = ConnectionApi::pageSize,
-         .stepBackFromEmptyPages = true},
+         .pageSize = ConnectionApi::pageSize},
         [this] { redraw(); }, this);
 
     auto *layout = new QVBoxLayout(this);
