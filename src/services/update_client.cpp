@@ -107,10 +107,6 @@ private:
     }
 };
 
-} // namespace
-
-namespace {
-
 // Whether this process has read the updater's report, and whether it found one.
 struct FailedUpdateSession
 {
@@ -389,7 +385,7 @@ QCoro::Task<bool> UpdateClient::waitForUpdaterStart(UpdaterHandover handover, Cl
         if (Clock::instance()->now() >= deadline) {
             AppLogger::error(QStringLiteral("更新器未能启动"),
                              QStringLiteral("%1 毫秒内没有在 %2 中写下启动记录")
-                                 .arg(std::chrono::duration_cast<std::chrono::milliseconds>(limit).count())
+                                 .arg(qint64(limit.count()))
                                  .arg(QDir::toNativeSeparators(handover.logPath())),
                              tag);
             co_return false;

@@ -72,6 +72,17 @@ std::error_code lastError()
     return std::error_code(errno, std::system_category());
 }
 
+// Opens path with flags and writes what it holds through to the disk.
+std::error_code syncPath(const std::filesystem::path &path, int flags)
+{
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0)
+        return lastError();
+    const std::error_code failure = ::fsync(fd) == 0 ? std::error_code() : lastError();
+    ::close(fd);
+    return failure;
+}
+
 #endif
 
 #ifdef __linux__
@@ -364,12 +375,7 @@ std::error_code UpdaterPlatform::flushFile(const std::filesystem::path &path)
     CloseHandle(file);
     return failure;
 #else
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return lastError();
-    const std::error_code failure = ::fsync(fd) == 0 ? std::error_code() : lastError();
-    ::close(fd);
-    return failure;
+    return syncPath(path, O_RDONLY);
 #endif
 }
 
@@ -379,12 +385,7 @@ std::error_code UpdaterPlatform::flushDirectory(const std::filesystem::path &dir
     (void)directory;
     return {};
 #else
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return lastError();
-    const std::error_code failure = ::fsync(fd) == 0 ? std::error_code() : lastError();
-    ::close(fd);
-    return failure;
+    return syncPath(directory, O_RDONLY | O_DIRECTORY);
 #endif
 }
 
