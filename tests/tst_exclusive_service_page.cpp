@@ -7,6 +7,7 @@
 #include "screens/joined_connections/joined_connections_page.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
+#include "support/outside_text.h"
 #include "support/ui.h"
 #include "utils/clock.h"
 #include "utils/user_manager.h"
@@ -421,6 +422,9 @@ void TestExclusiveServicePage::failedLoadsShowTheErrorView_data()
                                << "[CONNECTION] 获取专属对接列表失败: 暂无";
     QTest::newRow("refused") << QString::fromStdString(refusal("服务器繁忙")) << "服务器繁忙"
                              << "[CONNECTION] 获取专属对接列表失败: 服务器繁忙";
+    QTest::newRow("refused in markup") << QString::fromStdString(refusal("<b>bold</b><img src=x width=4000>"))
+                                       << "<b>bold</b><img src=x width=4000>"
+                                       << "[CONNECTION] 获取专属对接列表失败: <b>bold</b><img src=x width=4000>";
     QTest::newRow("count as text") << QString::fromStdString(envelope(R"({"count":"3","list":[]})")) << "加载失败: "
                                    << "[CONNECTION] 加载专属对接列表异常: ";
     QTest::newRow("price as text") << QString::fromStdString(codePage(1, {codeRecord("A", R"("price":"5")")}))
@@ -443,7 +447,7 @@ void TestExclusiveServicePage::failedLoadsShowTheErrorView()
         QVERIFY2(error->text().startsWith(shown) && error->text().size() > shown.size(), qPrintable(error->text()));
         QCOMPARE(log.startingWith(logged).size(), 1);
     } else {
-        QCOMPARE(error->text(), shown);
+        QCOMPARE(OutsideText::readable(error), shown);
         QVERIFY(log.contains(logged));
     }
     QVERIFY(page.button(QStringLiteral("重试")));

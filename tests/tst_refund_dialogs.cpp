@@ -5,6 +5,7 @@
 #include "screens/info_reception/refund_result_dialog.h"
 #include "screens/info_reception/sms_help_dialog.h"
 #include "support/log_capture.h"
+#include "support/outside_text.h"
 #include "support/sandbox_fixture.h"
 #include "support/ui.h"
 #include "utils/app_config.h"
@@ -176,6 +177,8 @@ private slots:
     void imageLimits_data();
     void imageLimits();
     void theDialogGrowsButStaysInTheWindow();
+    void fileNamesShowAsTheirCharacters_data();
+    void fileNamesShowAsTheirCharacters();
     void pickerProblemsAreReported_data();
     void pickerProblemsAreReported();
     void onlyCancelClosesTheApplication();
@@ -422,12 +425,16 @@ void TestRefundDialogs::imageLimits_data()
         << QStringList{one} << false;
     QTest::newRow("exactly 5 MB is accepted")
         << 0 << QList<qint64>{5242880} << QStringList{QStringLiteral("pick0.png")} << QStringList{one} << true;
+    // Every file too large is named in the one strip, above the result.
     QTest::newRow("one byte more is refused")
         << 0 << QList<qint64>{5242881} << QStringList{}
-        << QStringList{QStringLiteral("pick0.png 超过5MB，已忽略"), kInvalidImages} << true;
+        << QStringList{QStringLiteral("pick0.png 超过5MB，已忽略\n") + kInvalidImages} << true;
     QTest::newRow("a large one among valid ones")
         << 1 << QList<qint64>{6000000, 1000} << QStringList{QStringLiteral("old0.png"), QStringLiteral("pick1.png")}
-        << QStringList{QStringLiteral("pick0.png 超过5MB，已忽略"), one} << true;
+        << QStringList{QStringLiteral("pick0.png 超过5MB，已忽略\n") + one} << true;
+    QTest::newRow("two large ones and a valid one")
+        << 0 << QList<qint64>{6000000, 1000, 5300000} << QStringList{QStringLiteral("pick1.png")}
+        << QStringList{QStringLiteral("pick0.png 超过5MB，已忽略\npick2.png 超过5MB，已忽略\n") + one} << true;
     QTest::newRow("a missing file is skipped silently")
         << 0 << QList<qint64>{-1, 1000} << QStringList{QStringLiteral("pick1.png")} << QStringList{one} << true;
     QTest::newRow("only missing files") << 0 << QList<qint64>{-1} << QStringList{} << QStringList{kInvalidImages}
@@ -455,6 +462,7 @@ void TestRefundDialogs::imageLimits()
     flow.strips.strips.clear();
     choose(flow, files);
     QCOMPARE(flow.strips.texts(), strips);
+    // Green only when the whole choice was taken.
     for (const auto &strip : std::as_const(flow.strips.strips))
         QCOMPARE(strip.second, strip.first.startsWith(QStringLiteral("已选择")) ? MessageStrip::Kind::Success
                                                                                 : MessageStrip::Kind::Notice);
@@ -464,6 +472,45 @@ void TestRefundDialogs::imageLimits()
     QCOMPARE(flow.button(QStringLiteral("提交申请"))->isEnabled(), !listed.isEmpty());
     if (picked.contains(5242880))
         QVERIFY(flow.shows(QStringLiteral("5.00MB")));
+}
+
+void TestRefundDialogs::fileNamesShowAsTheirCharacters_data()
+{
+    // Names a file can have that a rich-text reading would restyle, hide or reorder.
+    QTest::addColumn<QString>("name");
+    QTest::newRow("markup and an image") << QStringLiteral("<b>bold<img src=x width=4000>.png");
+    QTest::newRow("a comment") << QStringLiteral("看得见<!-- 藏起来 -->的.png");
+    QTest::newRow("entities") << QStringLiteral("&lt;b&gt; &amp;amp; &#x41;.png");
+    QTest::newRow("a long name without spaces") << QString(200, QLatin1Char('W')) + QStringLiteral(".png");
+    QTest::newRow("a right-to-left override") << QStringLiteral("\u202Egnp.exe.png");
+}
+
+void TestRefundDialogs::fileNamesShowAsTheirCharacters()
+{
+#ifdef Q_OS_WIN
+    QSKIP("such names cannot be files on Windows");
+#endif
+    QFETCH(QString, name);
+    Flow flow;
+    flow.open();
+    choose(flow, {image(name)});
+    QTRY_COMPARE(flow.listedImages(), QStringList{name});
+    RefundApplicationDialog *dialog = flow.application();
+    QWidget *row = Ui::find(dialog, name);
+    QVERIFY(row);
+    QCOMPARE(OutsideText::readableToolTip(row), name);
+    auto *label = Ui::find<QLabel>(row, name);
+    QVERIFY(label);
+    // The name as it is, or cut in the middle when the row is too narrow for it.
+    const QString shown = OutsideText::readable(label);
+    if (shown != name) {
+        const qsizetype cut = shown.indexOf(QChar(0x2026));
+        QVERIFY2(cut > 0, qPrintable(shown));
+        QVERIFY(name.startsWith(shown.left(cut)) && name.endsWith(shown.mid(cut + 1)));
+    }
+    QCOMPARE(OutsideText::accessibleText(label).section(QLatin1Char('\n'), 0, 0), name);
+    QVERIFY(flow.button(QStringLiteral("删除 ") + name));
+    QCOMPARE(dialog->panel()->width(), 500);
 }
 
 void TestRefundDialogs::theDialogGrowsButStaysInTheWindow()

@@ -1,4 +1,4 @@
-#include "screens/joined_connections/elided_label.h"
+#include "widgets/common/elided_label.h"
 #include "widgets/common/text_label.h"
 
 #include <QTest>

@@ -78,6 +78,7 @@ public:
         const int dotRoom = Theme::developerItemDotSize + 12;
         layout->setContentsMargins(16 + dotRoom, 12, 16, 12);
         _label = new QLabel(text, this);
+        _label->setTextFormat(Qt::PlainText);
         _label->setWordWrap(true);
         _label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         _label->setFont(pixelFont(font(), 14));

@@ -14,6 +14,7 @@ inline constexpr int homeAvatarAlpha = 26;
 inline constexpr int homeAvatarTextPx = 14;
 inline constexpr int homeNamePx = 14;
 inline constexpr int homeBalancePx = 12;
+inline constexpr int homeNameMaxWidth = 200;
 inline const QColor &homeDivider = border; // 1 px light grey line under the bar
 
 // Navigation entries

@@ -7,6 +7,7 @@
 #include "screens/home/window_control_button.h"
 #include "utils/colors.h"
 #include "utils/theme.h"
+#include "widgets/common/elided_label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -92,13 +93,17 @@ QWidget *HomeTitleBar::buildUserArea()
     auto *column = new QVBoxLayout();
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    _name = new QLabel(_userArea);
+    // The nickname is the user's own text: plain, and cut with "…" past its room.
+    _name = new ElidedLabel(QString(), _userArea);
     _name->setObjectName(QStringLiteral("userName"));
+    _name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    _name->setMaximumWidth(Theme::homeNameMaxWidth);
     _name->setStyleSheet(QStringLiteral("color: %1; font-weight: bold; font-size: %2px;")
                              .arg(Colors::css(Theme::text))
                              .arg(Theme::homeNamePx));
     _balance = new QLabel(_userArea);
     _balance->setObjectName(QStringLiteral("userBalance"));
+    _balance->setTextFormat(Qt::PlainText);
     _balance->setStyleSheet(
         QStringLiteral("color: %1; font-size: %2px;").arg(Colors::css(Theme::textSecondary)).arg(Theme::homeBalancePx));
     column->addStretch(1);

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class HomeNavEntry;
+class ElidedLabel;
 class QLabel;
 class WindowControlButton;
 struct UserData;
@@ -40,7 +41,7 @@ private:
     QList<HomeNavEntry *> _entries;
     QWidget *_userArea = nullptr;
     QLabel *_avatar = nullptr;
-    QLabel *_name = nullptr;
+    ElidedLabel *_name = nullptr;
     QLabel *_balance = nullptr;
     WindowControlButton *_maximize = nullptr;
 };

@@ -220,6 +220,7 @@ void PhoneSessionCard::buildLayout()
     _code = TextLabel::create(QString(), pixelFont(base, Theme::numberCardCodePx, true, Theme::numberCardCodeSpacing),
                               Theme::numberCardLabel, _box);
     _code->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    TextLabel::fitWithin(_code);
     codeRow->addWidget(_code);
     _copyCode = makeToolButton(Icons::Kind::Copy, tr("复制验证码"), Theme::numberCardLabel, _box);
     _copyCode->setFixedSize(Theme::numberCardCopySize, Theme::numberCardCopySize);
@@ -371,7 +372,7 @@ void PhoneSessionCard::updateTitle()
     _title->setText(shown);
     // The whole name stays readable: for assistive technology always, on the screen as a tooltip.
     _title->setAccessibleName(name);
-    _title->setToolTip(shown == name ? QString() : name);
+    TextLabel::setToolTip(_title, shown == name ? QString() : name);
 }
 
 void PhoneSessionCard::setOriginText(const QString &text)

@@ -39,8 +39,7 @@ void setElided(QLabel *label, const QString &text, int width)
     const QString shown = label->fontMetrics().elidedText(text, Qt::ElideRight, width);
     label->setText(shown);
     const QString tip = shown == text ? QString() : text;
-    if (label->toolTip() != tip)
-        label->setToolTip(tip);
+    TextLabel::setToolTip(label, tip);
     if (label->accessibleName() != text)
         label->setAccessibleName(text);
 }

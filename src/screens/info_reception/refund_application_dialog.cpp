@@ -214,7 +214,7 @@ QWidget *RefundApplicationDialog::makeImageRow(const ChosenImage &image, int ind
     auto *row = new QWidget(_imageBox);
     row->setAccessibleName(image.name);
     row->setAccessibleDescription(megabytes(image.bytes));
-    row->setToolTip(image.name);
+    TextLabel::setToolTip(row, image.name);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(Theme::refundImageSpacing);
@@ -235,7 +235,7 @@ QWidget *RefundApplicationDialog::makeImageRow(const ChosenImage &image, int ind
     auto *remove = new QToolButton(row);
     const QString removeName = tr("删除 ") + image.name;
     remove->setAccessibleName(removeName);
-    remove->setToolTip(removeName);
+    TextLabel::setToolTip(remove, removeName);
     remove->setIcon(Icons::icon(Icons::Kind::Delete, Theme::refundDeleteIcon));
     remove->setIconSize(QSize(Theme::refundToolIconPx, Theme::refundToolIconPx));
     remove->setFixedSize(Theme::refundToolButtonSize, Theme::refundToolButtonSize);
@@ -321,9 +321,11 @@ QCoro::Task<> RefundApplicationDialog::_selectImages()
     if (picked.files.isEmpty())
         co_return;
 
-    // Files beyond the room left are dropped.
+    // Files beyond the room left are dropped. One strip tells what became of the choice: a line for
+    // each file too large, then the result, so that no notice hides another.
     const qsizetype room = qMax<qsizetype>(0, maxImages - _images.size());
     QList<ChosenImage> accepted;
+    QStringList notices;
     for (const QString &path : picked.files.mid(0, room)) {
         const QFileInfo info(path);
         if (!info.exists())
@@ -334,22 +336,24 @@ QCoro::Task<> RefundApplicationDialog::_selectImages()
             continue;
         }
         if (info.size() > maxImageBytes) {
-            MessageStrip::showMessage(this, info.fileName() + tr(" 超过5MB，已忽略"), MessageStrip::Kind::Notice,
-                                      Theme::refundStripDuration);
+            notices << info.fileName() + tr(" 超过5MB，已忽略");
             continue;
         }
         accepted << ChosenImage{path, info.fileName(), info.size()};
     }
 
     if (accepted.isEmpty()) {
-        MessageStrip::showMessage(this, tr("请选择有效的图片文件（JPG/PNG，每张不超过5MB）"),
-                                  MessageStrip::Kind::Notice, Theme::refundStripDuration);
+        notices << tr("请选择有效的图片文件（JPG/PNG，每张不超过5MB）");
+        MessageStrip::showMessage(this, notices.join(QLatin1Char('\n')), MessageStrip::Kind::Notice,
+                                  Theme::refundStripDuration);
         co_return;
     }
     _images << accepted;
     rebuildImageList();
-    MessageStrip::showMessage(this, tr("已选择 %1 张图片").arg(accepted.size()), MessageStrip::Kind::Success,
-                              Theme::refundStripDuration);
+    // A dropped file makes the whole strip a notice.
+    const MessageStrip::Kind kind = notices.isEmpty() ? MessageStrip::Kind::Success : MessageStrip::Kind::Notice;
+    notices << tr("已选择 %1 张图片").arg(accepted.size());
+    MessageStrip::showMessage(this, notices.join(QLatin1Char('\n')), kind, Theme::refundStripDuration);
 }
 
 QCoro::Task<> RefundApplicationDialog::_submitRefund()

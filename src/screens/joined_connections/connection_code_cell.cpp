@@ -1,6 +1,6 @@
 #include "screens/joined_connections/connection_code_cell.h"
 
-#include "screens/joined_connections/elided_label.h"
+#include "widgets/common/elided_label.h"
 #include "screens/joined_connections/joined_connections_style.h"
 #include "utils/colors.h"
 #include "utils/theme.h"

@@ -2,7 +2,7 @@
 
 #include "screens/joined_connections/connection_action_button.h"
 #include "screens/joined_connections/connection_code_cell.h"
-#include "screens/joined_connections/elided_label.h"
+#include "widgets/common/elided_label.h"
 #include "screens/joined_connections/joined_connections_style.h"
 #include "screens/joined_connections/selection_check_box.h"
 #include "utils/colors.h"

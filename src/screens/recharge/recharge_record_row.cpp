@@ -49,6 +49,7 @@ RechargeStatusChip::RechargeStatusChip(const RechargeStatus &status, QWidget *pa
     , _tint(Colors::over(Colors::withAlpha(status.colour, Theme::rechargeChipTint), Theme::surface))
 {
     setObjectName(QStringLiteral("rechargeStatusChip"));
+    setTextFormat(Qt::PlainText);
     QFont chipFont = font();
     chipFont.setPixelSize(Theme::rechargeChipPx);
     chipFont.setWeight(QFont::Medium);
@@ -105,10 +106,12 @@ RechargeRecordRow::RechargeRecordRow(const RechargeRecordItem &record, QWidget *
     middle->addLayout(firstLine);
     QLabel *source = TextLabel::create(record.source, Theme::rechargeSourceText, this);
     source->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    TextLabel::fitWithin(source);
     middle->addWidget(source);
     QLabel *orderLine = TextLabel::create(order, Theme::rechargeOrderText, this);
     // The order number is what the user quotes to support: it can be selected and copied.
     orderLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    TextLabel::fitWithin(orderLine);
     middle->addWidget(orderLine);
     row->addLayout(middle, 1);
 

@@ -1,5 +1,7 @@
 #include "widgets/common/text_label.h"
 
+#include <QTextDocument>
+
 QLabel *TextLabel::wrapped(const QString &text, int pixelSize, const QColor &colour, QWidget *parent,
                            QFont::Weight weight)
 {
@@ -35,4 +37,15 @@ void TextLabel::style(QLabel *label, const QFont &font, const QColor &colour)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
+}
+
+void TextLabel::fitWithin(QLabel *label)
+{
+    // A minimum of its own replaces the text's width as the label's minimum in every layout.
+    label->setMinimumWidth(1);
+}
+
+void TextLabel::setToolTip(QWidget *widget, const QString &text)
+{
+    widget->setToolTip(Qt::mightBeRichText(text) ? Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal) : text);
 }

@@ -41,4 +41,13 @@ public:
     static void style(QLabel *label, int pixelSize, const QColor &colour, QFont::Weight weight = QFont::Normal);
     // The same in font.
     static void style(QLabel *label, const QFont &font, const QColor &colour);
+
+    // Lets label narrow below its text's width: a text wider than the room it is given (a code or
+    // an order number from the server, say) is cut at the label's edge instead of widening the
+    // window. The whole text stays selectable and readable to assistive technology.
+    static void fitWithin(QLabel *label);
+
+    // Sets text as widget's tooltip, shown as the characters it is: a tooltip reads text that looks
+    // like markup as rich text.
+    static void setToolTip(QWidget *widget, const QString &text);
 };

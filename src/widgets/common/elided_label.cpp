@@ -1,4 +1,6 @@
-#include "screens/joined_connections/elided_label.h"
+#include "widgets/common/elided_label.h"
+
+#include "widgets/common/text_label.h"
 
 #include <QPainter>
 
@@ -49,6 +51,5 @@ void ElidedLabel::resizeEvent(QResizeEvent *event)
 void ElidedLabel::updateToolTip()
 {
     const QString tip = shownText() == text() ? QString() : text();
-    if (toolTip() != tip)
-        setToolTip(tip);
+    TextLabel::setToolTip(this, tip);
 }
