@@ -5,6 +5,7 @@
 #include "screens/recharge/quick_amount_button.h"
 #include "screens/recharge/recharge_page.h"
 #include "screens/recharge/recharge_record_row.h"
+#include "screens/recharge/recharge_style.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
 #include "support/ui.h"
@@ -24,6 +25,8 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QTest>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -227,6 +230,9 @@ private slots:
     void addressesThatAreNoWebPagesAreOfferedForCopying();
     void launchFallsBackToThePlatformDefault_data();
     void launchFallsBackToThePlatformDefault();
+    void theOpenersAnswerDecides_data();
+    void theOpenersAnswerDecides();
+    void theButtonReturnsBeforeTheRecordsReload();
     void theCopyDialogPutsTheAddressOnTheClipboard();
     void theCopyDialogClosesWithoutCopying_data();
     void theCopyDialogClosesWithoutCopying();
@@ -884,11 +890,17 @@ void TestRechargePage::aCreatedOrderOpensItsPageAndReloadsTheRecords()
     QCOMPARE(_launched[0].second, UrlLauncher::Mode::externalApplication);
     QVERIFY(payUrl.toString().startsWith(_sandbox->baseUrl() + QStringLiteral("/pay/PAY")));
     const QString orderId = payUrl.path().section(QLatin1Char('/'), -1);
-    QCOMPARE(page.strip(), QStringLiteral("支付页面已在浏览器中打开"));
+    // The order's strip has its time before the browser's result replaces it.
+    QCOMPARE(page.strip(), QStringLiteral("支付订单创建成功，即将打开支付页面"));
+    _clock->advance(1499ms);
+    QCoreApplication::processEvents();
+    QCOMPARE(page.strip(), QStringLiteral("支付订单创建成功，即将打开支付页面"));
+    _clock->advance(1ms);
+    QTRY_COMPARE(page.strip(), QStringLiteral("支付页面已在浏览器中打开"));
     QCOMPARE(page.stripKind(), MessageStrip::Kind::Success);
 
     // The records reload and start with the new, unpaid order.
-    QCOMPARE(requests("GET", kCost).size(), 2u);
+    QTRY_COMPARE(requests("GET", kCost).size(), 2u);
     QCOMPARE(lastRecordsPage(), std::string("1"));
     QTRY_VERIFY(page.listShown());
     QCOMPARE(Ui::visibleTexts(page.rows()[0]).mid(0, 2),
@@ -969,6 +981,22 @@ void TestRechargePage::theButtonWaitsWhileTheOrderIsCreated()
     QVERIFY(page.payButton()->isEnabled());
     QCOMPARE(_launched.size(), 1);
     QCOMPARE(_launched[0].first, QUrl(kPayUrl));
+}
+
+void TestRechargePage::theButtonReturnsBeforeTheRecordsReload()
+{
+    PageWindow page;
+    QTRY_VERIFY(page.listShown());
+    // The reload after the order answers late.
+    _sandbox->script("GET", kCost, 1,
+                     {.status = 200, .body = recordPage(1, {record("SLOW1", 3)}), .delay = 2000ms});
+    payConfirmed(page, QStringLiteral("100"));
+    // Back as soon as the order is in, while the records are still on their way.
+    QCOMPARE(page.payButton()->text(), QStringLiteral("立即支付 ¥100.00"));
+    QVERIFY(page.payButton()->isEnabled());
+    QVERIFY(!page.shows(QStringLiteral("订单号: SLOW1")));
+    QTRY_COMPARE(requests("GET", kCost).size(), 2u);
+    QTRY_VERIFY(page.listShown() && page.shows(QStringLiteral("订单号: SLOW1")));
 }
 
 void TestRechargePage::refusedOrdersShowTheServersMessage()
@@ -1085,10 +1113,87 @@ void TestRechargePage::launchFallsBackToThePlatformDefault()
         QTRY_VERIFY(page.dialog<PaymentUrlCopyDialog>());
         QCOMPARE(page.dialog<PaymentUrlCopyDialog>()->url(), kPayUrl);
     } else {
-        QCOMPARE(page.strip(), strip);
+        _clock->advance(Theme::rechargeCreatedNoticeTime);
+        QTRY_COMPARE(page.strip(), strip);
         QCOMPARE(page.stripKind(), MessageStrip::Kind::Success);
         QVERIFY(!page.dialog<PaymentUrlCopyDialog>());
     }
+}
+
+void TestRechargePage::theOpenersAnswerDecides_data()
+{
+    // The real launcher with the helper programs it starts replaced by scripts: the exit codes of
+    // xdg-open and gio (-1: not there; 99: still running after the wait).
+    QTest::addColumn<int>("xdgOpen");
+    QTest::addColumn<int>("gio");
+    QTest::addColumn<QString>("strip"); // "" when the copy dialog opens instead
+    QTest::newRow("xdg-open opens it") << 0 << -1 << "支付页面已在浏览器中打开";
+    QTest::newRow("xdg-open fails, gio opens it") << 4 << 0 << "支付页面已在默认浏览器中打开";
+    QTest::newRow("both fail") << 3 << 1 << "";
+    QTest::newRow("neither is there") << -1 << -1 << "";
+    QTest::newRow("xdg-open stays with the browser") << 99 << -1 << "支付页面已在浏览器中打开";
+}
+
+void TestRechargePage::theOpenersAnswerDecides()
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    QSKIP("the helper programs are those of other Unix systems");
+#else
+    QFETCH(int, xdgOpen);
+    QFETCH(int, gio);
+    QFETCH(QString, strip);
+    QTemporaryDir bin;
+    QVERIFY(bin.isValid());
+    const QString calls = bin.filePath(QStringLiteral("calls"));
+    const auto helper = [&](const QString &name, int exitCode) {
+        if (exitCode < 0)
+            return true;
+        QFile script(bin.filePath(name));
+        if (!script.open(QIODevice::WriteOnly))
+            return false;
+        const QString last = exitCode == 99 ? QStringLiteral("exec /bin/sleep 30\n")
+                                            : QStringLiteral("exit %1\n").arg(exitCode);
+        script.write((QStringLiteral("#!/bin/sh\necho \"%1 $*\" >> '%2'\n").arg(name, calls) + last).toUtf8());
+        script.close();
+        return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    };
+    QVERIFY(helper(QStringLiteral("xdg-open"), xdgOpen));
+    QVERIFY(helper(QStringLiteral("gio"), gio));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+    UrlLauncher::setBackend({});
+
+    _sandbox->answer("POST", kPay, 200, orderAnswer(kPayUrl));
+    PageWindow page;
+    payConfirmed(page, QStringLiteral("100"));
+    if (strip.isEmpty()) {
+        QTRY_VERIFY(page.dialog<PaymentUrlCopyDialog>());
+        QCOMPARE(page.dialog<PaymentUrlCopyDialog>()->url(), kPayUrl);
+        QCOMPARE(page.strip(), QStringLiteral("支付订单创建成功，即将打开支付页面"));
+    } else {
+        // Nothing is claimed before the opener has answered.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(calls), 10000);
+        _clock->advance(Theme::rechargeCreatedNoticeTime);
+        if (xdgOpen == 99) {
+            // Still running: nothing is claimed until the wait for its answer is over.
+            QTest::qWait(1000);
+            QCOMPARE(page.strip(), QStringLiteral("支付订单创建成功，即将打开支付页面"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(page.strip(), strip, 10000);
+        QVERIFY(!page.dialog<PaymentUrlCopyDialog>());
+    }
+    QFile log(calls);
+    QStringList expected;
+    if (xdgOpen >= 0)
+        expected << QStringLiteral("xdg-open ") + kPayUrl;
+    if (gio >= 0 && xdgOpen != 0 && xdgOpen != 99)
+        expected << QStringLiteral("gio open ") + kPayUrl;
+    const QStringList called =
+        log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                      : QStringList();
+    QCOMPARE(called, expected);
+#endif
 }
 
 void TestRechargePage::theCopyDialogPutsTheAddressOnTheClipboard()

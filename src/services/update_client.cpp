@@ -380,7 +380,7 @@ QCoro::Task<bool> UpdateClient::waitForUpdaterStart(UpdaterHandover handover, Cl
                                                     Clock::Duration poll, Clock::Duration limit)
 {
     const Clock::Duration deadline = Clock::instance()->now() + limit;
-    co_await wait(first);
+    co_await ClockTimer::wait(first);
     while (!handover.updaterHasStarted()) {
         if (Clock::instance()->now() >= deadline) {
             AppLogger::error(QStringLiteral("更新器未能启动"),
@@ -390,7 +390,7 @@ QCoro::Task<bool> UpdateClient::waitForUpdaterStart(UpdaterHandover handover, Cl
                              tag);
             co_return false;
         }
-        co_await wait(poll);
+        co_await ClockTimer::wait(poll);
     }
     co_return true;
 }
@@ -561,12 +561,4 @@ QString UpdateClient::packageFileName(const QUrl &address)
 bool UpdateClient::isAllowedDownloadUrl(const QUrl &address)
 {
     return UpdateHttpClient::isAllowedUrl(address);
-}
-
-QCoro::Task<> UpdateClient::wait(Clock::Duration delay)
-{
-    ClockTimer timer;
-    timer.setSingleShot(true);
-    timer.start(delay);
-    co_await qCoro(&timer, &ClockTimer::timeout);
 }

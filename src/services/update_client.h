@@ -70,9 +70,6 @@ public:
     // True once takeFailedUpdate has found a report in this process.
     static bool updateFailedThisSession();
 
-    // Completes after delay on the clock in use.
-    static QCoro::Task<> wait(Clock::Duration delay);
-
     // The outside world of the flow; tests replace its parts. resetSystem() restores the defaults.
     static UpdaterSystem &system();
     static void resetSystem();

@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <qcoro/qcorosignal.h>
+
 #include <unordered_map>
 
 namespace {
@@ -180,4 +182,12 @@ void ClockTimer::singleShot(Duration delay, QObject *context, std::function<void
         action();
     });
     timer->start(delay);
+}
+
+QCoro::Task<> ClockTimer::wait(Duration delay)
+{
+    ClockTimer timer;
+    timer.setSingleShot(true);
+    timer.start(delay);
+    co_await qCoro(&timer, &ClockTimer::timeout);
 }

@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+#include <qcoro/qcorotask.h>
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -87,6 +89,9 @@ public:
 
     // Runs action once after delay, unless context is destroyed first.
     static void singleShot(Duration delay, QObject *context, std::function<void()> action);
+    // Completes after delay on the clock in use. The timer lives in the awaiting coroutine, so the
+    // coroutine always resumes: a screen checks that it still exists after the co_await.
+    static QCoro::Task<> wait(Duration delay);
 
 signals:
     void timeout();

@@ -460,8 +460,9 @@ QCoro::Task<> InfoReceptionScreen::_showSmsHelpDialog()
         self->_contactCustomerService();
 }
 
-void InfoReceptionScreen::_contactCustomerService()
+QCoro::Task<> InfoReceptionScreen::_contactCustomerService()
 {
+    QPointer<InfoReceptionScreen> self(this);
     const QString link = AppConfig::customerServiceUrl();
     const QUrl url(link);
     const QString tag = QStringLiteral("CustomerService");
@@ -469,11 +470,12 @@ void InfoReceptionScreen::_contactCustomerService()
     const bool inApp = UrlLauncher::canLaunch(url);
     if (!inApp)
         AppLogger::warning(QStringLiteral("使用浏览器打开客服链接"), tag);
-    if (const auto failure = UrlLauncher::launch(url)) {
+    if (const auto failure = co_await UrlLauncher::launch(url)) {
         AppLogger::error(QStringLiteral("打开客服链接失败"), *failure, tag);
-        MessageStrip::showMessage(this, QStringLiteral("无法打开客服链接，请手动访问：") + link,
-                                  MessageStrip::Kind::Error, Theme::receptionLinkStripDuration);
-        return;
+        if (self)
+            MessageStrip::showMessage(self, QStringLiteral("无法打开客服链接，请手动访问：") + link,
+                                      MessageStrip::Kind::Error, Theme::receptionLinkStripDuration);
+        co_return;
     }
     if (inApp)
         AppLogger::info(QStringLiteral("已打开Telegram客服群组"), tag);

@@ -69,7 +69,7 @@ private:
 
     // Help and refund
     QCoro::Task<> _showSmsHelpDialog();
-    void _contactCustomerService();
+    QCoro::Task<> _contactCustomerService();
     QCoro::Task<> _showCodeFeedbackDialog(SessionPtr session);
 
     // Release and blacklist

@@ -419,18 +419,18 @@ void RefundApplicationDialog::failSubmission(const QString &reason)
                               Theme::refundStripDuration);
 }
 
-void RefundApplicationDialog::_contactCustomerService()
+QCoro::Task<> RefundApplicationDialog::_contactCustomerService()
 {
-    openCustomerService(this);
+    return openCustomerService(this);
 }
 
-void RefundApplicationDialog::openCustomerService(QPointer<RefundApplicationDialog> dialog)
+QCoro::Task<> RefundApplicationDialog::openCustomerService(QPointer<RefundApplicationDialog> dialog)
 {
     const QString link = AppConfig::customerServiceUrl();
     const QUrl url(link);
     // Asked for the platform's sake only: opening is tried whatever the answer.
     [[maybe_unused]] const bool launchable = UrlLauncher::canLaunch(url);
-    const std::optional<QString> error = UrlLauncher::launch(url);
+    const std::optional<QString> error = co_await UrlLauncher::launch(url);
     if (error && dialog && dialog->isVisible() && !dialog->isFinished())
         MessageStrip::showMessage(dialog, tr("无法打开客服链接，请手动访问：") + link, MessageStrip::Kind::Error,
                                   Theme::refundLinkStripDuration);
@@ -456,5 +456,5 @@ QCoro::Task<> RefundApplicationDialog::run(QWidget *host, std::shared_ptr<PhoneS
     if (!owner || !contact)
         co_return;
     // The application has closed by now: a link that cannot be opened shows nothing here.
-    openCustomerService(nullptr);
+    co_await openCustomerService(nullptr);
 }

@@ -62,9 +62,9 @@ private:
     QCoro::Task<> _selectImages();
     QCoro::Task<> _submitRefund();
     // Opens the customer-service link; tells the user where to go when it cannot be opened.
-    void _contactCustomerService();
+    QCoro::Task<> _contactCustomerService();
     // The same with dialog gone or closed: then a failure shows nothing.
-    static void openCustomerService(QPointer<RefundApplicationDialog> dialog);
+    static QCoro::Task<> openCustomerService(QPointer<RefundApplicationDialog> dialog);
 
     void failSubmission(const QString &reason);
     void removeImage(int index);

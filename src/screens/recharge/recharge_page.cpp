@@ -464,11 +464,14 @@ QCoro::Task<> RechargePage::_createPaymentOrder()
     }
     const PaymentOrderData order = *result.record;
     AppLogger::success(QStringLiteral("支付订单创建成功: ") + order.orderId, kOrderTag);
-    _showMessage(QStringLiteral("支付订单创建成功，即将打开支付页面"));
-    _openPaymentUrl(order.payUrl);
-    emit paymentPageOpened();
-    co_await _records->load(_records->currentPage());
+    // The order is in: the button is ready again while the browser opens and the records reload,
+    // each of which takes its own time.
     finish();
+    _showMessage(QStringLiteral("支付订单创建成功，即将打开支付页面"));
+    const Clock::Duration createdShownUntil = Clock::instance()->now() + Theme::rechargeCreatedNoticeTime;
+    emit paymentPageOpened();
+    _records->load(_records->currentPage());
+    co_await _openPaymentUrl(order.payUrl, createdShownUntil);
 }
 
 bool RechargePage::_isValidUrl(const QString &url)
@@ -483,40 +486,55 @@ bool RechargePage::_isValidUrl(const QString &url)
            scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
-void RechargePage::_openPaymentUrl(const QString &url)
+QCoro::Task<> RechargePage::_openPaymentUrl(QString url, Clock::Duration createdShownUntil)
 {
+    QPointer<RechargePage> self(this);
     AppLogger::info(QStringLiteral("准备打开支付链接: ") + url, kPaymentTag);
     if (!_isValidUrl(url)) {
         AppLogger::error(QStringLiteral("无效的支付链接格式"), url, kPaymentTag);
         _showPaymentUrlCopyDialog(url);
-        return;
+        co_return;
     }
+    QString opened;
     try {
         const QUrl uri(url, QUrl::StrictMode);
         AppLogger::info(QStringLiteral("解析URI成功: ") + uri.toString(), kPaymentTag);
         AppLogger::info(QStringLiteral("URI方案: ") + uri.scheme() + QStringLiteral(", 主机: ") + uri.host(),
                         kPaymentTag);
-        const std::optional<QString> external = UrlLauncher::launch(uri, UrlLauncher::Mode::externalApplication);
+        // Each attempt counts only once the opener has answered.
+        const std::optional<QString> external =
+            co_await UrlLauncher::launch(uri, UrlLauncher::Mode::externalApplication);
         if (!external) {
             AppLogger::info(QStringLiteral("已使用 externalApplication 模式打开支付页面"), kPaymentTag);
-            _showMessage(QStringLiteral("支付页面已在浏览器中打开"));
-            return;
-        }
-        AppLogger::warning(QStringLiteral("externalApplication 模式失败，尝试 platformDefault"), kPaymentTag);
-        const std::optional<QString> platform = UrlLauncher::launch(uri, UrlLauncher::Mode::platformDefault);
-        if (!platform) {
+            opened = QStringLiteral("支付页面已在浏览器中打开");
+        } else {
+            AppLogger::warning(QStringLiteral("externalApplication 模式失败，尝试 platformDefault"), kPaymentTag);
+            AppLogger::debug(*external, kPaymentTag);
+            const std::optional<QString> platform =
+                co_await UrlLauncher::launch(uri, UrlLauncher::Mode::platformDefault);
+            if (platform) {
+                AppLogger::error(QStringLiteral("所有启动模式都失败"), *platform, kPaymentTag);
+                if (self)
+                    self->_showPaymentUrlCopyDialog(url);
+                co_return;
+            }
             AppLogger::info(QStringLiteral("platformDefault 模式启动成功"), kPaymentTag);
-            _showMessage(QStringLiteral("支付页面已在默认浏览器中打开"));
-            return;
+            opened = QStringLiteral("支付页面已在默认浏览器中打开");
         }
-        AppLogger::error(QStringLiteral("所有启动模式都失败"), *platform, kPaymentTag);
-        _showPaymentUrlCopyDialog(url);
     } catch (const std::exception &error) {
         const QString text = QString::fromUtf8(error.what());
         AppLogger::error(QStringLiteral("打开支付页面异常"), text, kPaymentTag);
         AppLogger::error(QStringLiteral("异常类型: ") + QString::fromLatin1(typeid(error).name()), text, kPaymentTag);
-        _showPaymentUrlCopyDialog(url);
+        if (self)
+            self->_showPaymentUrlCopyDialog(url);
+        co_return;
     }
+    // The order-created strip has its time before the result replaces it.
+    const Clock::Duration left = createdShownUntil - Clock::instance()->now();
+    if (left > Clock::Duration::zero())
+        co_await ClockTimer::wait(left);
+    if (self)
+        self->_showMessage(opened);
 }
 
 void RechargePage::_showPaymentUrlCopyDialog(const QString &url)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/recharge_record_model.h"
+#include "utils/clock.h"
 
 #include <QPointer>
 #include <QString>
@@ -56,7 +57,9 @@ private:
     void _onCustomAmountChanged(const QString &text);
     QCoro::Task<> _createPaymentOrder();
     QCoro::Task<bool> _showPaymentWarningDialog();
-    void _openPaymentUrl(const QString &url);
+    // Opens url in the browser, falling back to the copy dialog; the browser's result is shown once
+    // the order-created strip has been up until createdShownUntil.
+    QCoro::Task<> _openPaymentUrl(QString url, Clock::Duration createdShownUntil);
     // An absolute http or https address (scheme compared without regard to case) with a host.
     static bool _isValidUrl(const QString &url);
     void _showPaymentUrlCopyDialog(const QString &url);

@@ -122,5 +122,7 @@ inline const QColor &rechargeUrlText = text;
 
 // Strips
 inline constexpr auto rechargeStripDuration = 3000ms;
+// The order-created strip stays at least this long before the browser's result replaces it.
+inline constexpr auto rechargeCreatedNoticeTime = 1500ms;
 
 } // namespace Theme

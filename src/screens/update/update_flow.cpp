@@ -5,6 +5,7 @@
 #include "screens/update/update_progress_dialog.h"
 #include "screens/update/update_style.h"
 #include "services/update_client.h"
+#include "utils/clock.h"
 #include "utils/logger.h"
 #include "widgets/common/message_strip.h"
 
@@ -32,7 +33,7 @@ QCoro::Task<> UpdateFlow::checkUpdateOnStartup(QWidget *screen, std::function<bo
     // An update that the updater could not install is shown instead of being forced again: it
     // would fail the same way, and the client would start, download and end over and over.
     if (const std::optional<FailedUpdate> failed = UpdateClient::takeFailedUpdate()) {
-        co_await UpdateClient::wait(Theme::updateDialogDelay);
+        co_await ClockTimer::wait(Theme::updateDialogDelay);
         if (shown())
             co_await showFailedUpdate(guard, *failed);
         co_return;
@@ -48,7 +49,7 @@ QCoro::Task<> UpdateFlow::checkUpdateOnStartup(QWidget *screen, std::function<bo
 
     QString problem;
     try {
-        co_await UpdateClient::wait(Theme::updateDialogDelay);
+        co_await ClockTimer::wait(Theme::updateDialogDelay);
         if (!shown()) {
             AppLogger::info(QStringLiteral("登录界面已关闭，不再显示更新对话框"), tag);
             co_return;
@@ -63,7 +64,7 @@ QCoro::Task<> UpdateFlow::checkUpdateOnStartup(QWidget *screen, std::function<bo
         if (shown()) {
             MessageStrip::showMessage(guard, QObject::tr("由于未更新，应用即将退出"), MessageStrip::Kind::Error,
                                       Theme::updateRefusalExitDelay);
-            co_await UpdateClient::wait(Theme::updateRefusalExitDelay);
+            co_await ClockTimer::wait(Theme::updateRefusalExitDelay);
         }
         UpdateClient::system().exit(0);
         co_return;
@@ -76,7 +77,7 @@ QCoro::Task<> UpdateFlow::checkUpdateOnStartup(QWidget *screen, std::function<bo
     if (shown()) {
         MessageStrip::showMessage(guard, QObject::tr("检查更新失败，应用将退出: ") + problem, MessageStrip::Kind::Error,
                                   Theme::updateErrorExitDelay);
-        co_await UpdateClient::wait(Theme::updateErrorExitDelay);
+        co_await ClockTimer::wait(Theme::updateErrorExitDelay);
     }
     UpdateClient::system().exit(0);
 }

@@ -2,6 +2,7 @@
 
 #include "screens/update/update_style.h"
 #include "services/update_client.h"
+#include "utils/clock.h"
 #include "utils/colors.h"
 #include "utils/logger.h"
 #include "widgets/common/custom_button.h"
@@ -151,7 +152,7 @@ QCoro::Task<> UpdateProgressDialog::_runUpdater(QString file)
         _isFinished = true;
         setStatus(tr("更新器已启动，正在后台执行更新..."), 1.0);
     }
-    co_await UpdateClient::wait(Theme::updateExitAfterStartDelay);
+    co_await ClockTimer::wait(Theme::updateExitAfterStartDelay);
     AppLogger::info(QStringLiteral("应用退出，由更新器完成更新"), kTag);
     // The flow awaiting the dialog ends first (its resumption is queued), then the process.
     if (self)
