@@ -199,6 +199,7 @@ private slots:
     void joinRefusalsShowTheirTexts_data();
     void joinRefusalsShowTheirTexts();
     void theProgressStripStaysAtMostThirtySeconds();
+    void aCopyDuringAJoinLeavesItsProgressInSight();
     void aPageThatClosesTakesItsProgressAndShowsNothing();
     void theJoinedButtonOpensTheJoinedConnections();
 
@@ -668,6 +669,34 @@ void TestExclusiveServicePage::theProgressStripStaysAtMostThirtySeconds()
     QTRY_VERIFY(!page.progress());
     // The answer still comes and is reported.
     QTRY_COMPARE(page.strip(), QStringLiteral("加入对接成功！"));
+}
+
+void TestExclusiveServicePage::aCopyDuringAJoinLeavesItsProgressInSight()
+{
+    PageWindow page;
+    QTRY_VERIFY(page.listShown());
+    sandbox::Override slow;
+    slow.body = R"({"code":200,"msg":"加入对接成功"})";
+    slow.delay = 1500ms;
+    _sandbox->server().script("POST", kJoin, 1, slow);
+    JoinConnectionDialog *dialog = page.openJoin(page.rows()[1]->code());
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    QTRY_VERIFY(page.progress());
+
+    const QString code = page.rows()[2]->code();
+    QTest::mouseClick(page.rows()[2]->codeCell(), Qt::LeftButton);
+    QCOMPARE(page.strip(), QStringLiteral("对接码 \"") + code + QStringLiteral("\" 已复制到剪切板"));
+    // Both are in sight, the copy's message above the progress, neither covering the other.
+    JoinProgressStrip *progress = page.progress();
+    QVERIFY(progress && progress->isVisible());
+    MessageStrip *strip = MessageStrip::current(&page.window);
+    QVERIFY(strip->geometry().bottom() < progress->geometry().top());
+    QVERIFY(strip->geometry().top() >= 0);
+    Ui::grabIfAsked(&page.window, QStringLiteral("exclusive-copy-during-join"), 100);
+    // The join's own result takes the progress's place.
+    QTRY_COMPARE(page.strip(), QStringLiteral("加入对接成功！"));
+    QVERIFY(!page.progress());
 }
 
 void TestExclusiveServicePage::aPageThatClosesTakesItsProgressAndShowsNothing()

@@ -399,7 +399,7 @@ void ExclusiveServicePage::_copyConnectionCode(const QString &code)
         if (clipboard->text() != code)
             failure = QStringLiteral("剪贴板未接受文本");
     }
-    hideJoinProgress();
+    // A join under way keeps its progress strip; the message appears above it.
     if (failure) {
         AppLogger::error(QStringLiteral("复制对接码失败"), *failure, kCopyTag);
         MessageStrip::showMessage(this, QStringLiteral("复制失败，请重试"), MessageStrip::Kind::Error,

@@ -22,6 +22,8 @@ JoinProgressStrip::JoinProgressStrip(QWidget *window, const QString &text)
     setAttribute(Qt::WA_DeleteOnClose);
     setAccessibleName(text);
     setAccessibleDescription(tr("提示消息"));
+    // A message shown while the join runs (a copied code, say) appears above it.
+    MessageStrip::keepAbove(this);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 12);

@@ -12,6 +12,7 @@ inline const QColor &stripSuccess = success;
 inline const QColor &stripWarning = warning;
 inline const QColor &stripNotice = notice;
 inline constexpr int stripMargin = 20;
+inline constexpr int stripSpacing = 8; // between a strip and one it is shown above
 inline constexpr int stripRadius = radiusMedium;
 inline constexpr auto stripDefaultDuration = durationStrip;
 inline constexpr int stripIconSize = 18; // the icon before the text

@@ -16,7 +16,8 @@
 
 namespace {
 const char *kStripName = "messageStrip";
-}
+const char *kKeepAboveProperty = "velmoraStripsKeepAbove";
+} // namespace
 
 MessageStrip::MessageStrip(QWidget *window, const QString &text, Kind kind)
     : QWidget(window)
@@ -105,12 +106,22 @@ QColor MessageStrip::color() const
     return Theme::error;
 }
 
+void MessageStrip::keepAbove(QWidget *widget)
+{
+    widget->setProperty(kKeepAboveProperty, true);
+}
+
 void MessageStrip::place()
 {
     QWidget *window = parentWidget();
     const int width = window->width() - 2 * Theme::stripMargin;
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
-    setGeometry(Theme::stripMargin, window->height() - Theme::stripMargin - height, width, height);
+    int bottom = window->height() - Theme::stripMargin;
+    const auto children = window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *child : children)
+        if (child != this && child->isVisible() && child->property(kKeepAboveProperty).toBool())
+            bottom = qMin(bottom, child->y() - Theme::stripSpacing);
+    setGeometry(Theme::stripMargin, bottom - height, width, height);
 }
 
 bool MessageStrip::eventFilter(QObject *watched, QEvent *event)

@@ -24,6 +24,9 @@ public:
                                      std::chrono::milliseconds duration);
     // The strip now shown over context's window, if any.
     static MessageStrip *current(QWidget *context);
+    // Marks widget, a child of a window placed at its bottom (a page's own progress strip, say), as
+    // one that strips are shown above while it is visible, so that neither hides the other.
+    static void keepAbove(QWidget *widget);
 
     QString text() const;
     Kind kind() const { return _kind; }
