@@ -500,6 +500,10 @@ void TestAdvancedOptions::switchReportsOnAndOff()
     QVERIFY(!accessible->state().checked);
     QTest::keyClick(toggle, Qt::Key_Space);
     Ui::grabIfAsked(&panel.window, QStringLiteral("advanced_options_switch_focus"), 400);
+    // A screen reader's Toggle reports as a click does.
+    QVERIFY(Ui::act(toggle, QAccessibleActionInterface::toggleAction()));
+    QCOMPARE(panel.reported().last(), QStringLiteral("connectionUsed=false"));
+    QVERIFY(!accessible->state().checked);
 }
 
 void TestAdvancedOptions::headerExpandsAndCollapsesFromTheKeyboard()
@@ -528,6 +532,14 @@ void TestAdvancedOptions::headerExpandsAndCollapsesFromTheKeyboard()
     QAccessibleActionInterface *actions = accessible->actionInterface();
     QVERIFY(actions);
     actions->doAction(QAccessibleActionInterface::pressAction());
+    QVERIFY(panel.options->isExpanded());
+    // It offers Press alone, as an expanding header does, and Press closes it again.
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    QVERIFY(!actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    QVERIFY(Ui::act(header, QAccessibleActionInterface::pressAction()));
+    QVERIFY(!panel.options->isExpanded());
+    QTRY_VERIFY(!panel.formShown());
+    QVERIFY(Ui::act(header, QAccessibleActionInterface::pressAction()));
     QVERIFY(panel.options->isExpanded());
 
     panel.options->setExpanded(false);

@@ -1,8 +1,10 @@
 #include "screens/auth/auth_style.h"
 #include "screens/auth/developer_button.h"
 #include "screens/auth/developer_dialog.h"
+#include "support/ui.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -83,6 +85,7 @@ private slots:
     void opensOnTheFirstSectionWithItsTexts();
     void clickingATabShowsItsSection();
     void clickingTheSelectedTabChangesNothing();
+    void aTabsToggleActionShowsItsSection();
     void tabKeyStaysInsideTheNote();
     void developerButtonOpensTheNote_data();
     void developerButtonOpensTheNote();
@@ -210,6 +213,22 @@ void TestDeveloperDialog::clickingATabShowsItsSection()
         (QStringList{QStringLiteral("✅ 零警告的代码质量标准"),
                      QStringLiteral("🧪 完整的测试覆盖和质量检查"),
                      QStringLiteral("📱 现代化UI设计语言和交互模式"), QStringLiteral("🔄 持续集成和自动化部署")}));
+}
+
+void TestDeveloperDialog::aTabsToggleActionShowsItsSection()
+{
+    WindowFixture fixture;
+    DeveloperDialog *dialog = fixture.openDialog();
+    QTRY_VERIFY(!dialog->isOpening());
+    auto *promise = findByAccessibleName<QAbstractButton>(dialog, QStringLiteral("用户承诺"));
+    QVERIFY(Ui::act(promise, QAccessibleActionInterface::toggleAction()));
+    QVERIFY(promise->isChecked());
+    QVERIFY(!findByAccessibleName<QAbstractButton>(dialog, QStringLiteral("技术理念"))->isChecked());
+    QTRY_COMPARE(texts(visibleItemLabels(dialog)), dialog->sections().at(2).items);
+    // The chosen tab's Toggle leaves it chosen.
+    Ui::act(promise, QAccessibleActionInterface::toggleAction());
+    QVERIFY(promise->isChecked());
+    QTRY_COMPARE(texts(visibleItemLabels(dialog)), dialog->sections().at(2).items);
 }
 
 void TestDeveloperDialog::clickingTheSelectedTabChangesNothing()

@@ -21,6 +21,7 @@
 #include "widgets/common/transition_overlay.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -419,6 +420,12 @@ void TestHomeScreen::pagesCanBeSwitchedFromTheKeyboard()
     QTest::keyClick(recharge, Qt::Key_Return);
     QTRY_VERIFY(home->findChild<QWidget *>(QStringLiteral("page2")));
     QVERIFY(recharge->isChecked());
+
+    // A screen reader's Toggle on an entry switches as a click does.
+    auto *exclusive = byName<QAbstractButton>(home, QStringLiteral("专属对接"));
+    QVERIFY(Ui::act(exclusive, QAccessibleActionInterface::toggleAction()));
+    QTRY_VERIFY(home->findChild<QWidget *>(QStringLiteral("page1")));
+    QVERIFY(exclusive->isChecked() && !recharge->isChecked());
 }
 
 void TestHomeScreen::fadesAndSwitchesShowNoDarkPixels()

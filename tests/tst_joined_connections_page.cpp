@@ -131,6 +131,7 @@ private slots:
 
     // Selection
     void theSelectAllBoxFollowsTheSelection();
+    void theBoxesToggleThroughAssistiveTechnology();
     void aReloadEmptiesTheSelectionAFailedOneKeepsIt();
 
     // Operations
@@ -373,6 +374,37 @@ void TestJoinedConnectionsPage::theSelectAllBoxFollowsTheSelection()
     page.click(page.button(QStringLiteral("清空选择")));
     QCOMPARE(all->checkState(), Qt::Unchecked);
     QVERIFY(!page.button(QStringLiteral("清空选择")));
+}
+
+void TestJoinedConnectionsPage::theBoxesToggleThroughAssistiveTechnology()
+{
+    // A screen reader's Toggle changes a box's state without a click: it selects as a click does.
+    _sandbox->answer("GET", kPath, 200, joinedPage({{"C1", 1}, {"C2", 2}, {"C0", 0}}, 3));
+    PageWindow page;
+    QTRY_COMPARE(page.rows().size(), 3);
+    SelectionCheckBox *all = page.selectAll();
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+
+    QVERIFY(Ui::act(page.row(1)->selectBox(), toggle));
+    QVERIFY(page.shows(QStringLiteral("已选择 1 项")));
+    QVERIFY(!page.ticked(0) && page.ticked(1) && !page.ticked(2));
+    QCOMPARE(all->checkState(), Qt::PartiallyChecked);
+    QVERIFY(page.button(QStringLiteral("批量暂停"))->isEnabled());
+
+    // The mixed box empties the selection, the empty one selects the page, as by clicks.
+    QVERIFY(Ui::act(all, toggle));
+    QCOMPARE(all->checkState(), Qt::Unchecked);
+    QVERIFY(!page.ticked(0) && !page.ticked(1) && !page.ticked(2));
+    QVERIFY(page.shows(QStringLiteral("批量操作")));
+    QVERIFY(Ui::act(all, toggle));
+    QCOMPARE(all->checkState(), Qt::Checked);
+    QVERIFY(page.ticked(0) && page.ticked(1) && page.ticked(2));
+    QVERIFY(page.shows(QStringLiteral("已选择 3 项")));
+
+    QVERIFY(Ui::act(page.row(0)->selectBox(), toggle));
+    QVERIFY(page.shows(QStringLiteral("已选择 2 项")));
+    QCOMPARE(all->checkState(), Qt::PartiallyChecked);
+    QVERIFY(!page.ticked(0) && page.ticked(1) && page.ticked(2));
 }
 
 void TestJoinedConnectionsPage::aReloadEmptiesTheSelectionAFailedOneKeepsIt()

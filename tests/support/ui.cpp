@@ -1,9 +1,20 @@
 #include "ui.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QTest>
 
 namespace Ui {
+
+bool act(QWidget *widget, const QString &action)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleActionInterface *actions = accessible ? accessible->actionInterface() : nullptr;
+    if (!actions || !actions->actionNames().contains(action))
+        return false;
+    actions->doAction(action);
+    return true;
+}
 
 QStringList visibleTexts(QWidget *root)
 {

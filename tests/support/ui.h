@@ -28,6 +28,10 @@ template <typename T = QWidget> T *find(QWidget *root, const QString &name)
     return nullptr;
 }
 
+// Does the accessible action named action (QAccessibleActionInterface::toggleAction(), say) on
+// widget, as assistive technology would; false when widget offers no such action.
+bool act(QWidget *widget, const QString &action);
+
 // Every visible label text under root, in creation order.
 QStringList visibleTexts(QWidget *root);
 

@@ -226,7 +226,11 @@ QWidget *DeveloperDialog::_buildTabBar()
     for (int index = 0; index < _sections.size(); ++index) {
         auto *tab = new DeveloperTab(_sections.at(index), bar);
         tab->setSelected(index == _selectedIndex, false);
-        connect(tab, &QAbstractButton::clicked, this, [this, index] { selectSection(index); });
+        // toggled, not clicked: assistive technology's Toggle action chooses a tab as a click does.
+        connect(tab, &QAbstractButton::toggled, this, [this, index](bool checked) {
+            if (checked)
+                selectSection(index);
+        });
         row->addWidget(tab, 1);
         _tabs.append(tab);
     }

@@ -69,7 +69,8 @@ JoinedConnectionRow::JoinedConnectionRow(JoinedConnectionItem item,
     setFixedHeight(Theme::joinedRowHeight);
 
     _select = new SelectionCheckBox(tr("选择对接码 ") + _item.connectionCode, this);
-    connect(_select, &QCheckBox::clicked, this, [this](bool checked) { emit selectionToggled(checked); });
+    // toggled, not clicked: assistive technology's Toggle action selects as a click does.
+    connect(_select, &QCheckBox::toggled, this, [this](bool checked) { emit selectionToggled(checked); });
 
     auto *code = new ConnectionCodeCell(_item.projectName, _item.connectionCode, _item.projectCode, this);
     connect(code, &QAbstractButton::clicked, this, &JoinedConnectionRow::copyRequested);
@@ -131,7 +132,11 @@ void JoinedConnectionRow::arrangeColumns(QHBoxLayout *layout, QWidget *select, c
 
 void JoinedConnectionRow::setSelected(bool selected)
 {
-    _select->setChecked(selected);
+    {
+        // Showing the selection is not a choice of the user's.
+        const QSignalBlocker blocker(_select);
+        _select->setChecked(selected);
+    }
     if (_selected == selected)
         return;
     _selected = selected;

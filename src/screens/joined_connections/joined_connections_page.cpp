@@ -236,8 +236,9 @@ QWidget *JoinedConnectionsPage::_buildListHeader()
     header->setFixedHeight(Theme::joinedHeaderHeight);
     _selectAll = new SelectionCheckBox(tr("全选本页"), header);
     _selectAll->setTristate(true);
-    // The box shows the selection; a click selects the whole page only when nothing is selected.
-    connect(_selectAll, &QCheckBox::clicked, this, [this] { _toggleSelectAll(_selectedCodes.isEmpty()); });
+    // The box shows the selection; a click (or assistive technology's Toggle action, which changes
+    // the state without a click) selects the whole page only when nothing is selected.
+    connect(_selectAll, &QCheckBox::stateChanged, this, [this] { _toggleSelectAll(_selectedCodes.isEmpty()); });
 
     std::array<QWidget *, 6> titles{};
     const QStringList texts{tr("项目信息"), tr("价格"), tr("运营商/归属地"), tr("号段信息"), tr("状态"), tr("加入时间")};
@@ -312,7 +313,10 @@ void JoinedConnectionsPage::redrawSelection()
         state = Qt::Checked;
     else if (selected > 0)
         state = Qt::PartiallyChecked;
-    _selectAll->setCheckState(state);
+    {
+        const QSignalBlocker blocker(_selectAll);
+        _selectAll->setCheckState(state);
+    }
     _rows->setSelection(_selectedCodes);
 }
 
