@@ -5,9 +5,10 @@
 #include "screens/exclusive_service/join_connection_dialog.h"
 #include "screens/exclusive_service/join_progress_strip.h"
 #include "screens/joined_connections/joined_connections_page.h"
+#include "services/connection_api.h"
 #include "support/log_capture.h"
-#include "support/sandbox_fixture.h"
 #include "support/outside_text.h"
+#include "support/sandbox_fixture.h"
 #include "support/ui.h"
 #include "utils/clock.h"
 #include "utils/user_manager.h"
@@ -199,6 +200,7 @@ private slots:
     void joinRefusalsShowTheirTexts_data();
     void joinRefusalsShowTheirTexts();
     void theProgressStripStaysAtMostThirtySeconds();
+    void aPageEmptiedMeanwhileStepsBack();
     void aCopyDuringAJoinLeavesItsProgressInSight();
     void aPageThatClosesTakesItsProgressAndShowsNothing();
     void theJoinedButtonOpensTheJoinedConnections();
@@ -669,6 +671,30 @@ void TestExclusiveServicePage::theProgressStripStaysAtMostThirtySeconds()
     QTRY_VERIFY(!page.progress());
     // The answer still comes and is reported.
     QTRY_COMPARE(page.strip(), QStringLiteral("加入对接成功！"));
+}
+
+void TestExclusiveServicePage::aPageEmptiedMeanwhileStepsBack()
+{
+    PageWindow page;
+    QTRY_VERIFY(page.listShown());
+    goToPage(page, 3);
+    const auto rows = page.rows();
+    const auto target = std::find_if(rows.begin(), rows.end(),
+                                     [](ConnectionOfferRow *row) { return row->joinButton()->isEnabled(); });
+    QVERIFY(target != rows.end());
+    // Codes were withdrawn meanwhile: the reload after the join finds page 3 empty.
+    _sandbox->script("GET", kList, 1, {.body = codePage(ConnectionApi::pageSize * 2, {})});
+    JoinConnectionDialog *dialog = page.openJoin((*target)->code());
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+
+    // The last page that has rows is shown instead of an empty one.
+    QTRY_COMPARE(requests("GET", kList).size(), 5u);
+    QCOMPARE(lastListPage(), std::string("2"));
+    QTRY_VERIFY(page.listShown());
+    QVERIFY(!page.rows().isEmpty());
+    QVERIFY(!page.shows(QStringLiteral("暂无专属对接数据")));
+    QVERIFY(page.pageText().startsWith(QStringLiteral("第 2 页")));
 }
 
 void TestExclusiveServicePage::aCopyDuringAJoinLeavesItsProgressInSight()

@@ -233,6 +233,7 @@ private slots:
     void theOpenersAnswerDecides_data();
     void theOpenersAnswerDecides();
     void theButtonReturnsBeforeTheRecordsReload();
+    void aPageEmptiedMeanwhileStepsBack();
     void theCopyDialogPutsTheAddressOnTheClipboard();
     void theCopyDialogClosesWithoutCopying_data();
     void theCopyDialogClosesWithoutCopying();
@@ -997,6 +998,23 @@ void TestRechargePage::theButtonReturnsBeforeTheRecordsReload()
     QVERIFY(!page.shows(QStringLiteral("订单号: SLOW1")));
     QTRY_COMPARE(requests("GET", kCost).size(), 2u);
     QTRY_VERIFY(page.listShown() && page.shows(QStringLiteral("订单号: SLOW1")));
+}
+
+void TestRechargePage::aPageEmptiedMeanwhileStepsBack()
+{
+    PageWindow page;
+    QTRY_VERIFY(page.listShown());
+    goToPage(page, 2);
+    // Records were removed meanwhile: the reload after the order finds page 2 empty.
+    _sandbox->script("GET", kCost, 1, {.body = recordPage(20, {})});
+    payConfirmed(page, QStringLiteral("100"));
+
+    // The last page that has rows is shown instead of an empty one.
+    QTRY_COMPARE(requests("GET", kCost).size(), 4u);
+    QCOMPARE(lastRecordsPage(), std::string("1"));
+    QTRY_VERIFY(page.listShown());
+    QVERIFY(!page.rows().isEmpty());
+    QVERIFY(!page.shows(QStringLiteral("暂无充值记录")));
 }
 
 void TestRechargePage::refusedOrdersShowTheServersMessage()
