@@ -4,12 +4,12 @@
 #include "services/file_upload_api.h"
 #include "services/phone_api.h"
 #include "services/refund_api.h"
+#include "support/fake_openers.h"
 #include "support/log_capture.h"
 #include "support/raw_server.h"
 #include "support/sandbox_fixture.h"
 #include "utils/app_config.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -45,18 +45,6 @@ template <typename T> T call(QCoro::Task<T> task)
 {
     return QCoro::waitFor(std::move(task));
 }
-
-// Receives the addresses QDesktopServices hands to a registered scheme.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> urls;
-
-public slots:
-    void open(const QUrl &url) { urls.append(url); }
-};
 
 } // namespace
 
@@ -520,23 +508,24 @@ void TestFileUpload::urlLauncherBackendReplacesThePlatform()
                              }});
     const QUrl page(QStringLiteral("https://example.com/help"));
     QVERIFY(!UrlLauncher::canLaunch(page));
-    QCOMPARE(UrlLauncher::launch(page), std::optional<QString>(QStringLiteral("不让打开")));
+    QCOMPARE(call(UrlLauncher::launch(page)), std::optional<QString>(QStringLiteral("不让打开")));
     QCOMPARE(launched, QList<QUrl>{page});
 
-    // Restored: the platform judges and opens again (a registered scheme stands in for a browser).
+    // Restored: the platform judges and opens again (a script stands in for the system's opener).
     UrlLauncher::setBackend({});
     QVERIFY(UrlLauncher::canLaunch(page));
     QVERIFY(!UrlLauncher::canLaunch(QUrl(QStringLiteral("no scheme here"))));
     QVERIFY(!UrlLauncher::canLaunch(QUrl()));
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("velmora-test"), &catcher, "open");
-    const QUrl custom(QStringLiteral("velmora-test:refund?id=1"));
-    QVERIFY(!UrlLauncher::launch(custom));
-    QDesktopServices::unsetUrlHandler(QStringLiteral("velmora-test"));
-    QCOMPARE(catcher.urls, QList<QUrl>{custom});
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    FakeOpeners openers;
+    QVERIFY(openers.add(QStringLiteral("xdg-open"), 0));
+    QVERIFY(!call(UrlLauncher::launch(page)));
+    QCOMPARE(openers.calls(), QStringList{QStringLiteral("xdg-open ") + page.toString()});
+#endif
     QCOMPARE(launched.size(), 1);
     const QUrl broken(QStringLiteral("http://[::1"));
-    QCOMPARE(UrlLauncher::launch(broken), std::optional<QString>(QStringLiteral("无法打开链接: ") + broken.toString()));
+    QCOMPARE(call(UrlLauncher::launch(broken)),
+             std::optional<QString>(QStringLiteral("无法打开链接: ") + broken.toString()));
 }
 
 void TestFileUpload::filePickerBackendReplacesTheDialog()

@@ -3,6 +3,7 @@
 #include "models/recharge_record_model.h"
 #include "platform/url_launcher.h"
 #include "services/recharge_api.h"
+#include "support/fake_openers.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
 
@@ -448,8 +449,8 @@ void TestRechargeModels::launcherModes()
                                  modes << mode;
                                  return std::nullopt;
                              }});
-    QVERIFY(!UrlLauncher::launch(page));
-    QVERIFY(!UrlLauncher::launch(page, UrlLauncher::Mode::platformDefault));
+    QVERIFY(!call(UrlLauncher::launch(page)));
+    QVERIFY(!call(UrlLauncher::launch(page, UrlLauncher::Mode::platformDefault)));
     QCOMPARE(modes, (QList<UrlLauncher::Mode>{UrlLauncher::Mode::externalApplication,
                                                UrlLauncher::Mode::platformDefault}));
 
@@ -459,16 +460,25 @@ void TestRechargeModels::launcherModes()
                                  launched << url;
                                  return QStringLiteral("没有浏览器");
                              }});
-    QCOMPARE(UrlLauncher::launch(page, UrlLauncher::Mode::externalApplication),
+    QCOMPARE(call(UrlLauncher::launch(page, UrlLauncher::Mode::externalApplication)),
              std::optional<QString>(QStringLiteral("没有浏览器")));
-    QCOMPARE(UrlLauncher::launch(page, UrlLauncher::Mode::platformDefault),
+    QCOMPARE(call(UrlLauncher::launch(page, UrlLauncher::Mode::platformDefault)),
              std::optional<QString>(QStringLiteral("没有浏览器")));
     QCOMPARE(launched.size(), 2);
 
-    // The platform's own opener takes no address without a scheme (nothing is started).
+    // The platform's openers take no address without a scheme (nothing is started).
     UrlLauncher::setBackend({});
-    QVERIFY(UrlLauncher::launch(QUrl(QStringLiteral("-n")), UrlLauncher::Mode::platformDefault).has_value());
-    QVERIFY(UrlLauncher::launch(QUrl(), UrlLauncher::Mode::platformDefault).has_value());
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    FakeOpeners openers;
+    QVERIFY(openers.add(QStringLiteral("xdg-open"), 0) && openers.add(QStringLiteral("gio"), 0));
+#endif
+    for (const UrlLauncher::Mode mode : {UrlLauncher::Mode::externalApplication, UrlLauncher::Mode::platformDefault}) {
+        QVERIFY(call(UrlLauncher::launch(QUrl(QStringLiteral("-n")), mode)).has_value());
+        QVERIFY(call(UrlLauncher::launch(QUrl(), mode)).has_value());
+    }
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    QVERIFY(openers.calls().isEmpty());
+#endif
 }
 
 QTEST_MAIN(TestRechargeModels)

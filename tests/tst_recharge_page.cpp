@@ -6,6 +6,7 @@
 #include "screens/recharge/recharge_page.h"
 #include "screens/recharge/recharge_record_row.h"
 #include "screens/recharge/recharge_style.h"
+#include "support/fake_openers.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
 #include "support/ui.h"
@@ -25,8 +26,6 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QTest>
-#include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -1141,7 +1140,7 @@ void TestRechargePage::launchFallsBackToThePlatformDefault()
 void TestRechargePage::theOpenersAnswerDecides_data()
 {
     // The real launcher with the helper programs it starts replaced by scripts: the exit codes of
-    // xdg-open and gio (-1: not there; 99: still running after the wait).
+    // xdg-open and gio (-1: not there; 99: still running long after the wait).
     QTest::addColumn<int>("xdgOpen");
     QTest::addColumn<int>("gio");
     QTest::addColumn<QString>("strip"); // "" when the copy dialog opens instead
@@ -1160,26 +1159,11 @@ void TestRechargePage::theOpenersAnswerDecides()
     QFETCH(int, xdgOpen);
     QFETCH(int, gio);
     QFETCH(QString, strip);
-    QTemporaryDir bin;
-    QVERIFY(bin.isValid());
-    const QString calls = bin.filePath(QStringLiteral("calls"));
-    const auto helper = [&](const QString &name, int exitCode) {
-        if (exitCode < 0)
-            return true;
-        QFile script(bin.filePath(name));
-        if (!script.open(QIODevice::WriteOnly))
-            return false;
-        const QString last = exitCode == 99 ? QStringLiteral("exec /bin/sleep 30\n")
-                                            : QStringLiteral("exit %1\n").arg(exitCode);
-        script.write((QStringLiteral("#!/bin/sh\necho \"%1 $*\" >> '%2'\n").arg(name, calls) + last).toUtf8());
-        script.close();
-        return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    };
-    QVERIFY(helper(QStringLiteral("xdg-open"), xdgOpen));
-    QVERIFY(helper(QStringLiteral("gio"), gio));
-    const QByteArray path = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()));
-    const auto restorePath = qScopeGuard([&path] { qputenv("PATH", path); });
+    FakeOpeners openers;
+    for (const auto &[program, exitCode] : {std::pair{QStringLiteral("xdg-open"), xdgOpen},
+                                            std::pair{QStringLiteral("gio"), gio}})
+        if (exitCode >= 0)
+            QVERIFY(openers.add(program, exitCode == 99 ? FakeOpeners::keepsRunning : exitCode));
     UrlLauncher::setBackend({});
 
     _sandbox->answer("POST", kPay, 200, orderAnswer(kPayUrl));
@@ -1191,7 +1175,7 @@ void TestRechargePage::theOpenersAnswerDecides()
         QCOMPARE(page.strip(), QStringLiteral("支付订单创建成功，即将打开支付页面"));
     } else {
         // Nothing is claimed before the opener has answered.
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(calls), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!openers.calls().isEmpty(), 10000);
         _clock->advance(Theme::rechargeCreatedNoticeTime);
         if (xdgOpen == 99) {
             // Still running: nothing is claimed until the wait for its answer is over.
@@ -1201,16 +1185,12 @@ void TestRechargePage::theOpenersAnswerDecides()
         QTRY_COMPARE_WITH_TIMEOUT(page.strip(), strip, 10000);
         QVERIFY(!page.dialog<PaymentUrlCopyDialog>());
     }
-    QFile log(calls);
     QStringList expected;
     if (xdgOpen >= 0)
         expected << QStringLiteral("xdg-open ") + kPayUrl;
     if (gio >= 0 && xdgOpen != 0 && xdgOpen != 99)
         expected << QStringLiteral("gio open ") + kPayUrl;
-    const QStringList called =
-        log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)
-                                      : QStringList();
-    QCOMPARE(called, expected);
+    QCOMPARE(openers.calls(), expected);
 #endif
 }
 

@@ -3,13 +3,13 @@
 #include <QRegularExpression>
 
 #include <limits>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
-// No answer of the platform holds an object anywhere near this wide. Decoding keeps the members
-// in order by looking through those already read, so each member costs as much as the object
-// holds so far: a wider object is refused before it is decoded.
+// No answer of the platform holds an object anywhere near this wide: a wider one is refused
+// before it is decoded.
 constexpr int kMaxJsonMembers = 10000;
 
 enum class JsonShape { Fine, TooDeep, TooWide };
@@ -80,6 +80,92 @@ Json withoutToken(const Json &value)
     return value;
 }
 
+// Builds the decoded value as nlohmann's own DOM parser does, but finds a repeated member name
+// through an index of each open object instead of looking through the members read so far: an
+// object of n members costs n steps, not n². As there, a repeated name keeps its first place and
+// takes the last value.
+class OrderedDomBuilder
+{
+public:
+    using string_t = Json::string_t;
+
+    Json result;
+    QString error;
+
+    bool null() { return add(nullptr); }
+    bool boolean(bool value) { return add(value); }
+    bool number_integer(Json::number_integer_t value) { return add(value); }
+    bool number_unsigned(Json::number_unsigned_t value) { return add(value); }
+    bool number_float(Json::number_float_t value, const string_t &) { return add(value); }
+    bool string(string_t &value) { return add(std::move(value)); }
+    bool binary(Json::binary_t &value) { return add(Json::binary(std::move(value))); }
+
+    bool start_object(std::size_t)
+    {
+        _open.push_back(put(Json::object()));
+        _names.emplace_back();
+        return true;
+    }
+    bool key(string_t &name)
+    {
+        auto &members = static_cast<Json::object_t::Container &>(_open.back()->get_ref<Json::object_t &>());
+        const auto [at, added] = _names.back().try_emplace(name, members.size());
+        if (added)
+            members.emplace_back(std::move(name), nullptr);
+        _member = &members[at->second].second;
+        return true;
+    }
+    bool end_object()
+    {
+        _open.pop_back();
+        _names.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t)
+    {
+        _open.push_back(put(Json::array()));
+        _names.emplace_back();
+        return true;
+    }
+    bool end_array() { return end_object(); }
+
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &exception)
+    {
+        error = QString::fromUtf8(exception.what());
+        return false;
+    }
+
+private:
+    bool add(Json value)
+    {
+        put(std::move(value));
+        return true;
+    }
+
+    // Places value where the text has it: the whole result, the member named last, or the end of
+    // the open array. Returns where it now lives.
+    Json *put(Json value)
+    {
+        if (_open.empty()) {
+            result = std::move(value);
+            return &result;
+        }
+        if (_open.back()->is_array()) {
+            auto &items = _open.back()->get_ref<Json::array_t &>();
+            items.push_back(std::move(value));
+            return &items.back();
+        }
+        *_member = std::move(value);
+        return _member;
+    }
+
+    // The arrays and objects open now, innermost last; for each, the index of its member names
+    // (empty for an array).
+    std::vector<Json *> _open;
+    std::vector<std::unordered_map<std::string, std::size_t>> _names;
+    Json *_member = nullptr;
+};
+
 } // namespace
 
 bool jsonNestsDeeperThan(std::string_view text, int limit)
@@ -100,8 +186,12 @@ JsonParseResult parseJson(std::string_view text)
     case JsonShape::Fine:
         break;
     }
+    OrderedDomBuilder builder;
     try {
-        result.value = Json::parse(text.begin(), text.end());
+        if (Json::sax_parse(text.begin(), text.end(), &builder))
+            result.value = std::move(builder.result);
+        else
+            result.error = builder.error;
     } catch (const Json::exception &e) {
         result.error = QString::fromUtf8(e.what());
     }
