@@ -68,8 +68,8 @@ bool report(const char *name, const std::vector<double> &samples)
         return false;
     const BenchMeasure::Stats stats = BenchMeasure::statsOf(samples, 0.95);
     const bool met = stats.worst <= kGoalMs;
-    std::printf("%-44s %8.2f ms median %8.2f ms worst  (goal worst <= %.0f ms)  %s\n", name, stats.median,
-                stats.worst, kGoalMs, met ? "OK" : "MISSED");
+    std::printf("%-44s %8.2f ms median %8.2f ms worst  (goal worst <= %.0f ms)  %s\n", name, stats.median, stats.worst,
+                kGoalMs, met ? "OK" : "MISSED");
     return true;
 }
 
@@ -90,9 +90,9 @@ int main(int argc, char **argv)
     tenObjects += "]";
 
     std::printf("Wide answers, decoded and masked on the window's thread (%d runs each):\n", runs);
-    bool ok = report("100,000 members in one object (refused)", timeAnswer(answerWith(wideObject(100000)), runs, false));
-    ok = report("10,000 members in one object (accepted)", timeAnswer(answerWith(wideObject(10000)), runs, true)) &&
-         ok;
+    bool ok =
+        report("100,000 members in one object (refused)", timeAnswer(answerWith(wideObject(100000)), runs, false));
+    ok = report("10,000 members in one object (accepted)", timeAnswer(answerWith(wideObject(10000)), runs, true)) && ok;
     ok = report("60,000 members in ten objects (accepted)", timeAnswer(answerWith(tenObjects), runs, true)) && ok;
     return ok ? 0 : 1;
 }

@@ -217,6 +217,8 @@ private:
     }
     // Goes to page target by the arrows, from page 1.
     void goToPage(PageWindow &page, int target);
+    // Joins the second row's code with an answer that takes 1.5 s; true once the progress shows.
+    bool startSlowJoin(PageWindow &page);
 
     std::unique_ptr<SandboxFixture> _sandbox;
     std::unique_ptr<ManualClock> _clock;
@@ -257,6 +259,19 @@ void TestExclusiveServicePage::goToPage(PageWindow &page, int target)
         QCOMPARE(lastListPage(), std::to_string(index));
         QTRY_VERIFY(page.pageText().startsWith(QStringLiteral("第 %1 页").arg(index)));
     }
+}
+
+bool TestExclusiveServicePage::startSlowJoin(PageWindow &page)
+{
+    sandbox::Override slow;
+    slow.body = R"({"code":200,"msg":"加入对接成功"})";
+    slow.delay = 1500ms;
+    _sandbox->server().script("POST", kJoin, 1, slow);
+    JoinConnectionDialog *dialog = page.openJoin(page.rows()[1]->code());
+    if (!dialog)
+        return false;
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    return QTest::qWaitFor([&page] { return page.progress() != nullptr; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -654,14 +669,7 @@ void TestExclusiveServicePage::theProgressStripStaysAtMostThirtySeconds()
 {
     PageWindow page;
     QTRY_VERIFY(page.listShown());
-    sandbox::Override slow;
-    slow.body = R"({"code":200,"msg":"加入对接成功"})";
-    slow.delay = 1500ms;
-    _sandbox->server().script("POST", kJoin, 1, slow);
-    JoinConnectionDialog *dialog = page.openJoin(page.rows()[1]->code());
-    QVERIFY(dialog);
-    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-    QTRY_VERIFY(page.progress());
+    QVERIFY(startSlowJoin(page));
     QCOMPARE(page.progress()->text(), QStringLiteral("正在加入对接..."));
     QVERIFY(page.strip().isEmpty());
     Ui::grabIfAsked(&page.window, QStringLiteral("exclusive-join-progress"), 100);
@@ -701,14 +709,7 @@ void TestExclusiveServicePage::aCopyDuringAJoinLeavesItsProgressInSight()
 {
     PageWindow page;
     QTRY_VERIFY(page.listShown());
-    sandbox::Override slow;
-    slow.body = R"({"code":200,"msg":"加入对接成功"})";
-    slow.delay = 1500ms;
-    _sandbox->server().script("POST", kJoin, 1, slow);
-    JoinConnectionDialog *dialog = page.openJoin(page.rows()[1]->code());
-    QVERIFY(dialog);
-    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-    QTRY_VERIFY(page.progress());
+    QVERIFY(startSlowJoin(page));
 
     const QString code = page.rows()[2]->code();
     QTest::mouseClick(page.rows()[2]->codeCell(), Qt::LeftButton);

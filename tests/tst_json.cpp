@@ -43,8 +43,8 @@ void TestJson::decodesAsTheLibraryDoes_data()
     QTest::newRow("an array at the top") << QByteArray(R"([{"b":1,"a":2},[[]],"x",3.25])");
     QTest::newRow("a bare value") << QByteArray("\"只是文本\"");
     QTest::newRow("a wide object of nested values") << QByteArray::fromStdString(nestedWide(3000));
-    QTest::newRow("an answer envelope")
-        << QByteArray(R"({"code":200,"msg":"查询成功","data":{"count":2,"list":[{"id":1},{"id":2}]}})");
+    QTest::newRow("an answer envelope") << QByteArray(
+        R"({"code":200,"msg":"查询成功","data":{"count":2,"list":[{"id":1},{"id":2}]}})");
 }
 
 void TestJson::decodesAsTheLibraryDoes()

@@ -67,28 +67,6 @@ const PlaceRow kPlaces[] = {
 constexpr int kWindowWidth = 1000;
 constexpr int kWindowHeight = 700;
 
-QCoro::Task<> openJoin(QWidget *host, ConnectionCode connection)
-{
-    co_await JoinConnectionDialog::ask(host, std::move(connection));
-}
-
-QCoro::Task<> openOperation(QWidget *host, QString detail)
-{
-    co_await OperationConfirmDialog::ask(host, QStringLiteral("暂停对接"), QStringLiteral("确定要暂停吗？"),
-                                         std::move(detail), QStringLiteral("确定暂停"), ButtonTone::warning);
-}
-
-QCoro::Task<> openConfirmation(QWidget *host, QString message)
-{
-    co_await ConfirmDialog::ask(host, QStringLiteral("释放手机号"), std::move(message), QStringLiteral("确定释放"),
-                                ButtonType::primary, ButtonTone::warning);
-}
-
-QCoro::Task<> openVoucher(QWidget *host, QString voucher)
-{
-    co_await RefundResultDialog::present(host, std::move(voucher));
-}
-
 } // namespace
 
 Q_DECLARE_METATYPE(Place)
@@ -133,22 +111,26 @@ QWidget *TestOutsideText::show(Place place, const QString &text, QWidget &window
     }
     case Place::Strip:
         return MessageStrip::showMessage(&window, QStringLiteral("操作失败: ") + text, MessageStrip::Kind::Error, 5s);
+    // The dialogs open at once; the flows that wait for their answers are left to the window.
     case Place::Confirmation:
-        openConfirmation(&window, QStringLiteral("确定要释放 ") + text + QStringLiteral(" 吗？"));
+        ConfirmDialog::ask(&window, QStringLiteral("释放手机号"),
+                           QStringLiteral("确定要释放 ") + text + QStringLiteral(" 吗？"), QStringLiteral("确定释放"),
+                           ButtonType::primary, ButtonTone::warning);
         return window.findChild<OverlayDialog *>();
     case Place::OperationDetail:
-        openOperation(&window, text);
+        OperationConfirmDialog::ask(&window, QStringLiteral("暂停对接"), QStringLiteral("确定要暂停吗？"), text,
+                                    QStringLiteral("确定暂停"), ButtonTone::warning);
         return window.findChild<OverlayDialog *>();
     case Place::JoinDialog: {
         ConnectionCode connection;
         connection.code = text;
         connection.projectName = text;
         connection.price = 1.5;
-        openJoin(&window, connection);
+        JoinConnectionDialog::ask(&window, connection);
         return window.findChild<OverlayDialog *>();
     }
     case Place::RefundVoucher:
-        openVoucher(&window, text);
+        RefundResultDialog::present(&window, text);
         return nullptr;
     case Place::JoinedRow: {
         JoinedConnectionItem item;
@@ -156,7 +138,8 @@ QWidget *TestOutsideText::show(Place place, const QString &text, QWidget &window
         item.connectionCode = text;
         item.contract = text;
         item.status = 1;
-        auto *row = new JoinedConnectionRow(item, [](const QString &date) { return date; }, &window);
+        auto *row = new JoinedConnectionRow(
+            item, [](const QString &date) { return date; }, &window);
         column->addWidget(row);
         return row;
     }
@@ -231,16 +214,19 @@ void TestOutsideText::shownAsTheCharactersItIs()
 
     // Nothing widens the window, and the label stays inside it.
     QCOMPARE(window.width(), kWindowWidth);
-    QVERIFY2(window.minimumSizeHint().width() <= kWindowWidth, qPrintable(QString::number(window.minimumSizeHint().width())));
+    QVERIFY2(window.minimumSizeHint().width() <= kWindowWidth,
+             qPrintable(QString::number(window.minimumSizeHint().width())));
     const QRect onWindow(label->mapTo(&window, QPoint(0, 0)), label->size());
     QVERIFY2(window.rect().contains(onWindow), qPrintable(QStringLiteral("%1,%2 %3x%4")
-                                                               .arg(onWindow.x())
-                                                               .arg(onWindow.y())
-                                                               .arg(onWindow.width())
-                                                               .arg(onWindow.height())));
+                                                              .arg(onWindow.x())
+                                                              .arg(onWindow.y())
+                                                              .arg(onWindow.width())
+                                                              .arg(onWindow.height())));
     if (longLine)
         QVERIFY(label->width() < label->fontMetrics().horizontalAdvance(text)); // cut, not widened
-    Ui::grabIfAsked(&window, QStringLiteral("outside-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(',')));
+    Ui::grabIfAsked(&window, QStringLiteral("outside-") + QString::fromLatin1(QTest::currentDataTag())
+                                                              .replace(QLatin1Char(' '), QLatin1Char('-'))
+                                                              .remove(QLatin1Char(',')));
 }
 
 QTEST_MAIN(TestOutsideText)

@@ -29,8 +29,8 @@ void addRows()
 QString readable(const QLabel *label)
 {
     const QString text = label->text();
-    const bool rich = label->textFormat() == Qt::RichText ||
-                      (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    const bool rich =
+        label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
     if (!rich)
         return text;
     QTextDocument document;
