@@ -363,8 +363,10 @@ void TestHomeScreen::minimiseAndCloseControlTheWindow()
     QTRY_VERIFY(profileShown(home));
     QTest::mouseClick(byName<QAbstractButton>(home, QStringLiteral("最小化")), Qt::LeftButton);
     QTRY_VERIFY(shell.window.isMinimized());
-    shell.window.showNormal();
+    // A later start of the client brings it back.
+    QVERIFY(WindowManager::instance()->bringToFront());
     QTRY_VERIFY(!shell.window.isMinimized());
+    QVERIFY(shell.window.isVisible());
     QTest::mouseClick(byName<QAbstractButton>(home, QStringLiteral("关闭")), Qt::LeftButton);
     QTRY_VERIFY(!shell.window.isVisible());
 }

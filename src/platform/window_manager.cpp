@@ -149,6 +149,16 @@ bool WindowManager::focus()
     });
 }
 
+bool WindowManager::bringToFront()
+{
+    return apply("bringToFront", [](QWidget &w) {
+        w.setWindowState(w.windowState() & ~Qt::WindowMinimized);
+        w.show();
+        w.raise();
+        w.activateWindow();
+    });
+}
+
 bool WindowManager::setTitle(const QString &title)
 {
     return apply("setTitle", [&](QWidget &w) { w.setWindowTitle(title); });

@@ -49,6 +49,9 @@ public:
     virtual bool center();
     virtual bool show();
     virtual bool focus();
+    // Restores a minimised window (keeping it maximised where it was), shows it, raises it and
+    // gives it the focus: what a later start of the client asks for.
+    virtual bool bringToFront();
     virtual bool setTitle(const QString &title);
     virtual bool isMaximized() const;
     virtual bool minimize();

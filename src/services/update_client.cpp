@@ -2,6 +2,7 @@
 
 #include "build_config.h"
 #include "models/json_reader.h"
+#include "platform/private_directory.h"
 #include "services/api_service.h"
 #include "services/package_signature.h"
 #include "services/reply_errors.h"
@@ -30,12 +31,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-#ifndef Q_OS_WIN
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -500,38 +495,32 @@ std::optional<QString> UpdateClient::_findUpdaterExe() noexcept
 
 QString UpdateClient::updateDirectory()
 {
-    const QString temporary = system().temporaryDirectory();
-#ifdef Q_OS_WIN
-    // The temporary directory is the user's own, but other programs keep their files there too: the
-    // flow's files (the package, the updater, its extract and backup directories, which it empties,
-    // and its log) go into a directory of their own.
-    const QString path = QDir(temporary).absoluteFilePath(QStringLiteral("velmora-update"));
-    if (!QDir().mkpath(path))
-        throw failure(QStringLiteral("无法创建更新目录 ") + QDir::toNativeSeparators(path));
-    return QDir::toNativeSeparators(path);
-#else
-    // The temporary directory is shared with the other users: the flow's files go into a directory
-    // that only this user can enter, and one that somebody else prepared is never used.
-    const uid_t user = ::getuid();
-    const QString path = QDir(temporary).absoluteFilePath(QStringLiteral("velmora-update-") + QString::number(user));
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        throw failure(QStringLiteral("无法创建更新目录 ") + path + QStringLiteral(": ") +
-                      QString::fromLocal8Bit(std::strerror(errno)));
-    struct stat status = {};
-    if (::lstat(native.constData(), &status) != 0)
-        throw failure(QStringLiteral("无法读取更新目录 ") + path + QStringLiteral(": ") +
-                      QString::fromLocal8Bit(std::strerror(errno)));
-    if (S_ISLNK(status.st_mode))
+    // Windows: the temporary directory is the user's own, but other programs keep their files there
+    // too, so the flow's files (the package, the updater, its extract and backup directories, which
+    // it empties, and its log) go into a directory of their own. Elsewhere the temporary directory
+    // is shared with the other users: the directory is one only this user can enter, and one that
+    // somebody else prepared is never used.
+    const PrivateDirectory::Result prepared =
+        PrivateDirectory::prepare(system().temporaryDirectory(), QStringLiteral("velmora-update"));
+    const QString &path = prepared.path;
+    if (!prepared.problem)
+        return path;
+    switch (*prepared.problem) {
+    case PrivateDirectory::Problem::CannotCreate:
+        throw failure(QStringLiteral("无法创建更新目录 ") + path +
+                      (prepared.systemError.isEmpty() ? QString() : QStringLiteral(": ") + prepared.systemError));
+    case PrivateDirectory::Problem::CannotRead:
+        throw failure(QStringLiteral("无法读取更新目录 ") + path + QStringLiteral(": ") + prepared.systemError);
+    case PrivateDirectory::Problem::SymbolicLink:
         throw failure(QStringLiteral("更新目录是符号链接，已拒绝使用: ") + path);
-    if (!S_ISDIR(status.st_mode))
+    case PrivateDirectory::Problem::NotADirectory:
         throw failure(QStringLiteral("更新目录不是目录，已拒绝使用: ") + path);
-    if (status.st_uid != user)
+    case PrivateDirectory::Problem::OtherOwner:
         throw failure(QStringLiteral("更新目录属于其他用户，已拒绝使用: ") + path);
-    if ((status.st_mode & 077) != 0)
+    case PrivateDirectory::Problem::OpenToOthers:
         throw failure(QStringLiteral("更新目录可被其他用户访问，已拒绝使用: ") + path);
-    return path;
-#endif
+    }
+    throw failure(QStringLiteral("无法创建更新目录 ") + path);
 }
 
 QString UpdateClient::packageFileName(const QUrl &address)
