@@ -2,6 +2,7 @@
 
 #include "utils/logger.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -157,6 +158,11 @@ bool WindowManager::bringToFront()
         w.raise();
         w.activateWindow();
     });
+}
+
+bool WindowManager::requestAttention()
+{
+    return apply("requestAttention", [](QWidget &w) { QApplication::alert(&w, 0); });
 }
 
 bool WindowManager::setTitle(const QString &title)

@@ -52,6 +52,9 @@ public:
     // Restores a minimised window (keeping it maximised where it was), shows it, raises it and
     // gives it the focus: what a later start of the client asks for.
     virtual bool bringToFront();
+    // Asks for the user's attention without taking the focus (the taskbar entry flashes on
+    // Windows, the urgency hint is set on X11) until the window is brought to the front.
+    virtual bool requestAttention();
     virtual bool setTitle(const QString &title);
     virtual bool isMaximized() const;
     virtual bool minimize();

@@ -49,6 +49,12 @@ NumberSessions::SessionPtr NumberSessions::takeUnseenArrival()
     return session && indexOf(session.get()) ? session : nullptr;
 }
 
+void NumberSessions::showArrival(const SessionPtr &session)
+{
+    _unseenArrival = session;
+    emit arrivalShowRequested();
+}
+
 void NumberSessions::add(SessionPtr session)
 {
     _sessions.insert(_sessions.begin(), session);

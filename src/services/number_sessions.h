@@ -81,6 +81,8 @@ public:
 
     // The last session whose SMS arrived and that no page has shown yet; taking it marks it shown.
     SessionPtr takeUnseenArrival();
+    // Asks for session's card to be shown as an arrival (a notification of it was clicked).
+    void showArrival(const SessionPtr &session);
 
 signals:
     void sessionAdded(const NumberSessions::SessionPtr &session, std::size_t index);
@@ -89,6 +91,8 @@ signals:
     void sessionRemoved(const NumberSessions::SessionPtr &session, std::size_t index);
     // An SMS (a text, a code or both) has been stored in session; sessionChanged came first.
     void codeArrived(const NumberSessions::SessionPtr &session);
+    // showArrival() was asked: the page that shows the cards takes the arrival.
+    void arrivalShowRequested();
     // A project's number request started or ended (fetchingProjects changed).
     void fetchingChanged();
     // A number request ended without a number: why, as the user reads it.

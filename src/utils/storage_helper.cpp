@@ -279,6 +279,16 @@ bool StorageHelper::isPasswordDeletePending()
     return preferences()->value(passwordDeletePendingKey, false).toBool();
 }
 
+bool StorageHelper::codeNotificationsEnabled()
+{
+    return preferences()->value(codeNotificationsKey, true).toBool();
+}
+
+void StorageHelper::setCodeNotificationsEnabled(bool enabled)
+{
+    preferences()->setValue(codeNotificationsKey, enabled);
+}
+
 QCoro::Task<SavedLoginInfo> StorageHelper::getSavedLoginInfo()
 {
     try {

@@ -26,6 +26,8 @@ public:
     static inline const QString rememberMeKey = QStringLiteral("kolvi_remember_me");
     static inline const QString savedAccountKey = QStringLiteral("kolvi_saved_account");
     static inline const QString savedPasswordKey = QStringLiteral("kolvi_saved_password");
+    // Preference: desktop notifications when a code arrives while the window is in the background.
+    static inline const QString codeNotificationsKey = QStringLiteral("kolvi_code_notifications");
     // Preference flag (no secret): the saved password was to be removed but the store refused.
     static inline const QString passwordDeletePendingKey = QStringLiteral("kolvi_password_delete_pending");
 
@@ -38,6 +40,9 @@ public:
     static QCoro::Task<bool> isTokenExpired();
     static QCoro::Task<> saveLoginInfo(QString account, QString password, bool rememberMe);
     static QCoro::Task<SavedLoginInfo> getSavedLoginInfo();
+    // Whether a code arriving in the background is notified on the desktop (on unless turned off).
+    static bool codeNotificationsEnabled();
+    static void setCodeNotificationsEnabled(bool enabled);
     // True while a removal of the saved password is still owed to the credential store.
     static bool isPasswordDeletePending();
     // Counts the saveToken calls of this run, so a reader can tell that a newer token was written.

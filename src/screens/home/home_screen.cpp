@@ -2,6 +2,7 @@
 
 #include "platform/window_manager.h"
 #include "screens/app_routes.h"
+#include "screens/home/code_arrival_alert.h"
 #include "screens/home/home_page_switcher.h"
 #include "screens/home/home_pages.h"
 #include "screens/home/home_style.h"
@@ -72,6 +73,8 @@ HomeScreen::HomeScreen(QWidget *parent)
     // The rented numbers outlive the pages.
     _numberSessions = new NumberSessions(this);
     connect(_numberSessions, &NumberSessions::balanceChanged, this, [this] { refreshBalance(); });
+    // A code that arrives while the user looks elsewhere is brought to their notice.
+    new CodeArrivalAlert(_numberSessions, this, [this] { _titleBar->setSelectedIndex(0); }, this);
 
     connect(_titleBar, &HomeTitleBar::pageSelected, this, &HomeScreen::selectPage);
     connect(_titleBar, &HomeTitleBar::minimizeRequested, this, &HomeScreen::minimize);

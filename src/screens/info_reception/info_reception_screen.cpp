@@ -17,6 +17,7 @@
 #include "utils/app_config.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
+#include "utils/storage_helper.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
 #include "widgets/common/busy_spinner.h"
@@ -30,6 +31,7 @@
 #include "widgets/common/message_strip.h"
 #include "widgets/common/surface_panel.h"
 #include "widgets/common/text_label.h"
+#include "widgets/common/toggle_switch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -92,6 +94,10 @@ InfoReceptionScreen::InfoReceptionScreen(NumberSessions *numbers, QWidget *paren
             [this](const SessionPtr &, std::size_t index) { onSessionRemoved(index); });
     connect(_numbers, &NumberSessions::sessionChanged, this, [this] { redrawNumberPanel(); });
     connect(_numbers, &NumberSessions::codeArrived, this, &InfoReceptionScreen::showUnseenArrival);
+    connect(_numbers, &NumberSessions::arrivalShowRequested, this, &InfoReceptionScreen::showUnseenArrival);
+    // Screen readers speak what has just come.
+    connect(_numbers, &NumberSessions::codeArrived, this,
+            [this](const SessionPtr &session) { _cardList->announceArrival(session.get()); });
     connect(_numbers, &NumberSessions::fetchingChanged, this, [this] { redrawProjectList(); });
     connect(_numbers, &NumberSessions::numberRequestFailed, this, &InfoReceptionScreen::onNumberRequestFailed);
 
@@ -195,6 +201,19 @@ QWidget *InfoReceptionScreen::_buildNumberDisplayPanel()
     connect(help, &QAbstractButton::clicked, this, [this] { _showSmsHelpDialog(); });
     header->addWidget(help);
     header->addStretch(1);
+    // Desktop notifications of codes that arrive while the window is in the background.
+    const QString notifyText = QStringLiteral("到码通知");
+    QLabel *notifyLabel = TextLabel::create(notifyText, Theme::optionsSwitchLabel, panel);
+    auto *notifySwitch = new ToggleSwitch(panel);
+    notifySwitch->setObjectName(QStringLiteral("codeNotificationSwitch"));
+    notifySwitch->setAccessibleName(notifyText);
+    notifySwitch->setAccessibleDescription(QStringLiteral("窗口不在前台时收到验证码，发送桌面通知"));
+    notifySwitch->setChecked(StorageHelper::codeNotificationsEnabled());
+    notifyLabel->setBuddy(notifySwitch);
+    connect(notifySwitch, &QAbstractButton::toggled, this, [](bool on) { StorageHelper::setCodeNotificationsEnabled(on); });
+    header->addWidget(notifyLabel);
+    header->addWidget(notifySwitch);
+    header->addSpacing(Theme::receptionHeaderButtonSpacing);
     _batchReleaseButton = new CustomButton(QStringLiteral("批量释放"), ButtonType::outline, panel);
     _batchReleaseButton->setTone(ButtonTone::warning);
     _batchReleaseButton->setButtonSize(ButtonSize::medium);

@@ -11,6 +11,7 @@
 #include "widgets/common/message_strip.h"
 #include "widgets/common/text_label.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
@@ -373,6 +374,15 @@ void PhoneSessionCard::updateTitle()
     // The whole name stays readable: for assistive technology always, on the screen as a tooltip.
     _title->setAccessibleName(name);
     TextLabel::setToolTip(_title, shown == name ? QString() : name);
+}
+
+void PhoneSessionCard::announceArrival()
+{
+    refresh();
+    QLabel *spoken = _session->hasReceivedCode() ? _code : _content;
+    spoken->setAccessibleDescription(tr("新验证码"));
+    QAccessibleEvent event(spoken, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
 }
 
 void PhoneSessionCard::setOriginText(const QString &text)

@@ -33,6 +33,9 @@ public:
     // The value of the "归属地:" row, e.g. "广东 / 中国移动" (the owner looks the labels up).
     void setOriginText(const QString &text);
     void setHighlighted(bool highlighted);
+    // Tells assistive technology of the code (or the SMS) that has just come: an alert on the
+    // code's label, which screen readers speak.
+    void announceArrival();
     bool isHighlighted() const;
     // Shows "问题反馈" on a card with a code (off by default; another screen turns it on later).
     void setFeedbackAvailable(bool available);

@@ -109,6 +109,13 @@ void SessionCardList::highlight(std::size_t index, const PhoneSession *session)
     _highlightTimer->start(Theme::receptionHighlightDuration);
 }
 
+void SessionCardList::announceArrival(const PhoneSession *session)
+{
+    const auto card = _cards.find(session);
+    if (card != _cards.end() && card->second)
+        card->second->announceArrival();
+}
+
 void SessionCardList::sessionRemoved(std::size_t index)
 {
     if (_highlightedIndex && *_highlightedIndex == index)

@@ -40,6 +40,8 @@ public:
     // The card at index carries the highlight until the highlight time has passed; the list
     // scrolls that card to its top.
     void highlight(std::size_t index, const PhoneSession *session);
+    // Has the card of session announce its new code to assistive technology.
+    void announceArrival(const PhoneSession *session);
     // The session at index is gone: the highlight follows its card up, or goes with it.
     void sessionRemoved(std::size_t index);
 

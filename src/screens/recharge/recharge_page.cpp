@@ -529,12 +529,15 @@ QCoro::Task<> RechargePage::_openPaymentUrl(QString url, Clock::Duration created
             self->_showPaymentUrlCopyDialog(url);
         co_return;
     }
-    // The order-created strip has its time before the result replaces it.
+    // The order-created strip has its time before the result replaces it (a timer of the page's,
+    // so nothing waits on after the page has gone).
+    if (!self)
+        co_return;
     const Clock::Duration left = createdShownUntil - Clock::instance()->now();
-    if (left > Clock::Duration::zero())
-        co_await ClockTimer::wait(left);
-    if (self)
+    if (left <= Clock::Duration::zero())
         self->_showMessage(opened);
+    else
+        ClockTimer::singleShot(left, self, [self, opened] { self->_showMessage(opened); });
 }
 
 void RechargePage::_showPaymentUrlCopyDialog(const QString &url)

@@ -1,0 +1,48 @@
+#include "screens/home/code_arrival_alert.h"
+
+#include "models/phone_session_model.h"
+#include "platform/desktop_notifications.h"
+#include "platform/window_manager.h"
+#include "utils/logger.h"
+#include "utils/storage_helper.h"
+
+CodeArrivalAlert::CodeArrivalAlert(NumberSessions *numbers, QWidget *window, std::function<void()> showReception,
+                                   QObject *parent)
+    : QObject(parent)
+    , _numbers(numbers)
+    , _window(window)
+    , _showReception(std::move(showReception))
+{
+    connect(numbers, &NumberSessions::codeArrived, this, &CodeArrivalAlert::onArrival);
+}
+
+void CodeArrivalAlert::onArrival(const NumberSessions::SessionPtr &session)
+{
+    QWidget *window = _window ? _window->window() : nullptr;
+    if (!window || !session || (window->isActiveWindow() && !window->isMinimized()))
+        return;
+    WindowManager::instance()->requestAttention();
+    if (!StorageHelper::codeNotificationsEnabled())
+        return;
+
+    const PhoneSession &arrived = *session;
+    QString body = tr("号码: ") + arrived.phoneInfo.number;
+    if (arrived.hasReceivedCode())
+        body += QLatin1Char('\n') + tr("验证码: ") + *arrived.code;
+    else if (arrived.content && !arrived.content->isEmpty())
+        body += QLatin1Char('\n') + *arrived.content;
+    const std::weak_ptr<PhoneSession> weak = session;
+    DesktopNotifications::instance()->show(
+        {.title = tr("收到验证码 - ") + arrived.projectName,
+         .body = body,
+         .onClicked = [this, weak, window = QPointer<QWidget>(window)] {
+             if (!window)
+                 return;
+             WindowManager::instance()->bringToFront();
+             if (_showReception)
+                 _showReception();
+             if (const auto clicked = weak.lock(); clicked && _numbers)
+                 _numbers->showArrival(clicked);
+         }});
+    AppLogger::info(QStringLiteral("已发送到码通知: ") + arrived.phoneInfo.number, QStringLiteral("NOTIFY"));
+}
