@@ -13,12 +13,14 @@
 #include "support/ui.h"
 #include "utils/app_config.h"
 #include "utils/clock.h"
+#include "utils/storage_helper.h"
 #include "utils/user_manager.h"
 #include "widgets/common/confirm_dialog.h"
 #include "widgets/common/message_strip.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -186,6 +188,7 @@ private slots:
 
     // Catalogue
     void pagesLoadAsTheListNearsItsEnd();
+    void theNotificationSwitchIsRemembered();
     void aCompleteFirstPageAsksForNothingMore_data();
     void aCompleteFirstPageAsksForNothingMore();
     void failedLoadsShowTheErrorView_data();
@@ -274,6 +277,28 @@ void TestInfoReceptionScreen::init()
     _clock = std::make_unique<ManualClock>();
     Clock::setInstance(_clock.get());
     _numbers = std::make_unique<NumberSessions>();
+}
+
+void TestInfoReceptionScreen::theNotificationSwitchIsRemembered()
+{
+    TemporarySettings settings;
+    {
+        PageWindow page(_numbers.get());
+        auto *toggle = Ui::find<QAbstractButton>(page.screen, QStringLiteral("到码通知"));
+        QVERIFY(toggle);
+        QVERIFY(toggle->isChecked()); // on until turned off
+        QVERIFY(StorageHelper::codeNotificationsEnabled());
+        // Through assistive technology's Toggle, as a click would.
+        QVERIFY(Ui::act(toggle, QAccessibleActionInterface::toggleAction()));
+        QVERIFY(!toggle->isChecked());
+        QVERIFY(!StorageHelper::codeNotificationsEnabled());
+    }
+    // The next page shows what was chosen.
+    PageWindow again(_numbers.get());
+    auto *toggle = Ui::find<QAbstractButton>(again.screen, QStringLiteral("到码通知"));
+    QVERIFY(toggle && !toggle->isChecked());
+    QTest::mouseClick(toggle, Qt::LeftButton);
+    QVERIFY(StorageHelper::codeNotificationsEnabled());
 }
 
 void TestInfoReceptionScreen::cleanup()

@@ -198,6 +198,8 @@ private slots:
     void showsTheSessionState_data();
     void showsTheSessionState();
     void smsTextsShowAsPlainText();
+    void anArrivalIsAnnouncedOnItsLabel_data();
+    void anArrivalIsAnnouncedOnItsLabel();
     void actionsEmitOnlyWhileOperable();
     void formatsRemainingTime_data();
     void formatsRemainingTime();
@@ -331,6 +333,28 @@ void TestPhoneSessionCard::smsTextsShowAsPlainText()
     QLabel *content = labelReading(f.card, sms);
     QVERIFY(content);
     QCOMPARE(content->textFormat(), Qt::PlainText);
+}
+
+void TestPhoneSessionCard::anArrivalIsAnnouncedOnItsLabel_data()
+{
+    QTest::addColumn<QString>("code"); // "" for an SMS without a code
+    QTest::addColumn<QString>("spoken");
+    QTest::newRow("a code") << kCode << kCode;
+    QTest::newRow("an SMS without a code") << "" << kSms;
+}
+
+void TestPhoneSessionCard::anArrivalIsAnnouncedOnItsLabel()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, spoken);
+    CardFixture f;
+    f.session->updateCodeInfo(code.isEmpty() ? std::nullopt : std::optional<QString>(code), kSms, 7);
+    // The alert event itself reaches a platform's accessibility bridge only (the offscreen
+    // platform has none); what it names is the label, described as the new code.
+    f.card->announceArrival();
+    QLabel *label = labelReading(f.card, spoken);
+    QVERIFY(label);
+    QCOMPARE(label->accessibleDescription(), QStringLiteral("新验证码"));
 }
 
 void TestPhoneSessionCard::actionsEmitOnlyWhileOperable()

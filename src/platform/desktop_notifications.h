@@ -21,9 +21,9 @@ public:
     // What a notification says; onClicked runs when the user clicks it.
     struct Notification
     {
-        QString title;
-        QString body;
-        std::function<void()> onClicked;
+        QString title{};
+        QString body{};
+        std::function<void()> onClicked{};
     };
     using Backend = std::function<void(const Notification &)>;
 
