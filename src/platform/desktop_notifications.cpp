@@ -94,8 +94,7 @@ void DesktopNotifications::showOnBus(Notification notification)
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     // The summary is plain text to every service; the body may be read as markup, so it is escaped.
     call << QApplication::applicationDisplayName() << uint(0) << QString() << notification.title
-         << notification.body.toHtmlEscaped() << QStringList{kDefaultAction, tr("查看")} << QVariantMap{}
-         << int(-1);
+         << notification.body.toHtmlEscaped() << QStringList{kDefaultAction, tr("查看")} << QVariantMap{} << int(-1);
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, serviceAnswerMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, notification = std::move(notification)](QDBusPendingCallWatcher *finished) {

@@ -1,5 +1,6 @@
 #include "platform/window_manager.h"
 
+#include "platform/x11_attention.h"
 #include "utils/logger.h"
 
 #include <QApplication>
@@ -162,7 +163,11 @@ bool WindowManager::bringToFront()
 
 bool WindowManager::requestAttention()
 {
-    return apply("requestAttention", [](QWidget &w) { QApplication::alert(&w, 0); });
+    return apply("requestAttention", [this](QWidget &w) {
+        QApplication::alert(&w, 0);
+        // The hint stays until the window is activated (eventFilter clears it).
+        _urgent = X11Attention::setUrgent(w.windowHandle(), true);
+    });
 }
 
 bool WindowManager::setTitle(const QString &title)
@@ -214,6 +219,11 @@ bool WindowManager::eventFilter(QObject *watched, QEvent *event)
             _lastMaximized = maximized;
             emit maximizedChanged(maximized);
         }
+    }
+    // The user has come: the request for attention is over.
+    if (watched == _window && event->type() == QEvent::WindowActivate && _urgent) {
+        _urgent = false;
+        X11Attention::setUrgent(_window->windowHandle(), false);
     }
     return QObject::eventFilter(watched, event);
 }

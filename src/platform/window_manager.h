@@ -83,4 +83,6 @@ private:
     mutable QString _lastError;
     QPointer<QWidget> _window;
     bool _lastMaximized = false;
+    // The X11 urgency hint is set on the window.
+    bool _urgent = false;
 };

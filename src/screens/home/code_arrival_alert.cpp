@@ -32,17 +32,16 @@ void CodeArrivalAlert::onArrival(const NumberSessions::SessionPtr &session)
     else if (arrived.content && !arrived.content->isEmpty())
         body += QLatin1Char('\n') + *arrived.content;
     const std::weak_ptr<PhoneSession> weak = session;
-    DesktopNotifications::instance()->show(
-        {.title = tr("收到验证码 - ") + arrived.projectName,
-         .body = body,
-         .onClicked = [this, weak, window = QPointer<QWidget>(window)] {
-             if (!window)
-                 return;
-             WindowManager::instance()->bringToFront();
-             if (_showReception)
-                 _showReception();
-             if (const auto clicked = weak.lock(); clicked && _numbers)
-                 _numbers->showArrival(clicked);
-         }});
+    DesktopNotifications::instance()->show({.title = tr("收到验证码 - ") + arrived.projectName,
+                                            .body = body,
+                                            .onClicked = [this, weak, window = QPointer<QWidget>(window)] {
+                                                if (!window)
+                                                    return;
+                                                WindowManager::instance()->bringToFront();
+                                                if (_showReception)
+                                                    _showReception();
+                                                if (const auto clicked = weak.lock(); clicked && _numbers)
+                                                    _numbers->showArrival(clicked);
+                                            }});
     AppLogger::info(QStringLiteral("已发送到码通知: ") + arrived.phoneInfo.number, QStringLiteral("NOTIFY"));
 }
