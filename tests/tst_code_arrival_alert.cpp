@@ -3,13 +3,13 @@
 #include "platform/window_manager.h"
 #include "screens/home/code_arrival_alert.h"
 #include "services/number_sessions.h"
+#include "support/private_session_bus.h"
 #include "support/sandbox_fixture.h"
 #include "utils/storage_helper.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -71,7 +71,6 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase();
     void whenTheUserLooksElsewhere_data();
     void whenTheUserLooksElsewhere();
     void clickingTheNotificationBringsTheCardForward();
@@ -83,7 +82,7 @@ private:
     std::unique_ptr<RecordingWindows> _windows;
     WindowManager *_previousWindows = nullptr;
     QList<DesktopNotifications::Notification> _shown;
-    QProcess _bus;
+    PrivateSessionBus _bus;
     QString _busAddress;
 };
 
@@ -92,21 +91,9 @@ void TestCodeArrivalAlert::initTestCase()
     _settings = std::make_unique<TemporarySettings>();
 #ifndef Q_OS_WIN
     // A session bus of the test's own, before anything in the process asks for one.
-    _bus.start(QStringLiteral("dbus-daemon"),
-               {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
-    if (_bus.waitForStarted() && _bus.waitForReadyRead(10000))
-        _busAddress = QString::fromUtf8(_bus.readLine()).trimmed();
-    if (!_busAddress.isEmpty())
-        qputenv("DBUS_SESSION_BUS_ADDRESS", _busAddress.toUtf8());
+    if (_bus.start())
+        _busAddress = _bus.address();
 #endif
-}
-
-void TestCodeArrivalAlert::cleanupTestCase()
-{
-    if (_bus.state() != QProcess::NotRunning) {
-        _bus.kill();
-        _bus.waitForFinished();
-    }
 }
 
 void TestCodeArrivalAlert::init()

@@ -7,6 +7,7 @@
 #include "screens/auth/login_screen.h"
 #include "screens/auth/success_animation_widget.h"
 #include "support/log_capture.h"
+#include "support/private_session_bus.h"
 #include "support/sandbox_fixture.h"
 #include "support/stored_settings.h"
 #include "support/ui.h"
@@ -19,9 +20,7 @@
 #include <QDBusVirtualObject>
 #include <QDirIterator>
 #include <QLineEdit>
-#include <QProcess>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <qcoro/qcorotask.h>
@@ -51,7 +50,6 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase();
 
     void loginScreenShowsWhileKeychainHasNotAnswered();
     void everyOperationTimesOutNeutrally();
@@ -66,8 +64,7 @@ private:
     // Leaves the bus: callers still waiting get an error from the bus at once.
     void stopSilentService();
 
-    QProcess _bus;
-    QTemporaryDir _busDir;
+    PrivateSessionBus _bus;
     QString _address;
     SilentObject _silent;
     std::unique_ptr<SandboxFixture> _sandbox;
@@ -79,27 +76,9 @@ void TestStalledKeychain::initTestCase()
     // The screens the routes lead to, as the client has them.
     ClientRoutes::install();
     // A private bus without service activation, so nothing can start a real keyring on it.
-    QVERIFY(_busDir.isValid());
-    const QString config = _busDir.filePath(QStringLiteral("bus.conf"));
-    QFile file(config);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig><type>session</type><listen>unix:dir=" +
-               _busDir.path().toUtf8() +
-               "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-               "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow own=\"*\"/>"
-               "</policy></busconfig>\n");
-    file.close();
-    _bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--nofork"), QStringLiteral("--print-address"),
-                                               QStringLiteral("--config-file"), config});
-    if (!_bus.waitForStarted())
+    if (!_bus.start())
         QSKIP("dbus-daemon is not available");
-    QTRY_VERIFY(_bus.canReadLine());
-    _address = QString::fromUtf8(_bus.readLine()).trimmed();
-    QVERIFY(!_address.isEmpty());
-    // Before anything in this process talks to a session bus.
-    qputenv("DBUS_SESSION_BUS_ADDRESS", _address.toUtf8());
+    _address = _bus.address();
 
     _sandbox = std::make_unique<SandboxFixture>();
     _settings = std::make_unique<TemporarySettings>();
@@ -120,12 +99,6 @@ void TestStalledKeychain::cleanup()
     // Jobs still waiting end with an error once the service has gone.
     stopSilentService();
     StorageHelper::setKeychainTimeout(StorageHelper::defaultKeychainTimeout);
-}
-
-void TestStalledKeychain::cleanupTestCase()
-{
-    _bus.terminate();
-    _bus.waitForFinished();
 }
 
 bool TestStalledKeychain::startSilentService()
