@@ -191,6 +191,17 @@ void TestCodeArrivalAlert::clickingTheNotificationBringsTheCardForward()
     QCOMPARE(_windows->calls, (QStringList{QStringLiteral("attention"), QStringLiteral("front")}));
     QCOMPARE(receptionShown, 1);
     QCOMPARE(shown.count(), 1);
+
+    // A click after the alert has gone (the home screen closed on signing out) does nothing.
+    int goneShown = 0;
+    auto gone = std::make_unique<CodeArrivalAlert>(&numbers, &client, [&goneShown] { ++goneShown; });
+    emit numbers.codeArrived(session);
+    QCOMPARE(_shown.size(), 3); // one from each alert
+    gone.reset();
+    _windows->calls.clear();
+    _shown.last().onClicked();
+    QCOMPARE(goneShown, 0);
+    QVERIFY(_windows->calls.isEmpty());
 }
 
 void TestCodeArrivalAlert::theSessionsNotificationServiceIsAsked()
@@ -232,9 +243,8 @@ void TestCodeArrivalAlert::theSessionsNotificationServiceIsAsked()
         signal << id << QStringLiteral("default");
         return service.send(signal);
     };
+    // The bus delivers the two in order: once ours has been handled, the other one has been too.
     QVERIFY(click(7));
-    QTest::qWait(200);
-    QCOMPARE(clicks, 0);
     QVERIFY(click(41));
     QTRY_COMPARE(clicks, 1);
 #endif

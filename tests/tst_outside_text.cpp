@@ -200,7 +200,8 @@ void TestOutsideText::shownAsTheCharactersItIs()
     column->addStretch(1);
     if (auto *dialog = window.findChild<OverlayDialog *>())
         QTRY_VERIFY(!dialog->isOpening());
-    QTest::qWait(20);
+    // The layouts take what was just shown.
+    QCoreApplication::sendPostedEvents();
 
     // The characters are on the screen: in a label that does not read them as rich text, or, where
     // the label has no room for them, in its tooltip.

@@ -349,6 +349,7 @@ void TestPhoneSessionCard::anArrivalIsAnnouncedOnItsLabel()
     QFETCH(QString, spoken);
     CardFixture f;
     f.session->updateCodeInfo(code.isEmpty() ? std::nullopt : std::optional<QString>(code), kSms, 7);
+    f.card->refresh();
     // The alert event itself reaches a platform's accessibility bridge only (the offscreen
     // platform has none); what it names is the label, described as the new code.
     f.card->announceArrival();

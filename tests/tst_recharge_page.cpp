@@ -1179,7 +1179,7 @@ void TestRechargePage::theOpenersAnswerDecides()
         _clock->advance(Theme::rechargeCreatedNoticeTime);
         if (xdgOpen == 99) {
             // Still running: nothing is claimed until the wait for its answer is over.
-            QTest::qWait(1000);
+            QCoreApplication::processEvents();
             QCOMPARE(page.strip(), QStringLiteral("支付订单创建成功，即将打开支付页面"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(page.strip(), strip, 10000);

@@ -89,7 +89,9 @@ void DesktopNotifications::showOnBus(Notification notification)
     }
     if (!_listening) {
         _listening = bus.connect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                                 SLOT(onActionInvoked(uint, QString)));
+                                 SLOT(onActionInvoked(uint, QString))) &&
+                     bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
+                                 SLOT(onNotificationClosed(uint, uint)));
     }
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
     // The summary is plain text to every service; the body may be read as markup, so it is escaped.
@@ -116,6 +118,11 @@ void DesktopNotifications::showOnBus(Notification notification)
     showInTray(notification);
 }
 #endif
+
+void DesktopNotifications::onNotificationClosed(uint id, uint)
+{
+    _clickActions.remove(id);
+}
 
 void DesktopNotifications::onActionInvoked(uint id, const QString &action)
 {

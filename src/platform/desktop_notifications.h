@@ -45,6 +45,8 @@ private:
 private slots:
     // The service's ActionInvoked signal: a notification of ours was clicked.
     void onActionInvoked(uint id, const QString &action);
+    // Its NotificationClosed signal: the notification can no longer be clicked.
+    void onNotificationClosed(uint id, uint reason);
 
 private:
     bool _listening = false;

@@ -162,11 +162,12 @@ void SingleInstance::read(QLocalSocket *socket)
     const QByteArray line = socket->readLine(kMaxMessageBytes).trimmed();
     const JsonParseResult parsed = parseJson(std::string_view(line.constData(), std::size_t(line.size())));
     QStringList arguments;
-    if (parsed.value && parsed.value->is_object() && parsed.value->contains("arguments") &&
-        (*parsed.value)["arguments"].is_array()) {
-        for (const Json &argument : (*parsed.value)["arguments"])
-            if (argument.is_string())
-                arguments << QString::fromStdString(argument.get<std::string>());
+    if (parsed.value && parsed.value->is_object()) {
+        const auto list = parsed.value->find("arguments");
+        if (list != parsed.value->end() && list->is_array())
+            for (const Json &argument : *list)
+                if (argument.is_string())
+                    arguments << QString::fromStdString(argument.get<std::string>());
     }
     socket->write(kAnswer);
     socket->disconnectFromServer();

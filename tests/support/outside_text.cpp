@@ -1,7 +1,6 @@
 #include "outside_text.h"
 
 #include <QAccessible>
-#include <QTest>
 #include <QTextDocument>
 
 namespace OutsideText {
@@ -16,14 +15,6 @@ QList<Row> rows()
         {"a long line without spaces", QString(400, QLatin1Char('W')), true},
         {"right-to-left marks", QStringLiteral("\u202Eabc\u202C\u200F123\u200E")},
     };
-}
-
-void addRows()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("longLine");
-    for (const Row &row : rows())
-        QTest::newRow(row.name) << row.text << row.longLine;
 }
 
 QString readable(const QLabel *label)

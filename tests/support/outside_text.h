@@ -22,9 +22,6 @@ struct Row
 // without spaces, right-to-left marks.
 QList<Row> rows();
 
-// Adds the columns "text" (QString) and "longLine" (bool) and a row for each of rows().
-void addRows();
-
 // What a reader sees of label: its characters, as a rich-text reading would render them when
 // the label reads rich text.
 QString readable(const QLabel *label);

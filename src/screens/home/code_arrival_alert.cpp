@@ -34,14 +34,16 @@ void CodeArrivalAlert::onArrival(const NumberSessions::SessionPtr &session)
     const std::weak_ptr<PhoneSession> weak = session;
     DesktopNotifications::instance()->show({.title = tr("收到验证码 - ") + arrived.projectName,
                                             .body = body,
-                                            .onClicked = [this, weak, window = QPointer<QWidget>(window)] {
-                                                if (!window)
+                                            // A click may come after the home screen (and this
+                                            // alert with it) has gone, e.g. after signing out.
+                                            .onClicked = [self = QPointer<CodeArrivalAlert>(this), weak] {
+                                                if (!self || !self->_window)
                                                     return;
                                                 WindowManager::instance()->bringToFront();
-                                                if (_showReception)
-                                                    _showReception();
-                                                if (const auto clicked = weak.lock(); clicked && _numbers)
-                                                    _numbers->showArrival(clicked);
+                                                if (self->_showReception)
+                                                    self->_showReception();
+                                                if (const auto clicked = weak.lock(); clicked && self->_numbers)
+                                                    self->_numbers->showArrival(clicked);
                                             }});
     AppLogger::info(QStringLiteral("已发送到码通知: ") + arrived.phoneInfo.number, QStringLiteral("NOTIFY"));
 }

@@ -378,7 +378,6 @@ void PhoneSessionCard::updateTitle()
 
 void PhoneSessionCard::announceArrival()
 {
-    refresh();
     QLabel *spoken = _session->hasReceivedCode() ? _code : _content;
     spoken->setAccessibleDescription(tr("新验证码"));
     QAccessibleEvent event(spoken, QAccessible::Alert);

@@ -34,7 +34,7 @@ public:
     void setOriginText(const QString &text);
     void setHighlighted(bool highlighted);
     // Tells assistive technology of the code (or the SMS) that has just come: an alert on the
-    // code's label, which screen readers speak.
+    // code's label, which screen readers speak. The card shows the arrival already (refresh()).
     void announceArrival();
     bool isHighlighted() const;
     // Shows "问题反馈" on a card with a code (off by default; another screen turns it on later).
