@@ -8,14 +8,19 @@
 #include "utils/storage_helper.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <memory>
+
+// The freedesktop service on the session bus: Linux and the other free desktops (Windows notifies
+// through the tray icon, and its Qt has no D-Bus).
+#ifndef Q_OS_WIN
+#include <QDBusConnection>
+#include <QDBusMessage>
+#endif
 
 namespace {
 
@@ -36,6 +41,7 @@ public:
     }
 };
 
+#ifndef Q_OS_WIN
 // The freedesktop notification service, as a test plays it on a bus of its own.
 class FakeNotificationService : public QObject
 {
@@ -59,6 +65,7 @@ public slots:
         return uint(40 + calls.size());
     }
 };
+#endif
 
 } // namespace
 

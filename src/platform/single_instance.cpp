@@ -23,7 +23,7 @@ constexpr qint64 kMaxMessageBytes = 64 * 1024;
 constexpr char kAnswer[] = "ok\n";
 
 // The display this process runs on, as a part of a file name: "wayland-0", "_1" for ":1".
-QString displayTag()
+[[maybe_unused]] QString displayTag()
 {
     QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
     if (display.isEmpty())

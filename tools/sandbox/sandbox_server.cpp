@@ -4,6 +4,8 @@
 
 #include <httplib.h>
 
+#include <QImageWriter>
+
 #include <cstdio>
 
 namespace sandbox {
@@ -89,6 +91,11 @@ bool SandboxServer::start()
 {
     if (!bind())
         return false;
+    // The routes write images (the captcha) on the server's threads. Qt loads its image plugins
+    // at the first use in the process; loaded first on a thread that then ends, they keep a
+    // Windows process from ending cleanly (under Wine it hangs or crashes in exit). Loaded here,
+    // on the thread that starts the server, they stay with the program.
+    QImageWriter::supportedImageFormats();
     _thread = std::thread([this] { serve(); });
     // stop() only ends a server that is already running; give it a moment to get there.
     for (int i = 0; i < 5000 && !_server->is_running(); ++i)

@@ -43,7 +43,7 @@ ScreenRoute RouteAnimations::slideFadeTransition(QWidget *page)
         frame.opacity = curve.valueForProgress(opacityProgress);
         return frame;
     };
-    return ScreenRoute{page, transition};
+    return ScreenRoute{page, std::move(transition)};
 }
 
 ScreenRoute RouteAnimations::fadeTransition(QWidget *page, std::chrono::milliseconds duration)
@@ -52,7 +52,7 @@ ScreenRoute RouteAnimations::fadeTransition(QWidget *page, std::chrono::millisec
     transition.duration = duration;
     transition.reverseDuration = duration;
     transition.frame = [](qreal t) { return TransitionFrame{QPointF(), t}; };
-    return ScreenRoute{page, transition};
+    return ScreenRoute{page, std::move(transition)};
 }
 
 ScreenRoute RouteAnimations::platformTransition(QWidget *page)
@@ -66,7 +66,7 @@ ScreenRoute RouteAnimations::platformTransition(QWidget *page)
         frame.opacity = fade.valueForProgress(t);
         return frame;
     };
-    return ScreenRoute{page, transition};
+    return ScreenRoute{page, std::move(transition)};
 }
 
 ScreenRoute RouteAnimations::pageSwitchTransition(QWidget *page)
@@ -82,5 +82,5 @@ ScreenRoute RouteAnimations::pageSwitchTransition(QWidget *page)
     transition.reverseDuration = Theme::homePageSwitchDuration;
     transition.frame = shape(Easing::standard());
     transition.reverseFrame = shape(Easing::decelerate());
-    return ScreenRoute{page, transition};
+    return ScreenRoute{page, std::move(transition)};
 }
