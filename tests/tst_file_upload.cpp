@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -143,6 +145,12 @@ void TestFileUpload::uploadSendsTheFileAsAForm()
 {
     QFETCH(QString, relativePath);
     QFETCH(QString, sentName);
+#ifdef Q_OS_WIN
+    // Windows file names hold neither quotes nor control characters: no such file can be picked.
+    static const QRegularExpression forbidden(QStringLiteral("[\"<>|?*\\x01-\\x1f]"));
+    if (QFileInfo(relativePath).fileName().contains(forbidden))
+        QSKIP("no file of this name can exist on Windows");
+#endif
     const QByteArray bytes = imageBytes(kPngSignature, 6000);
     const QString path = writeFile(relativePath, bytes);
 

@@ -169,7 +169,7 @@ void TestStalledKeychain::everyOperationTimesOutNeutrally()
     QVERIFY(log.contains(QStringLiteral("[USER_MANAGER] 未发现本地Token")));
     QVERIFY(!log.contains(QStringLiteral("[STORAGE] Token已保存")));
     // Never a clear-text fallback.
-    QVERIFY(!StoredSettings::filesText(_settings->path()).contains(QStringLiteral("SECRET")));
+    QVERIFY(!_settings->storedText().contains(QStringLiteral("SECRET")));
 
     // Late answers (here: the bus's error once the service leaves) change nothing.
     stopSilentService();

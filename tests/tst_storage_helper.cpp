@@ -152,7 +152,7 @@ void TestStorageHelper::secretsNeverReachPreferencesOrLogs()
     QCoro::waitFor(StorageHelper::saveLoginInfo(QStringLiteral("bob"), QStringLiteral("pw-SECRET-42"), true));
     QCoro::waitFor(StorageHelper::getToken());
     QCoro::waitFor(StorageHelper::getSavedLoginInfo());
-    const QString files = StoredSettings::filesText(_settings->path());
+    const QString files = _settings->storedText();
     QVERIFY(files.contains(QStringLiteral("bob")));
     QVERIFY(!files.contains(QStringLiteral("SECRET")));
     QVERIFY(!log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("SECRET")));
@@ -204,7 +204,7 @@ void TestStorageHelper::withoutKeyringEveryOperationFailsNeutrally()
     QCOMPARE(log.startingWith(QStringLiteral("[STORAGE] 保存登录信息失败: ")).size(), 1);
     QCOMPARE(log.startingWith(QStringLiteral("[STORAGE] 读取登录信息失败: ")).size(), 1);
     // No clear-text fallback anywhere.
-    QVERIFY(!StoredSettings::filesText(_settings->path()).contains(QStringLiteral("SECRET")));
+    QVERIFY(!_settings->storedText().contains(QStringLiteral("SECRET")));
 
     QCoro::waitFor(UserManager::initialize());
     QVERIFY(!UserManager::currentToken);

@@ -26,10 +26,16 @@ struct StorageError : std::runtime_error
     QString text() const { return QString::fromStdString(what()); }
 };
 
+QString &preferencesName()
+{
+    static QString name = QStringLiteral("VelmoraClient");
+    return name;
+}
+
 std::unique_ptr<QSettings> preferences()
 {
     return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora"),
-                                       QStringLiteral("VelmoraClient"));
+                                       preferencesName());
 }
 
 void syncOrThrow(QSettings &settings)
@@ -158,6 +164,16 @@ QString StorageHelper::keychainService()
 void StorageHelper::setKeychainService(const QString &service)
 {
     serviceName() = service;
+}
+
+QString StorageHelper::preferencesApplication()
+{
+    return preferencesName();
+}
+
+void StorageHelper::setPreferencesApplication(const QString &application)
+{
+    preferencesName() = application;
 }
 
 void StorageHelper::setKeychainTimeout(std::chrono::milliseconds timeout)

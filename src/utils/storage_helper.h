@@ -60,4 +60,10 @@ public:
     // programs file theirs under a name of their own.
     static QString keychainService();
     static void setKeychainService(const QString &service);
+
+    // Application name the preferences are kept under ("VelmoraClient": the registry key
+    // HKCU\Software\Velmora\VelmoraClient on Windows, the file Velmora/VelmoraClient.conf
+    // elsewhere); test programs keep theirs under a name of their own.
+    static QString preferencesApplication();
+    static void setPreferencesApplication(const QString &application);
 };

@@ -1,9 +1,12 @@
 #include "sandbox_fixture.h"
 
 #include "services/user_api.h"
+#include "stored_settings.h"
 #include "utils/app_config.h"
+#include "utils/storage_helper.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <stdexcept>
@@ -108,10 +111,38 @@ TemporarySettings::TemporarySettings()
 {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, _dir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, _dir.path());
+#ifdef Q_OS_WIN
+    StorageHelper::setPreferencesApplication(QStringLiteral("VelmoraClient-test-") +
+                                             QFileInfo(_dir.path()).fileName());
+#endif
+}
+
+TemporarySettings::~TemporarySettings()
+{
+#ifdef Q_OS_WIN
+    QSettings organisation(QStringLiteral("HKEY_CURRENT_USER\\Software\\Velmora"), QSettings::NativeFormat);
+    organisation.remove(StorageHelper::preferencesApplication());
+    organisation.sync();
+    StorageHelper::setPreferencesApplication(QStringLiteral("VelmoraClient"));
+#endif
 }
 
 void TemporarySettings::clear()
 {
     QDir(_dir.path()).removeRecursively();
     QDir().mkpath(_dir.path());
+#ifdef Q_OS_WIN
+    QSettings settings = StoredSettings::preferences();
+    settings.clear();
+    settings.sync();
+#endif
+}
+
+QString TemporarySettings::storedText() const
+{
+#ifdef Q_OS_WIN
+    return StoredSettings::preferencesText();
+#else
+    return StoredSettings::filesText(_dir.path());
+#endif
 }

@@ -49,12 +49,19 @@ private:
 };
 
 // Per-user preferences in a temporary directory for the whole test program.
+// On Windows the preferences are the registry, where no directory applies: there the program's
+// preferences are kept under an application name of its own, removed again at the end.
 class TemporarySettings
 {
 public:
     TemporarySettings();
+    ~TemporarySettings();
+    TemporarySettings(const TemporarySettings &) = delete;
+    TemporarySettings &operator=(const TemporarySettings &) = delete;
     QString path() const { return _dir.path(); }
     void clear();
+    // Everything the client has stored as preferences, as one text (to prove a secret is not in it).
+    QString storedText() const;
 
 private:
     QTemporaryDir _dir;

@@ -1,5 +1,7 @@
 #include "stored_settings.h"
 
+#include "utils/storage_helper.h"
+
 #include <QDirIterator>
 #include <QFile>
 
@@ -8,7 +10,7 @@ namespace StoredSettings {
 QSettings preferences()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Velmora"),
-                     QStringLiteral("VelmoraClient"));
+                     StorageHelper::preferencesApplication());
 }
 
 QString filesText(const QString &dir)
@@ -20,6 +22,15 @@ QString filesText(const QString &dir)
         if (file.open(QIODevice::ReadOnly))
             all += QString::fromUtf8(file.readAll());
     }
+    return all;
+}
+
+QString preferencesText()
+{
+    QSettings settings = preferences();
+    QString all;
+    for (const QString &key : settings.allKeys())
+        all += key + QLatin1Char('=') + settings.value(key).toString() + QLatin1Char('\n');
     return all;
 }
 

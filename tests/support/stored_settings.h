@@ -10,5 +10,7 @@ namespace StoredSettings {
 QSettings preferences();
 // Everything written below a settings directory, as one text (to prove a secret is not in it).
 QString filesText(const QString &dir);
+// Every key and value of the client's preference store, as one text.
+QString preferencesText();
 
 } // namespace StoredSettings

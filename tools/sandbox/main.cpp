@@ -23,7 +23,8 @@ void usage()
     std::printf("usage: velmora-sandbox [--host ADDR] [--port N] [--public-url URL] [--account NAME]\n"
                 "                       [--password PW] [--vip-account NAME] [--vip-password PW]\n"
                 "                       [--sms-delay SECONDS] [--latest-version X.Y.Z] [--update-package PATH]\n"
-                "                       [--signing-key FILE] [--refuse-release PROJECT] [--quiet]\n"
+                "                       [--signing-key FILE] [--refuse-release PROJECT] [--captcha-answer DIGITS]\n"
+                "                       [--quiet]\n"
                 "  --public-url      scheme, host and port that payment and download addresses name\n"
                 "                    (default: the listening address)\n"
                 "  --update-package  a file or directory, packed into a ZIP at start (directory contents\n"
@@ -34,7 +35,9 @@ void usage()
                 "                    default: the development key, which only --update-demo builds of\n"
                 "                    the client trust (%s)\n"
                 "  --refuse-release  refuse releasing and blacklisting the numbers of this project code\n"
-                "                    (repeatable), as while the platform maintains it\n",
+                "                    (repeatable), as while the platform maintains it\n"
+                "  --captcha-answer  every captcha's answer (still drawn in the image), for a driver that\n"
+                "                    cannot read images\n",
                 sandbox::PackageSigner::developmentKeyPath().c_str());
 }
 
@@ -42,6 +45,8 @@ void usage()
 
 int main(int argc, char *argv[])
 {
+    // Line by line also into a pipe or a file: whoever started the sandbox reads its address there.
+    std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
     sandbox::ServerOptions options;
     options.port = 8787;
     options.logRequests = true;
@@ -79,7 +84,14 @@ int main(int argc, char *argv[])
             options.signingKeyPath = next();
         else if (arg == "--refuse-release")
             options.seed.refusedReleaseProjects.insert(next());
-        else if (arg == "--quiet")
+        else if (arg == "--captcha-answer") {
+            options.seed.captchaAnswer = next();
+            if (options.seed.captchaAnswer.empty() ||
+                options.seed.captchaAnswer.find_first_not_of("0123456789") != std::string::npos) {
+                std::fprintf(stderr, "velmora-sandbox: --captcha-answer takes digits\n");
+                return 2;
+            }
+        } else if (arg == "--quiet")
             options.logRequests = false;
         else {
             usage();
@@ -122,7 +134,10 @@ int main(int argc, char *argv[])
                 options.seed.demoPassword.c_str());
     std::printf("VIP account:   %s / %s (role vip, refused by the client)\n", options.seed.vipAccount.c_str(),
                 options.seed.vipPassword.c_str());
-    std::printf("The captcha answer is drawn in the image (digits).\n");
+    if (options.seed.captchaAnswer.empty())
+        std::printf("The captcha answer is drawn in the image (digits).\n");
+    else
+        std::printf("Every captcha's answer is %s.\n", options.seed.captchaAnswer.c_str());
     std::printf("SMS codes arrive %.1f s after the first code query; latest client version %s.\n",
                 static_cast<double>(options.seed.smsDelay.count()) / 1000.0, options.seed.latestVersion.c_str());
     if (const auto &package = options.seed.updatePackage; package && signer) {

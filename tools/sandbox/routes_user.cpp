@@ -12,6 +12,8 @@ void captcha(Call &call)
     if (state.nextCaptchaAnswer) {
         answer = *state.nextCaptchaAnswer;
         state.nextCaptchaAnswer.reset();
+    } else if (!state.seed.captchaAnswer.empty()) {
+        answer = state.seed.captchaAnswer;
     } else {
         std::uniform_int_distribution<int> digit(0, 9);
         for (int i = 0; i < 4; ++i)

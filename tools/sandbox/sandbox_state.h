@@ -43,6 +43,9 @@ struct SeedOptions
     // Served as the latest version's package, and announced with its "sha256" and "signature"; none:
     // the placeholder.
     std::shared_ptr<const UpdatePackage> updatePackage;
+    // Every captcha's answer, for a driver that cannot read the image (tests of the installed
+    // client); empty: four random digits each time.
+    std::string captchaAnswer;
 };
 
 struct SandboxUser
