@@ -1,8 +1,12 @@
 #include "platform/single_instance.h"
+#include "support/log_capture.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,13 +19,17 @@
 
 namespace {
 
-// A probe program (single_instance_probe) started on server, with its output collected.
+// A probe program (single_instance_probe) started on server, with its output collected: a client
+// in miniature, or a server of that name that never answers.
 struct Probe
 {
-    Probe(const QString &server, const QStringList &arguments)
+    enum class Kind { Client, SilentServer };
+
+    Probe(const QString &server, const QStringList &arguments, Kind kind = Kind::Client)
     {
         process.setProgram(QStringLiteral(VELMORA_SINGLE_INSTANCE_PROBE));
-        process.setArguments(QStringList{server} + arguments);
+        process.setArguments(kind == Kind::SilentServer ? QStringList{QStringLiteral("--silent"), server}
+                                                        : QStringList{server} + arguments);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start();
     }
@@ -32,11 +40,15 @@ struct Probe
             process.waitForFinished();
         }
     }
-    // Everything printed so far, read without blocking.
+    // Everything printed so far, read without blocking (a Windows program ends its lines with
+    // "\r\n").
     QStringList lines()
     {
         output += QString::fromUtf8(process.readAllStandardOutput());
-        return output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList lines;
+        for (const QString &line : output.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines << line.trimmed();
+        return lines;
     }
     bool says(const QString &line) { return lines().contains(line); }
     // Whether the probe has ended (or ends within 10 s).
@@ -62,8 +74,18 @@ private slots:
     void theSocketLivesInTheSessionsRuntimeDirectory_data();
     void theSocketLivesInTheSessionsRuntimeDirectory();
     void aSecondClientBringsTheFirstForward();
+    void aServerThatNeverAnswersIsNotHandedOver();
+    void thePipesServerProcessAndUserAreFound();
+    void aPipeOfAnotherUserIsHandedNothing_data();
+    void aPipeOfAnotherUserIsHandedNothing();
 
 private:
+    // The command line of a start made by this test program.
+    QStringList startArguments(const QString &argument) const
+    {
+        return {QStringLiteral("tst_single_instance"), _server, argument};
+    }
+
     std::unique_ptr<QTemporaryDir> _dir;
     QString _server;
 };
@@ -226,9 +248,19 @@ void TestSingleInstance::aSecondClientBringsTheFirstForward()
     const auto firstLog = [&first] { return QString::fromUtf8(first.readAllStandardError()); };
     QString log;
     QTRY_VERIFY_WITH_TIMEOUT((log += firstLog()).contains(QStringLiteral("短信验证码平台应用启动")), 20000);
+#ifdef Q_OS_WIN
+    // Listening: its pipe, named after this session and user, takes a connection.
+    const auto listening = [] {
+        QLocalSocket socket;
+        socket.connectToServer(SingleInstance::defaultServerName());
+        return socket.waitForConnected(1000);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listening(), 20000);
+#else
     // Listening: its socket is there.
     QTRY_VERIFY_WITH_TIMEOUT(
         !QDir(_dir->path()).entryList({QStringLiteral("velmora-client-*.socket")}, QDir::System).isEmpty(), 20000);
+#endif
 
     QProcess second;
     client(second);
@@ -239,6 +271,101 @@ void TestSingleInstance::aSecondClientBringsTheFirstForward()
     QCOMPARE(first.state(), QProcess::Running);
     first.kill();
     first.waitForFinished();
+#endif
+}
+
+// The hand-over counts only once the running client has answered: a server that takes the
+// arguments and says nothing (a hung client) leaves this start to be the client.
+void TestSingleInstance::aServerThatNeverAnswersIsNotHandedOver()
+{
+    Probe hung(_server, {}, Probe::Kind::SilentServer);
+    QTRY_VERIFY(hung.says(QStringLiteral("listening")));
+    LogCapture log;
+    SingleInstance instance(_server);
+    QCOMPARE(instance.start(startArguments(QStringLiteral("unanswered"))), SingleInstance::Role::Primary);
+    QVERIFY(log.contains(QStringLiteral("[SINGLE_INSTANCE] 运行中的客户端没有确认，本次启动作为客户端运行")));
+    // It was sent the arguments all the same.
+    QTRY_VERIFY(hung.lines().filter(QStringLiteral("received ")).size() == 1);
+    QVERIFY(hung.lines().filter(QStringLiteral("received ")).constFirst() != QStringLiteral("received 0"));
+    QVERIFY(instance._server && instance._server->isListening());
+#ifndef Q_OS_WIN
+    // The socket is this client's now: the next start reaches it. (A pipe of the same name on
+    // Windows has instances of both servers, and a start meets either.)
+    QSignalSpy activations(&instance, &SingleInstance::activationRequested);
+    Probe later(_server, {QStringLiteral("later")});
+    QTRY_COMPARE(activations.count(), 1);
+    QCOMPARE(activations.constFirst().constFirst().toStringList().mid(2), QStringList{QStringLiteral("later")});
+    QVERIFY(later.ended());
+    QVERIFY(later.says(QStringLiteral("secondary")));
+#endif
+}
+
+// The lookup behind the hand-over: the process that serves the pipe and the account it runs as.
+void TestSingleInstance::thePipesServerProcessAndUserAreFound()
+{
+#ifndef Q_OS_WIN
+    QSKIP("a pipe's server process is Windows'");
+#else
+    Probe running(_server, {});
+    QTRY_VERIFY(running.says(QStringLiteral("primary")));
+    QLocalSocket socket;
+    socket.connectToServer(_server);
+    QVERIFY(socket.waitForConnected());
+    const SingleInstance::PipeServer server = SingleInstance::pipeServer(socket);
+    QCOMPARE(server.failure, QString());
+    QCOMPARE(qint64(server.processId), running.process.processId());
+    QVERIFY2(server.user.startsWith(QStringLiteral("S-1-5-")), qPrintable(server.user));
+    QCOMPARE(server.user, SingleInstance::currentUser());
+    socket.abort();
+
+    // A client of this user is handed the arguments through the same check.
+    SingleInstance later(_server);
+    QCOMPARE(later.start(startArguments(QStringLiteral("checked"))), SingleInstance::Role::Secondary);
+    QTRY_VERIFY(running.says(QStringLiteral("activated checked")));
+#endif
+}
+
+void TestSingleInstance::aPipeOfAnotherUserIsHandedNothing_data()
+{
+#ifndef Q_OS_WIN
+    QSKIP("a pipe's server process is Windows'");
+#else
+    // Every process under Wine runs as the same user: the account the server must run as is
+    // changed instead.
+    QTest::addColumn<QString>("serverUser");
+    const QString ours = SingleInstance::currentUser();
+    QVERIFY2(ours.startsWith(QStringLiteral("S-1-5-")), qPrintable(ours));
+    const qsizetype lastPart = ours.lastIndexOf(QLatin1Char('-')) + 1;
+    QTest::newRow("the system account") << QStringLiteral("S-1-5-18");
+    QTest::newRow("another account of this machine")
+        << ours.left(lastPart) + QString::number(ours.mid(lastPart).toULongLong() + 1);
+    QTest::newRow("an account whose SID begins with ours") << ours + QStringLiteral("0");
+    QTest::newRow("an account whose SID ours begins with") << ours.chopped(1);
+#endif
+}
+
+// Pipe names are machine-wide: another user may create the client's pipe first. Nothing is
+// written to it, and this start becomes the client and says why.
+void TestSingleInstance::aPipeOfAnotherUserIsHandedNothing()
+{
+#ifdef Q_OS_WIN
+    QFETCH(QString, serverUser);
+    Probe squatter(_server, {}, Probe::Kind::SilentServer);
+    QTRY_VERIFY(squatter.says(QStringLiteral("listening")));
+    LogCapture log;
+    SingleInstance instance(_server);
+    instance._serverUser = serverUser;
+    QCOMPARE(instance.start(startArguments(QStringLiteral("secret"))), SingleInstance::Role::Primary);
+    // It was connected to, and left without a byte.
+    QTRY_VERIFY(squatter.lines().contains(QStringLiteral("received 0")));
+    QCOMPARE(squatter.lines().filter(QStringLiteral("received ")), QStringList{QStringLiteral("received 0")});
+    const QStringList why = log.lines().filter(QStringLiteral("属于其他用户"));
+    QCOMPARE(why.size(), 1);
+    QVERIFY2(why.constFirst().contains(QStringLiteral("服务端进程 %1 ").arg(squatter.process.processId())),
+             qPrintable(why.constFirst()));
+    QVERIFY(why.constFirst().contains(QStringLiteral("本次启动作为客户端运行")));
+    QVERIFY(log.lines().filter(QStringLiteral("没有确认")).isEmpty());
+    QVERIFY(instance._server && instance._server->isListening());
 #endif
 }
 

@@ -4,6 +4,7 @@
 #include "platform/private_directory.h"
 #include "utils/logger.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -13,7 +14,13 @@
 #include <QTimer>
 
 #ifdef Q_OS_WIN
+#include <QScopeGuard>
+
+#include <memory>
+
 #include <windows.h>
+
+#include <sddl.h>
 #endif
 
 namespace {
@@ -43,6 +50,43 @@ QString lockPathFor(const QString &serverName)
     return serverName + QStringLiteral(".lock");
 #endif
 }
+
+#ifdef Q_OS_WIN
+// The text of the error the last failed system call left; read before anything else can replace it.
+QString lastSystemError()
+{
+    return qt_error_string(int(GetLastError()));
+}
+
+// The account a process runs as, a SID in its text form; empty when its token cannot be read (as
+// for another user's process, which a process without administrator rights may not look into),
+// and then failure says why.
+QString processUser(HANDLE process, QString *failure)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) {
+        *failure = QStringLiteral("无法读取进程的令牌: ") + lastSystemError();
+        return {};
+    }
+    const auto closeToken = qScopeGuard([token] { CloseHandle(token); });
+    DWORD size = 0;
+    // Asks for the size first: this call fails with ERROR_INSUFFICIENT_BUFFER.
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    const auto buffer = std::make_unique<char[]>(size);
+    if (!GetTokenInformation(token, TokenUser, buffer.get(), size, &size)) {
+        *failure = QStringLiteral("无法读取进程的用户: ") + lastSystemError();
+        return {};
+    }
+    wchar_t *text = nullptr;
+    if (!ConvertSidToStringSidW(reinterpret_cast<const TOKEN_USER *>(buffer.get())->User.Sid, &text)) {
+        *failure = QStringLiteral("无法读取进程的用户: ") + lastSystemError();
+        return {};
+    }
+    const QString user = QString::fromWCharArray(text);
+    LocalFree(text);
+    return user;
+}
+#endif
 
 } // namespace
 
@@ -109,8 +153,12 @@ bool SingleInstance::handOver(const QStringList &arguments)
     if (!socket.waitForConnected(int(handOverTime.count())))
         return false;
 #ifdef Q_OS_WIN
+    // Anybody may create a pipe of this name: nothing goes to one that another user serves.
+    unsigned long serverProcess = 0;
+    if (!servedByOurUser(socket, &serverProcess))
+        return false;
     // The running client may bring its window to the front: this start is what the user just did.
-    AllowSetForegroundWindow(ASFW_ANY);
+    AllowSetForegroundWindow(DWORD(serverProcess));
 #endif
     Json message = Json::object();
     Json list = Json::array();
@@ -118,14 +166,78 @@ bool SingleInstance::handOver(const QStringList &arguments)
         list.push_back(argument.toStdString());
     message["arguments"] = std::move(list);
     socket.write(QByteArray::fromStdString(message.dump() + "\n"));
-    if (!socket.waitForBytesWritten(int(handOverTime.count())))
+    const QDeadlineTimer deadline(handOverTime);
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) {
+        AppLogger::warning(QStringLiteral("无法把启动参数交给运行中的客户端，本次启动作为客户端运行"), kTag);
         return false;
-    // The running client answers once it has taken the request; one that is listening but does not
-    // answer is there all the same, and a second client would only poll beside it.
-    if (!socket.waitForReadyRead(int(handOverTime.count())) || socket.readLine() != kAnswer)
-        AppLogger::warning(QStringLiteral("运行中的客户端没有确认"), kTag);
+    }
+    // The running client answers once it has taken the request. Without the answer nobody is
+    // going to show a window for this start: a client that does not answer is hung (or is not
+    // ours), so this start becomes the client.
+    while (!socket.canReadLine() && socket.waitForReadyRead(int(deadline.remainingTime()))) {
+    }
+    if (!socket.canReadLine() || socket.readLine(kMaxMessageBytes) != kAnswer) {
+        AppLogger::warning(QStringLiteral("运行中的客户端没有确认，本次启动作为客户端运行"), kTag);
+        return false;
+    }
     return true;
 }
+
+#ifdef Q_OS_WIN
+bool SingleInstance::servedByOurUser(const QLocalSocket &socket, unsigned long *processId) const
+{
+    const PipeServer server = pipeServer(socket);
+    *processId = server.processId;
+    if (server.user.isEmpty()) {
+        AppLogger::warning(
+            QStringLiteral("无法确认管道 %1 的服务端进程属于本用户 (%2)，不交给它，本次启动作为客户端运行")
+                .arg(_name, server.failure),
+            kTag);
+        return false;
+    }
+    const QString expected = _serverUser.isEmpty() ? currentUser() : _serverUser;
+    if (expected.isEmpty())
+        return false;
+    if (server.user != expected) {
+        AppLogger::warning(QStringLiteral("管道 %1 的服务端进程 %2 属于其他用户 (%3)，不交给它，本次启动作为客户端运行")
+                               .arg(_name, QString::number(server.processId), server.user),
+                           kTag);
+        return false;
+    }
+    return true;
+}
+
+SingleInstance::PipeServer SingleInstance::pipeServer(const QLocalSocket &socket)
+{
+    PipeServer server;
+    // The socket's descriptor is the client end of the pipe.
+    ULONG processId = 0;
+    if (!GetNamedPipeServerProcessId(reinterpret_cast<HANDLE>(socket.socketDescriptor()), &processId)) {
+        server.failure = QStringLiteral("无法取得管道的服务端进程: ") + lastSystemError();
+        return server;
+    }
+    server.processId = processId;
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (!process) {
+        const QString error = lastSystemError();
+        server.failure = QStringLiteral("无法打开服务端进程 %1: %2").arg(QString::number(processId), error);
+        return server;
+    }
+    server.user = processUser(process, &server.failure);
+    CloseHandle(process);
+    return server;
+}
+
+QString SingleInstance::currentUser()
+{
+    QString failure;
+    const QString user = processUser(GetCurrentProcess(), &failure);
+    if (user.isEmpty())
+        AppLogger::warning(QStringLiteral("无法读取本进程的用户: ") + failure + QStringLiteral("，不交给管道的服务端"),
+                           kTag);
+    return user;
+}
+#endif
 
 bool SingleInstance::listen()
 {
@@ -134,7 +246,8 @@ bool SingleInstance::listen()
     connect(_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
     if (_server->listen(_name))
         return true;
-    // Nobody answered there: what is left is the socket of a client that ended without removing it.
+    // Nobody answered there: what is left is the socket of a client that ended without removing it,
+    // or of one that no longer answers.
     QLocalServer::removeServer(_name);
     if (_server->listen(_name))
         return true;

@@ -19,7 +19,10 @@ class QLocalSocket;
 //
 // The socket lives in XDG_RUNTIME_DIR (or a directory of this user's own in the temporary
 // directory) on POSIX systems, named after the display, never in the abstract namespace; on
-// Windows it is a pipe named after the session and the user. A socket left behind by a client that
+// Windows it is a pipe named after the session and the user. Pipe names are machine-wide, so
+// another user can create ours first: a later start hands nothing to a pipe whose server process
+// runs as another user. A start has handed over only once the running client has answered;
+// otherwise it becomes the client itself and logs why. A socket left behind by a client that
 // crashed is replaced; two clients started at the same moment take turns through a lock file
 // beside it.
 class SingleInstance : public QObject
@@ -56,10 +59,33 @@ signals:
     void activationRequested(const QStringList &arguments);
 
 private:
+    friend class TestSingleInstance;
+
     bool handOver(const QStringList &arguments);
     bool listen();
     void accept();
     void read(QLocalSocket *socket);
+
+#ifdef Q_OS_WIN
+    // The process that serves the pipe a socket is connected to, and the account it runs as.
+    struct PipeServer
+    {
+        unsigned long processId = 0;
+        // A SID in its text form ("S-1-5-21-…"); empty when it could not be read.
+        QString user;
+        // Why the process or its account could not be read.
+        QString failure;
+    };
+    static PipeServer pipeServer(const QLocalSocket &socket);
+    // The account this process runs as, a SID in its text form; empty when it cannot be read.
+    static QString currentUser();
+    // Whether the server of socket runs as the account a running client must run as (logs why not);
+    // processId is set to the server's process.
+    bool servedByOurUser(const QLocalSocket &socket, unsigned long *processId) const;
+
+    // The account (a SID) the running client must run as; this process's own when empty.
+    QString _serverUser;
+#endif
 
     QString _name;
     QLocalServer *_server = nullptr;
