@@ -1,5 +1,6 @@
 #include "app_startup.h"
 #include "my_app.h"
+#include "platform/parent_console.h"
 #include "platform/single_instance.h"
 #include "platform/window_manager.h"
 #include "startup_bench_hook.h"
@@ -11,6 +12,8 @@
 
 int main(int argc, char *argv[])
 {
+    // A development build started from a console on Windows logs there (a GUI program has none).
+    ParentConsole::attach();
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("VelmoraClient"));

@@ -10,10 +10,22 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QIcon>
+#include <QImage>
 #include <QLocale>
+#include <QPainter>
 #include <QPalette>
+#include <QPixmap>
+#include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
+
+// The resources of a static library are registered by hand (the application icon lies among the
+// icon set's resources); registering them again does nothing.
+static void registerApplicationIconResource()
+{
+    Q_INIT_RESOURCE(icons);
+}
 
 MyApp::MyApp(QWidget *window, QObject *parent)
     : QObject(parent)
@@ -53,6 +65,30 @@ void MyApp::applyTheme(QApplication &app)
     palette.setColor(QPalette::WindowText, Theme::titleText);
     palette.setColor(QPalette::Text, Theme::titleText);
     app.setPalette(palette);
+
+    QApplication::setWindowIcon(applicationIcon());
+}
+
+QIcon MyApp::applicationIcon()
+{
+    registerApplicationIconResource();
+    QSvgRenderer drawing(QStringLiteral(":/app_icon/velmora.svg"));
+    QIcon icon;
+    if (!drawing.isValid()) {
+        AppLogger::warning(QStringLiteral("应用图标无法读取"), QStringLiteral("APP"));
+        return icon;
+    }
+    // Drawn at each size rather than scaled from one: the shapes lie on whole pixels at the small
+    // sizes, as in the icon file.
+    for (const int side : applicationIconSizes) {
+        QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        drawing.render(&painter);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(std::move(image)));
+    }
+    return icon;
 }
 
 void MyApp::run()

@@ -3,9 +3,11 @@
 #include <QObject>
 #include <QPointer>
 
+#include <array>
 #include <chrono>
 
 class QApplication;
+class QIcon;
 class QTimer;
 class QWidget;
 class Navigator;
@@ -23,7 +25,15 @@ public:
     void run();
     Navigator *navigator() const;
 
+    // The font, the palette, the display name and the application icon (every window's, the
+    // taskbar's and the tray icon's).
     static void applyTheme(QApplication &app);
+    // The application icon: assets/app_icon/velmora.svg drawn at each of applicationIconSizes,
+    // the sizes of the executable's icon file (assets/app_icon/velmora.ico); null when the
+    // drawing cannot be read.
+    static QIcon applicationIcon();
+    // Windows' small and large icons at 100 to 200 % scaling, and Explorer's bigger views.
+    static constexpr std::array<int, 9> applicationIconSizes{16, 20, 24, 32, 40, 48, 64, 128, 256};
 
     // How long after a change of the root screen the freed heap is handed back to the system.
     static constexpr std::chrono::milliseconds heapTrimDelay{3000};

@@ -66,6 +66,14 @@ void DesktopNotifications::showInTray(const Notification &notification)
         AppLogger::warning(QStringLiteral("没有可用的通知方式，未显示通知"), kTag);
         return;
     }
+    QSystemTrayIcon *tray = trayIcon();
+    tray->show();
+    _trayClick = notification.onClicked;
+    tray->showMessage(notification.title, notification.body, QSystemTrayIcon::Information);
+}
+
+QSystemTrayIcon *DesktopNotifications::trayIcon()
+{
     if (!_tray) {
         _tray = new QSystemTrayIcon(QApplication::windowIcon(), this);
         _tray->setToolTip(QApplication::applicationDisplayName());
@@ -73,10 +81,8 @@ void DesktopNotifications::showInTray(const Notification &notification)
             if (_trayClick)
                 _trayClick();
         });
-        _tray->show();
     }
-    _trayClick = notification.onClicked;
-    _tray->showMessage(notification.title, notification.body, QSystemTrayIcon::Information);
+    return _tray;
 }
 
 #if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)

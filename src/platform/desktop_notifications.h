@@ -37,7 +37,12 @@ public:
     void show(Notification notification);
 
 private:
+    friend class TestApplicationIcon;
+
     explicit DesktopNotifications(QObject *parent = nullptr);
+    // The tray icon the notifications are shown by, made at the first one: the application icon
+    // (QApplication::windowIcon(), set at start), with the application's name as its tooltip.
+    QSystemTrayIcon *trayIcon();
     void showInTray(const Notification &notification);
     // Through the freedesktop service (Linux and the like).
     void showOnBus(Notification notification);
