@@ -179,6 +179,14 @@ std::string queryText(const httplib::Request &req, const std::string &key)
     return req.has_param(key) ? req.get_param_value(key) : std::string();
 }
 
+std::string asciiLower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : static_cast<char>(c);
+    });
+    return text;
+}
+
 std::string textMember(const Json &object, const char *key)
 {
     const auto it = object.find(key);

@@ -106,6 +106,8 @@ int queryInt(const httplib::Request &req, const std::string &key, int fallback);
 std::string queryText(const httplib::Request &req, const std::string &key);
 // A text member, or "" when absent or of another type.
 std::string textMember(const Json &object, const char *key);
+// text with the ASCII letters in lower case (the rest, UTF-8 included, as it is).
+std::string asciiLower(std::string text);
 // An array member of texts (integers are taken as their digits); nothing when absent, empty or mixed.
 std::optional<std::vector<std::string>> textList(const Json &object, const char *key);
 

@@ -10,13 +10,6 @@ namespace {
 
 constexpr size_t kMaxImageBytes = 5 * 1024 * 1024;
 
-std::string lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
 // The last component of a file name, with everything but letters, digits, dot, dash and underscore
 // replaced, so that the stored path stays a plain path.
 std::string safeFileName(const std::string &fileName)
@@ -41,7 +34,7 @@ bool isImage(const std::string &content)
 std::string extensionOf(const std::string &fileName)
 {
     const auto dot = fileName.find_last_of('.');
-    return dot == std::string::npos ? std::string() : lower(fileName.substr(dot + 1));
+    return dot == std::string::npos ? std::string() : asciiLower(fileName.substr(dot + 1));
 }
 
 void upload(Call &call)
