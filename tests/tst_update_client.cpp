@@ -3,6 +3,7 @@
 #include "support/raw_server.h"
 #include "support/sandbox_fixture.h"
 #include "support/signing_keys.h"
+#include "support/update_directory.h"
 #include "support/zip_fixtures.h"
 #include "tls_certificate.h"
 #include "utils/app_config.h"
@@ -22,8 +23,10 @@
 #include <memory>
 #include <optional>
 
+#ifndef Q_OS_WIN
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using namespace std::chrono_literals;
 
@@ -37,6 +40,12 @@ const char kVersionPath[] = "/api/v1/client/version";
 
 using ZipFixtures::randomBytes;
 using ZipFixtures::zipOf;
+
+// A path as the update client gives it: in the system's separators.
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
 
 } // namespace
 
@@ -122,7 +131,7 @@ void TestUpdateClient::announce(const std::string &data)
 
 QString TestUpdateClient::privateDirectory() const
 {
-    return _temp->filePath(QStringLiteral("tmp/velmora-update-") + QString::number(::getuid()));
+    return UpdateDirectory::in(_temp->filePath(QStringLiteral("tmp")));
 }
 
 // ---- The check ----
@@ -318,7 +327,13 @@ void TestUpdateClient::updateDirectory_data()
     QTest::newRow("own private directory") << "private" << "";
     QTest::newRow("symbolic link") << "symlink" << "更新目录是符号链接，已拒绝使用: ";
     QTest::newRow("open to others") << "open" << "更新目录可被其他用户访问，已拒绝使用: ";
+#ifdef Q_OS_WIN
+    // The directory cannot be created where a file is.
+    QTest::newRow("a file") << "file"
+                            << "无法创建更新目录 ";
+#else
     QTest::newRow("a file") << "file" << "更新目录不是目录，已拒绝使用: ";
+#endif
     QTest::newRow("another user's") << "foreign" << "更新目录属于其他用户，已拒绝使用: ";
 }
 
@@ -327,37 +342,56 @@ void TestUpdateClient::updateDirectory()
     QFETCH(QString, prepared);
     QFETCH(QString, refusal);
     const QString path = privateDirectory();
-    const QByteArray native = QFile::encodeName(path);
     const QString elsewhere = _temp->filePath(QStringLiteral("elsewhere"));
+#ifdef Q_OS_WIN
+    // The user's temporary directory is the user's own on Windows (other users can neither enter
+    // nor write it), so the directory in it is not checked for links, owners and access.
+    if (prepared == QLatin1String("symlink") || prepared == QLatin1String("open") ||
+        prepared == QLatin1String("foreign"))
+        QSKIP("no Windows meaning: the update directory lies in the user's own temporary directory, which "
+              "other users cannot reach, and is not checked for links, owners or Unix permissions there");
     if (prepared == QLatin1String("private")) {
-        QCOMPARE(::mkdir(native.constData(), 0700), 0);
+        QVERIFY(QDir().mkpath(path));
+    } else if (prepared == QLatin1String("file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+#else
+    const QByteArray encoded = QFile::encodeName(path);
+    if (prepared == QLatin1String("private")) {
+        QCOMPARE(::mkdir(encoded.constData(), 0700), 0);
     } else if (prepared == QLatin1String("symlink")) {
         QVERIFY(QDir().mkpath(elsewhere));
         QVERIFY(QFile::link(elsewhere, path));
     } else if (prepared == QLatin1String("open")) {
-        QCOMPARE(::mkdir(native.constData(), 0700), 0);
-        QCOMPARE(::chmod(native.constData(), 0755), 0);
+        QCOMPARE(::mkdir(encoded.constData(), 0700), 0);
+        QCOMPARE(::chmod(encoded.constData(), 0755), 0);
     } else if (prepared == QLatin1String("file")) {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
     } else if (prepared == QLatin1String("foreign")) {
         if (::getuid() != 0)
             QSKIP("giving a directory to another user needs root");
-        QCOMPARE(::mkdir(native.constData(), 0700), 0);
-        QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+        QCOMPARE(::mkdir(encoded.constData(), 0700), 0);
+        QCOMPARE(::chown(encoded.constData(), 65534, 65534), 0);
     }
+#endif
 
     try {
         const QString given = UpdateClient::updateDirectory();
         QVERIFY2(refusal.isEmpty(), "a refused directory was accepted");
-        QCOMPARE(given, path);
+        QCOMPARE(given, native(path));
+#ifdef Q_OS_WIN
+        QVERIFY(QFileInfo(path).isDir());
+#else
         struct stat status = {};
-        QCOMPARE(::lstat(native.constData(), &status), 0);
+        QCOMPARE(::lstat(encoded.constData(), &status), 0);
         QVERIFY(S_ISDIR(status.st_mode));
         QCOMPARE(int(status.st_mode & 0777), 0700);
+#endif
     } catch (const std::runtime_error &error) {
         QVERIFY2(!refusal.isEmpty(), error.what());
-        QCOMPARE(QString::fromUtf8(error.what()), refusal + path);
+        QCOMPARE(QString::fromUtf8(error.what()), refusal + native(path));
     }
     QVERIFY(QDir(elsewhere).isEmpty());
 }
@@ -373,8 +407,8 @@ void TestUpdateClient::builtInUpdaterIsWrittenOut()
     const QByteArray program = resource.readAll();
 
     // An older copy is replaced.
-    const QString copy = privateDirectory() + QStringLiteral("/updater/updater.exe");
-    QCOMPARE(UpdateClient::updateDirectory(), privateDirectory());
+    const QString copy = native(privateDirectory() + QStringLiteral("/updater/updater.exe"));
+    QCOMPARE(UpdateClient::updateDirectory(), native(privateDirectory()));
     QVERIFY(QDir().mkpath(privateDirectory() + QStringLiteral("/updater")));
     QFile old(copy);
     QVERIFY(old.open(QIODevice::WriteOnly));

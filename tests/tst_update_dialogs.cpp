@@ -7,6 +7,7 @@
 #include "support/raw_server.h"
 #include "support/signing_keys.h"
 #include "support/ui.h"
+#include "support/update_directory.h"
 #include "support/update_flow_ending.h"
 #include "support/zip_fixtures.h"
 #include "utils/app_config.h"
@@ -30,8 +31,6 @@
 
 #include <memory>
 #include <optional>
-
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -70,6 +69,12 @@ struct Step
     double progress;
 };
 
+// A path as the update client hands it over and logs it: in the system's separators.
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
 } // namespace
 
 class TestUpdateDialogs : public QObject
@@ -77,6 +82,7 @@ class TestUpdateDialogs : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -124,7 +130,19 @@ private:
     QList<Step> _steps;
     QString _savedPath;
     QString _savedDirectory;
+    // The development key pair in the source tree: its private key's full path and its public key.
+    QString _signingKeyPath;
+    QString _publicKey;
 };
+
+void TestUpdateDialogs::initTestCase()
+{
+    // Found before init() moves into the test's own directories: under Wine the source tree's Unix
+    // paths name files on the current drive, which is then another one.
+    _signingKeyPath =
+        QFileInfo(QString::fromStdString(sandbox::PackageSigner::developmentKeyPath())).absoluteFilePath();
+    _publicKey = SigningKeys::developmentPublicKey();
+}
 
 void TestUpdateDialogs::init()
 {
@@ -135,7 +153,8 @@ void TestUpdateDialogs::init()
     const QString asset = _temp->filePath(QStringLiteral("asset/updater"));
     QFile assetFile(asset);
     QVERIFY(assetFile.open(QIODevice::WriteOnly));
-    assetFile.write("#!/bin/sh\nexit 0\n");
+    // Written out, never run: the tests only see what would be started.
+    assetFile.write("the updater program");
     assetFile.close();
 
     UpdateClient::resetSystem();
@@ -217,7 +236,7 @@ UpdateProgressDialog *TestUpdateDialogs::dialog() const
 
 QString TestUpdateDialogs::privateDirectory() const
 {
-    return _temp->filePath(QStringLiteral("tmp/velmora-update-") + QString::number(::getuid()));
+    return UpdateDirectory::in(_temp->filePath(QStringLiteral("tmp")));
 }
 
 QString TestUpdateDialogs::percentText() const
@@ -362,11 +381,11 @@ void TestUpdateDialogs::statesFromDownloadToExit()
 
     // What is started, and with what.
     const QString directory = privateDirectory();
-    const QString packagePath = directory + QStringLiteral("/velmora-client-1.0.4.zip");
-    const QString updater = directory + QStringLiteral("/updater/updater.exe");
-    const QString client = _temp->filePath(QStringLiteral("app/velmora-client"));
-    const QString extract = directory + QStringLiteral("/update_extract");
-    const QString install = _temp->filePath(QStringLiteral("app"));
+    const QString packagePath = native(directory + QStringLiteral("/velmora-client-1.0.4.zip"));
+    const QString updater = native(directory + QStringLiteral("/updater/updater.exe"));
+    const QString client = native(_temp->filePath(QStringLiteral("app/velmora-client")));
+    const QString extract = native(directory + QStringLiteral("/update_extract"));
+    const QString install = native(_temp->filePath(QStringLiteral("app")));
     QCOMPARE(_launches.size(), 1);
     const UpdaterLaunch &launch = _launches.first();
     QCOMPARE(launch.program, updater);
@@ -525,6 +544,10 @@ void TestUpdateDialogs::downloadFailures()
         server.setTrickle(30s, 16 * 1024);
         ApiService::setIdleTimeout(300ms);
     } else if (kind == QLatin1String("symlink")) {
+#ifdef Q_OS_WIN
+        QSKIP("no Windows meaning: the update directory lies in the user's own temporary directory, which other "
+              "users cannot reach, and is not checked for links there");
+#endif
         server.setReply(answer(package));
         QVERIFY(QDir().mkpath(_temp->filePath(QStringLiteral("elsewhere"))));
         QVERIFY(QFile::link(_temp->filePath(QStringLiteral("elsewhere")), privateDirectory()));
@@ -588,11 +611,12 @@ void TestUpdateDialogs::signedPackages()
     options.seed.latestVersion = "1.0.4";
     options.seed.updatePackage = sandbox::UpdatePackage::fromArchive(package.toStdString());
     options.packageSigning = sandbox::PackageSigning(signing);
+    options.signingKeyPath = QFile::encodeName(_signingKeyPath).toStdString();
     sandbox::SandboxServer server(options);
     QVERIFY(server.start());
     AppConfig::setApiBaseUrl(QString::fromStdString(server.baseUrl()));
     if (keyInBuild)
-        UpdateClient::system().updatePublicKey = SigningKeys::developmentPublicKey();
+        UpdateClient::system().updatePublicKey = _publicKey;
     const std::optional<UpdateInfo> info = QCoro::waitFor(UpdateClient::checkForUpdate());
     QVERIFY(info && info->hasUpdate);
 
@@ -604,7 +628,8 @@ void TestUpdateDialogs::signedPackages()
     if (logged.isEmpty()) {
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
         QCOMPARE(_launches.size(), 1);
-        QCOMPARE(_launches.first().arguments.first(), privateDirectory() + QStringLiteral("/velmora-client-1.0.4.zip"));
+        QCOMPARE(_launches.first().arguments.first(),
+                 native(privateDirectory() + QStringLiteral("/velmora-client-1.0.4.zip")));
         return;
     }
 
@@ -633,7 +658,7 @@ void TestUpdateDialogs::unsafeFileNameLandsAsUpdateZip()
     QVERIFY(openScreen());
     startDialog(server.baseUrl() + QStringLiteral("/download/..%2F..%2F..%2Fevil.zip"));
     QTRY_COMPARE(_launches.size(), 1);
-    QCOMPARE(_launches.first().arguments.first(), privateDirectory() + QStringLiteral("/update.zip"));
+    QCOMPARE(_launches.first().arguments.first(), native(privateDirectory() + QStringLiteral("/update.zip")));
     QVERIFY(QFileInfo::exists(privateDirectory() + QStringLiteral("/update.zip")));
     QVERIFY(!QFileInfo::exists(_temp->filePath(QStringLiteral("evil.zip"))));
     QVERIFY(!QFileInfo::exists(_temp->filePath(QStringLiteral("tmp/evil.zip"))));
@@ -690,8 +715,8 @@ void TestUpdateDialogs::updaterLookup()
         QVERIFY(_log->contains(
             QStringLiteral("[UPDATER] 更新过程出错: 未找到updater.exe，请确保更新器已正确安装")));
     } else {
-        const QString program = found.isEmpty() ? privateDirectory() + QStringLiteral("/updater/updater.exe")
-                                                : _temp->filePath(found);
+        const QString program = native(found.isEmpty() ? privateDirectory() + QStringLiteral("/updater/updater.exe")
+                                                       : _temp->filePath(found));
         QCOMPARE(_launches.size(), 1);
         QCOMPARE(_launches.first().program, program);
         QVERIFY(_log->contains(logLine + program));
@@ -783,7 +808,7 @@ void TestUpdateDialogs::updaterMustSayThatItRuns()
     QCOMPARE(dialog()->statusText(), QStringLiteral("更新失败: 更新器未能启动，客户端将继续运行"));
     QVERIFY(!Ui::visibleTexts(dialog()).contains(QStringLiteral("更新器已启动，应用将自动重启")));
     QVERIFY(Ui::find<CustomButton>(dialog(), QStringLiteral("关闭")));
-    QVERIFY(_log->contains(QStringLiteral("[UPDATER] 更新器未能启动: 5000 毫秒内没有在 ") + updaterLog +
+    QVERIFY(_log->contains(QStringLiteral("[UPDATER] 更新器未能启动: 5000 毫秒内没有在 ") + native(updaterLog) +
                            QStringLiteral(" 中写下启动记录")));
     advance(10s);
     QVERIFY(_exits.isEmpty());

@@ -1,5 +1,6 @@
 #include "package_builder.h"
 #include "sandbox_server.h"
+#include "support/update_directory.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -7,8 +8,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <unistd.h>
 
 // The whole update, with nothing stood in for: a client installed in a directory of its own finds a
 // newer version on the platform, accepts the forced update, downloads the package, hands it to
@@ -59,10 +58,15 @@ void TestUpdateEndToEnd::clientIsUpdatedAndStartedAgain()
         QVERIFY(dir.mkpath(QString::fromLatin1(name)));
 
     // The installation: the client alone.
-    const QString client = dir.filePath(QStringLiteral("install/velmora-client"));
+#ifdef Q_OS_WIN
+    const QString clientName = QStringLiteral("velmora-client.exe");
+#else
+    const QString clientName = QStringLiteral("velmora-client");
+#endif
+    const QString client = dir.filePath(QStringLiteral("install/") + clientName);
     QVERIFY(QFile::copy(driver, client));
     // The new version: the same client, and the file that tells it it has been updated.
-    QVERIFY(QFile::copy(driver, dir.filePath(QStringLiteral("package/velmora-client"))));
+    QVERIFY(QFile::copy(driver, dir.filePath(QStringLiteral("package/") + clientName)));
     QFile marker(dir.filePath(QStringLiteral("package/update-installed.txt")));
     QVERIFY(marker.open(QIODevice::WriteOnly));
     marker.write("1.0.4\n");
@@ -84,7 +88,9 @@ void TestUpdateEndToEnd::clientIsUpdatedAndStartedAgain()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VELMORA_API_BASE_URL"), QString::fromStdString(server.baseUrl()));
     environment.insert(QStringLiteral("VELMORA_E2E_OUT"), out);
-    environment.insert(QStringLiteral("TMPDIR"), dir.filePath(QStringLiteral("tmp")));
+    // The system's temporary directory: TMPDIR on POSIX systems, TMP and TEMP on Windows.
+    for (const char *name : {"TMPDIR", "TMP", "TEMP"})
+        environment.insert(QString::fromLatin1(name), QDir::toNativeSeparators(dir.filePath(QStringLiteral("tmp"))));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -99,7 +105,7 @@ void TestUpdateEndToEnd::clientIsUpdatedAndStartedAgain()
 
     // The updater installs the package and starts the client again, which finds itself updated.
     const QString restarted = QDir(out).filePath(QStringLiteral("restarted"));
-    const QString updateDirectory = dir.filePath(QStringLiteral("tmp/velmora-update-") + QString::number(::getuid()));
+    const QString updateDirectory = UpdateDirectory::in(dir.filePath(QStringLiteral("tmp")));
     QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(restarted),
                               qPrintable(reports(out) + QStringLiteral("---- updater.log\n") +
                                          QString::fromUtf8(fileContent(updateDirectory + QStringLiteral("/updater.log")))),
@@ -113,8 +119,12 @@ void TestUpdateEndToEnd::clientIsUpdatedAndStartedAgain()
     const QString packageName = QStringLiteral("/velmora-client-1.0.4.zip");
     QCOMPARE(fileContent(updateDirectory + packageName), *archive);
     QCOMPARE(server.requestsTo("GET", "/download/velmora-client-1.0.4.zip").size(), size_t(1));
+#ifndef Q_OS_WIN
+    // Unix permission bits, which have no Windows meaning (the directory is in the user's own
+    // temporary directory there).
     QCOMPARE(QFile(updateDirectory).permissions() & (QFile::ReadOther | QFile::ExeOther | QFile::ReadGroup),
              QFile::Permissions());
+#endif
     const QString driverLog = reports(out);
     QVERIFY2(driverLog.contains(QStringLiteral("[UPDATER] 参数: ")), qPrintable(driverLog));
 }

@@ -2,13 +2,14 @@
 #include "platform/window_manager.h"
 #include "screens/auth/login_screen.h"
 #include "screens/update/forced_update_dialog.h"
-#include "screens/update/update_flow.h"
 #include "screens/update/update_failed_dialog.h"
+#include "screens/update/update_flow.h"
 #include "screens/update/update_progress_dialog.h"
 #include "services/update_client.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
 #include "support/ui.h"
+#include "support/update_directory.h"
 #include "support/update_flow_ending.h"
 #include "utils/clock.h"
 #include "utils/storage_helper.h"
@@ -21,6 +22,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -29,8 +32,6 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
-
-#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -348,7 +349,7 @@ void TestUpdateFlow::eachOpeningOfTheLoginScreenChecks()
 
 QString TestUpdateFlow::updateDirectory() const
 {
-    return _temp->filePath(QStringLiteral("velmora-update-") + QString::number(::getuid()));
+    return UpdateDirectory::in(_temp->path());
 }
 
 void TestUpdateFlow::writeReport(const QByteArray &content) const
@@ -369,10 +370,14 @@ void TestUpdateFlow::writeReport(const QByteArray &content) const
 void TestUpdateFlow::failedUpdateIsShownInsteadOfForcedAgain()
 {
     announce(R"({"code":2,"version":"1.0.4","download":"https://cdn.example.com/p.zip"})");
-    const QString log = updateDirectory() + QStringLiteral("/updater.log");
-    const QString report =
-        QString::fromUtf8(R"json({"reason":"安装目录不可写: %1 (Permission denied)","installDir":"%1","logPath":"%2"})json");
-    writeReport(report.arg(installDirectory(), log).toUtf8());
+    // As the updater writes it: the paths the client gave it, in the system's separators.
+    const QString install = QDir::toNativeSeparators(installDirectory());
+    const QString log = QDir::toNativeSeparators(updateDirectory() + QStringLiteral("/updater.log"));
+    const QString reason = QStringLiteral("安装目录不可写: ") + install + QStringLiteral(" (Permission denied)");
+    writeReport(QJsonDocument(QJsonObject{{QStringLiteral("reason"), reason},
+                                          {QStringLiteral("installDir"), install},
+                                          {QStringLiteral("logPath"), log}})
+                    .toJson());
     QWidget *screen = openScreen();
     QVERIFY(screen);
     auto ended = std::make_shared<bool>(false);
@@ -382,18 +387,15 @@ void TestUpdateFlow::failedUpdateIsShownInsteadOfForcedAgain()
     QTRY_VERIFY((failed = _window->findChild<UpdateFailedDialog *>()));
     QTRY_VERIFY(!failed->isOpening());
     const QStringList texts = Ui::visibleTexts(failed);
-    QVERIFY2(texts.contains(QStringLiteral("原因: 安装目录不可写: ") + installDirectory() +
-                            QStringLiteral(" (Permission denied)")),
-             qPrintable(texts.join(QLatin1Char('\n'))));
-    QVERIFY(texts.contains(QStringLiteral("安装目录: ") + installDirectory()));
+    QVERIFY2(texts.contains(QStringLiteral("原因: ") + reason), qPrintable(texts.join(QLatin1Char('\n'))));
+    QVERIFY(texts.contains(QStringLiteral("安装目录: ") + install));
     QVERIFY(texts.contains(QStringLiteral("更新日志: ") + log));
     QCOMPARE(failed->accessibleName(), QStringLiteral("更新失败"));
     QVERIFY(failed->accessibleDescription().contains(QStringLiteral("更新日志: ") + log));
     QVERIFY(!dialog());
     QVERIFY(_sandbox->server().requestsTo("GET", kVersionPath).empty());
     QVERIFY(!QFile::exists(updateDirectory() + QStringLiteral("/update_failed.json")));
-    QVERIFY(_log->contains(QStringLiteral("[UPDATER] 上次更新失败，本次运行不再强制更新: 安装目录不可写: ") +
-                           installDirectory() + QStringLiteral(" (Permission denied)")));
+    QVERIFY(_log->contains(QStringLiteral("[UPDATER] 上次更新失败，本次运行不再强制更新: ") + reason));
     Ui::grabIfAsked(_window.get(), QStringLiteral("update_failed"));
 
     // Closed the way assistive technology presses its button.

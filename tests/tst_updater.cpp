@@ -1,11 +1,13 @@
 #include "installer.h"
 #include "package_builder.h"
 #include "safe_extractor.h"
+#include "support/portable_executable.h"
 #include "support/zip_fixtures.h"
 #include "update_log.h"
 #include "updater.h"
 #include "updater_arguments.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -20,12 +22,23 @@
 #include <QTest>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <aclapi.h>
+#else
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 // The updater: what it refuses to unpack, how it installs a package over the client's directory
 // and puts everything back when that fails or was interrupted, and the program as the client
@@ -41,6 +54,21 @@ constexpr quint32 kExecutable = 0100755;
 constexpr quint32 kSymlink = 0120777;
 
 constexpr QFile::Permissions kReadOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+
+// The client's name in the installation, as the client of each system is called.
+#ifdef Q_OS_WIN
+const QString kClient = QStringLiteral("velmora.exe");
+// Windows knows no execute permission: a program is runnable by its name.
+constexpr bool kExecutePermissions = false;
+#else
+const QString kClient = QStringLiteral("velmora");
+constexpr bool kExecutePermissions = true;
+#endif
+
+// A run of the updater's logic in a child process of this program that, once it has installed
+// this many files, says so on its standard output and waits to be killed; see main().
+const char kInterruptVariable[] = "VELMORA_TEST_INTERRUPT_AFTER";
+const char kInterruptedLine[] = "installed, waiting to be killed";
 
 std::filesystem::path toPath(const QString &text)
 {
@@ -62,6 +90,31 @@ std::vector<std::filesystem::path> toPaths(const QStringList &texts)
     return paths;
 }
 
+// A path as the client hands it over and as the updater writes it in its log: in the system's
+// separators.
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// A program built in this tree, by its full path.
+QString builtProgram(const char *path)
+{
+    return native(QFileInfo(QString::fromUtf8(path)).absoluteFilePath());
+}
+
+QString updaterProgram()
+{
+    return builtProgram(VELMORA_UPDATER_PROGRAM);
+}
+
+// The client's stand-in (updater_test_client.cpp): without a marker file it ends at once, with
+// "--wait N" it runs until killed, and started by the updater it reports to VELMORA_TEST_MARKER.
+QString standInClient()
+{
+    return builtProgram(VELMORA_UPDATER_TEST_CLIENT);
+}
+
 struct Entry
 {
     QString name;
@@ -78,12 +131,16 @@ QByteArray packageOf(const QList<Entry> &entries)
     return archive.value_or(QByteArray());
 }
 
-// A client stand-in: a shell script that, when VELMORA_TEST_MARKER names a file, appends its
-// version, its argument count, its working directory and what it got in VELMORA_CLIENT_PID.
-QByteArray clientScript(const char *version)
+// The client of a version ("old", "new"): the stand-in program with its version as its last line,
+// which it appends to VELMORA_TEST_MARKER together with its argument count, its working
+// directory and what it got in VELMORA_CLIENT_PID.
+QByteArray clientProgram(const char *version)
 {
-    return QByteArray("#!/bin/sh\n[ -z \"$VELMORA_TEST_MARKER\" ] || echo \"") + version +
-           " $# $(pwd) ${VELMORA_CLIENT_PID:-none}\" >> \"$VELMORA_TEST_MARKER\"\n";
+    static const QByteArray program = [] {
+        QFile file(standInClient());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    return program + "\nVELMORA-TEST-CLIENT-VERSION=" + version + '\n';
 }
 
 // The package of version 1.0.4: a new client, a replaced file, a new file in a new directory and
@@ -93,23 +150,24 @@ QList<Entry> newVersion(const QString &prefix = {}, quint32 clientMode = kExecut
 {
     const quint32 file = clientMode == 0 ? 0 : kFile;
     const quint32 executable = clientMode == 0 ? 0 : kExecutable;
-    return {{prefix + QStringLiteral("velmora"), clientScript("new"), clientMode},
+    return {{prefix + kClient, clientProgram("new"), clientMode},
             {prefix + QStringLiteral("config.ini"), "version=1.0.4\n", file},
             {prefix + QStringLiteral("plugins/platforms/libqnew.so"), "new plugin", file},
             {prefix + QStringLiteral("tools/helper.sh"), "#!/bin/sh\n", executable}};
 }
 
-QString updaterProgram()
+// A client that runs until it is killed: the client the updater waits for.
+bool startRunningClient(QProcess &client)
 {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                           QStringLiteral("/../tools/updater/velmora-updater"));
+    client.start(standInClient(), {QStringLiteral("--wait"), QStringLiteral("60")});
+    return client.waitForStarted();
 }
 
 // A process id that names no process any more: an updater handed it goes on at once.
 qint64 endedProcessId()
 {
     QProcess process;
-    process.start(QStringLiteral("true"), QStringList());
+    process.start(standInClient(), {QStringLiteral("--wait"), QStringLiteral("0")});
     if (!process.waitForStarted())
         return 0;
     const qint64 pid = process.processId();
@@ -128,15 +186,27 @@ public:
         qputenv("VELMORA_TEST_MARKER", markerPath().toLocal8Bit());
         QDir().mkpath(installDir());
         QDir().mkpath(updateDir());
-        write(clientPath(), clientScript("old"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        write(clientPath(), clientProgram("old"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         write(installDir() + QStringLiteral("/config.ini"), "version=1.0.3\n");
         write(installDir() + QStringLiteral("/user-notes.txt"), "kept\n");
         write(installDir() + QStringLiteral("/plugins/old.so"), "old plugin");
     }
 
+    // The clients the updater started run in the installation, which Windows does not remove while
+    // a process has it as its working directory: they report, end, and then the directory goes.
+    ~UpdateSetup()
+    {
+        const qsizetype started = log().count(QStringLiteral("客户端已重新启动"));
+        static_cast<void>(
+            QTest::qWaitFor([this, started] { return read(markerPath()).count(QLatin1Char('\n')) >= started; }, 10000));
+        static_cast<void>(QTest::qWaitFor([this] { return _root.remove(); }, 10000));
+    }
+    UpdateSetup(const UpdateSetup &) = delete;
+    UpdateSetup &operator=(const UpdateSetup &) = delete;
+
     QString root() const { return _root.path(); }
     QString installDir() const { return root() + QStringLiteral("/app/install"); }
-    QString clientPath() const { return installDir() + QStringLiteral("/velmora"); }
+    QString clientPath() const { return installDir() + QLatin1Char('/') + kClient; }
     QString updateDir() const { return root() + QStringLiteral("/update"); }
     QString extractDir() const { return updateDir() + QStringLiteral("/update_extract"); }
     QString backupDir() const { return updateDir() + QStringLiteral("/update_backup"); }
@@ -160,7 +230,11 @@ public:
 
     void writePackage(const QList<Entry> &entries) const { write(packagePath(), packageOf(entries)); }
 
-    QStringList arguments() const { return {packagePath(), clientPath(), extractDir(), installDir()}; }
+    // As the client passes them: full paths in the system's separators.
+    QStringList arguments() const
+    {
+        return {native(packagePath()), native(clientPath()), native(extractDir()), native(installDir())};
+    }
 
     std::optional<UpdaterArguments> parsedArguments() const
     {
@@ -187,7 +261,8 @@ public:
         return environment;
     }
 
-    // Every entry under dir: its path, then "dir" or its permissions and content.
+    // Every entry under dir: its path, then "dir" or its permissions and content (a digest of a
+    // content longer than a line).
     static QStringList snapshot(const QString &dir)
     {
         QStringList lines;
@@ -202,8 +277,15 @@ public:
             } else {
                 QFile file(info.filePath());
                 line += QString::number(int(info.permissions()), 16);
-                if (file.open(QIODevice::ReadOnly))
-                    line += QLatin1Char(' ') + QString::fromUtf8(file.readAll());
+                if (file.open(QIODevice::ReadOnly)) {
+                    const QByteArray content = file.readAll();
+                    line += QLatin1Char(' ') +
+                            (content.size() <= 80
+                                 ? QString::fromUtf8(content)
+                                 : QStringLiteral("sha256:") +
+                                       QString::fromLatin1(
+                                           QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
+                }
             }
             lines << line;
         }
@@ -211,11 +293,12 @@ public:
         return lines;
     }
 
-    static QString read(const QString &path)
+    static QByteArray bytes(const QString &path)
     {
         QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    static QString read(const QString &path) { return QString::fromUtf8(bytes(path)); }
 
     QString log() const { return read(logPath()); }
 
@@ -249,6 +332,19 @@ QStringList texts(std::initializer_list<const char *> items)
     return list;
 }
 
+// Full paths of this system made of Unix-style ones: on Windows each path that starts at the root
+// gets the drive C:.
+QStringList fullPaths(std::initializer_list<const char *> items)
+{
+    QStringList list = texts(items);
+#ifdef Q_OS_WIN
+    for (QString &item : list)
+        if (item.startsWith(QLatin1Char('/')))
+            item.prepend(QStringLiteral("C:"));
+#endif
+    return list;
+}
+
 bool isExecutable(const QString &path)
 {
     return QFileInfo(path).permissions().testFlag(QFile::ExeOwner);
@@ -269,13 +365,96 @@ int finish(QProcess &process)
     return process.exitCode();
 }
 
+#ifdef Q_OS_WIN
+// An entry at the head of a directory's access list that denies this user adding files and
+// directories to it and removing what it holds: a folder the user cannot write, as
+// C:\Program Files is for a user who is no administrator. The directory's own list comes back when
+// it goes.
+class WriteDenial
+{
+public:
+    explicit WriteDenial(const QString &directory)
+        : _path(native(directory).toStdWString())
+    {
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+            return;
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        _user.resize(size);
+        const bool known = GetTokenInformation(token, TokenUser, _user.data(), size, &size);
+        CloseHandle(token);
+        if (!known)
+            return;
+        PACL current = nullptr;
+        if (GetNamedSecurityInfoW(_path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &current,
+                                  nullptr, &_original) != ERROR_SUCCESS)
+            return;
+        _originalDacl = current;
+        EXPLICIT_ACCESS_W deny = {};
+        deny.grfAccessPermissions = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE;
+        deny.grfAccessMode = DENY_ACCESS;
+        deny.grfInheritance = NO_INHERITANCE;
+        deny.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+        deny.Trustee.TrusteeType = TRUSTEE_IS_USER;
+        deny.Trustee.ptstrName = static_cast<LPWSTR>(reinterpret_cast<TOKEN_USER *>(_user.data())->User.Sid);
+        PACL denying = nullptr;
+        if (SetEntriesInAclW(1, &deny, current, &denying) != ERROR_SUCCESS)
+            return;
+        _applied = SetNamedSecurityInfoW(_path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                         denying, nullptr) == ERROR_SUCCESS;
+        LocalFree(denying);
+    }
+
+    ~WriteDenial()
+    {
+        if (_applied)
+            SetNamedSecurityInfoW(_path.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                  _originalDacl, nullptr);
+        if (_original)
+            LocalFree(_original);
+    }
+
+    WriteDenial(const WriteDenial &) = delete;
+    WriteDenial &operator=(const WriteDenial &) = delete;
+
+    bool applied() const { return _applied; }
+
+    // Whether the system keeps this process from creating a file in the directory now.
+    bool enforced() const
+    {
+        const std::wstring probe = _path + L"\\.velmora-denial-probe";
+        HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return GetLastError() == ERROR_ACCESS_DENIED;
+        CloseHandle(file);
+        DeleteFileW(probe.c_str());
+        return false;
+    }
+
+private:
+    std::wstring _path;
+    std::vector<char> _user;
+    PSECURITY_DESCRIPTOR _original = nullptr;
+    PACL _originalDacl = nullptr;
+    bool _applied = false;
+};
+#endif
+
 } // namespace
 
 class TestUpdater : public QObject
 {
     Q_OBJECT
 
+public:
+    // The child process of interruptedInstallIsRolledBackByTheNextRun: runs the updater's logic on
+    // arguments and stops once it has installed files, to be killed there.
+    static int runUntilInterrupted(const QStringList &arguments, std::size_t files);
+
 private slots:
+    void initTestCase();
+
     void acceptsExactlyFourFullPaths_data();
     void acceptsExactlyFourFullPaths();
 
@@ -301,6 +480,7 @@ private slots:
 
     void clientCarriesTheBuiltUpdater();
     void programNeedsNoQt();
+    void programAsksForNoElevation();
     void programWaitsForTheClientThenUpdatesAndRestartsIt_data();
     void programWaitsForTheClientThenUpdatesAndRestartsIt();
     void programRunsAloneFromAnEmptyDirectory();
@@ -310,22 +490,43 @@ private slots:
     void programChangesNothingInAnInstallationItCannotWrite();
 };
 
+void TestUpdater::initTestCase()
+{
+    QVERIFY2(QFileInfo(updaterProgram()).isFile(), qPrintable(updaterProgram()));
+    QVERIFY2(QFileInfo(standInClient()).isFile(), qPrintable(standInClient()));
+}
+
 void TestUpdater::acceptsExactlyFourFullPaths_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("accepted");
-    QTest::newRow("four full paths") << texts({"/t/p.zip", "/i/velmora", "/u/update_extract", "/i"}) << true;
+    QTest::newRow("four full paths") << fullPaths({"/t/p.zip", "/i/velmora", "/u/update_extract", "/i"}) << true;
     QTest::newRow("client in a subdirectory")
-        << texts({"/t/p.zip", "/i/bin/velmora", "/u/update_extract", "/i/"}) << true;
-    QTest::newRow("three") << texts({"/t/p.zip", "/i/velmora", "/u/update_extract"}) << false;
-    QTest::newRow("five") << texts({"/t/p.zip", "/i/velmora", "/u/update_extract", "/i", "/x"}) << false;
-    QTest::newRow("relative path") << texts({"p.zip", "/i/velmora", "/u/update_extract", "/i"}) << false;
-    QTest::newRow("empty path") << texts({"/t/p.zip", "", "/u/update_extract", "/i"}) << false;
+        << fullPaths({"/t/p.zip", "/i/bin/velmora", "/u/update_extract", "/i/"}) << true;
+    QTest::newRow("three") << fullPaths({"/t/p.zip", "/i/velmora", "/u/update_extract"}) << false;
+    QTest::newRow("five") << fullPaths({"/t/p.zip", "/i/velmora", "/u/update_extract", "/i", "/x"}) << false;
+    QTest::newRow("relative path") << fullPaths({"p.zip", "/i/velmora", "/u/update_extract", "/i"}) << false;
+    QTest::newRow("rooted path without a drive")
+        << fullPaths({"\\t\\p.zip", "/i/velmora", "/u/update_extract", "/i"}) << false;
+    QTest::newRow("empty path") << fullPaths({"/t/p.zip", "", "/u/update_extract", "/i"}) << false;
     QTest::newRow("client outside the installation")
-        << texts({"/t/p.zip", "/other/velmora", "/u/update_extract", "/i"}) << false;
+        << fullPaths({"/t/p.zip", "/other/velmora", "/u/update_extract", "/i"}) << false;
     QTest::newRow("client leaving the installation")
-        << texts({"/t/p.zip", "/i/../velmora", "/u/update_extract", "/i"}) << false;
-    QTest::newRow("client is the installation") << texts({"/t/p.zip", "/i", "/u/update_extract", "/i"}) << false;
+        << fullPaths({"/t/p.zip", "/i/../velmora", "/u/update_extract", "/i"}) << false;
+    QTest::newRow("client is the installation") << fullPaths({"/t/p.zip", "/i", "/u/update_extract", "/i"}) << false;
+#ifdef Q_OS_WIN
+    QTest::newRow("backslashes") << texts({"C:\\t\\p.zip", "C:\\i\\velmora.exe", "C:\\u\\update_extract", "C:\\i"})
+                                 << true;
+    QTest::newRow("drive-relative path") << texts({"C:p.zip", "C:/i/velmora.exe", "C:/u/update_extract", "C:/i"})
+                                         << false;
+    QTest::newRow("client on another drive")
+        << texts({"C:/t/p.zip", "D:/i/velmora.exe", "C:/u/update_extract", "C:/i"}) << false;
+    // Windows' file names do not tell capitals from small letters.
+    QTest::newRow("client in the installation, in capitals")
+        << texts({"C:/t/p.zip", "C:/I/Bin/VELMORA.EXE", "C:/u/update_extract", "c:/i"}) << true;
+    QTest::newRow("client is the installation, in capitals")
+        << texts({"C:/t/p.zip", "C:/I", "C:/u/update_extract", "c:/i"}) << false;
+#endif
 }
 
 void TestUpdater::acceptsExactlyFourFullPaths()
@@ -337,11 +538,14 @@ void TestUpdater::acceptsExactlyFourFullPaths()
     QCOMPARE(parsed.has_value(), accepted);
     QCOMPARE(error.empty(), accepted);
     if (parsed) {
-        QCOMPARE(toQString(parsed->logPath()), QStringLiteral("/u/updater.log"));
-        QCOMPARE(toQString(parsed->backupDir()), QStringLiteral("/u/update_backup"));
-        QCOMPARE(toQString(parsed->journalPath()), QStringLiteral("/u/update_journal.json"));
-        QCOMPARE(toQString(parsed->failureMarkerPath()), QStringLiteral("/u/update_failed.json"));
-        QCOMPARE(toQString(parsed->installDir() / parsed->clientRelativePath()), QDir::cleanPath(arguments.at(1)));
+        const QString updateDir = native(QFileInfo(QDir::fromNativeSeparators(arguments.at(2))).path());
+        QCOMPARE(toQString(parsed->logPath()), updateDir + native(QStringLiteral("/updater.log")));
+        QCOMPARE(toQString(parsed->backupDir()), updateDir + native(QStringLiteral("/update_backup")));
+        QCOMPARE(toQString(parsed->journalPath()), updateDir + native(QStringLiteral("/update_journal.json")));
+        QCOMPARE(toQString(parsed->failureMarkerPath()), updateDir + native(QStringLiteral("/update_failed.json")));
+        const QDir installation(QDir::fromNativeSeparators(arguments.at(3)));
+        QCOMPARE(toQString(parsed->clientRelativePath()),
+                 native(installation.relativeFilePath(QDir::fromNativeSeparators(arguments.at(1)))));
     }
 }
 
@@ -357,6 +561,12 @@ void TestUpdater::refusesPackagesThatReachOutside_data()
     QTest::newRow("backslashes") << QStringLiteral("a\\..\\..\\b") << kFile;
     QTest::newRow("nested directory escaping") << QStringLiteral("sub/inner/../../../escaped.txt") << kFile;
     QTest::newRow("symbolic link") << QStringLiteral("link") << kSymlink;
+    // Names Windows takes for another file or for a device.
+    QTest::newRow("trailing dot") << QStringLiteral("velmora.exe.") << kFile;
+    QTest::newRow("trailing space in a folder") << QStringLiteral("plugins /qsvg.dll") << kFile;
+    QTest::newRow("device name") << QStringLiteral("nul") << kFile;
+    QTest::newRow("device name with an extension, in a folder") << QStringLiteral("tls/Com1.dll") << kFile;
+    QTest::newRow("device name before a space and an extension") << QStringLiteral("CON .txt") << kFile;
 }
 
 void TestUpdater::refusesPackagesThatReachOutside()
@@ -410,6 +620,15 @@ void TestUpdater::refusesDirectoriesItWouldEmpty_data()
         << QStringLiteral("app") << QStringLiteral("update/p.zip");
     QTest::newRow("extract directory holds the package")
         << QStringLiteral("update/update_extract") << QStringLiteral("update/update_extract/p.zip");
+#ifdef Q_OS_WIN
+    // Windows' file names do not tell capitals from small letters: these name the same folders.
+    QTest::newRow("extract directory is the installation, in capitals")
+        << QStringLiteral("APP/INSTALL") << QStringLiteral("update/p.zip");
+    QTest::newRow("extract directory holds the installation, in capitals")
+        << QStringLiteral("App") << QStringLiteral("update/p.zip");
+    QTest::newRow("extract directory holds the package, in capitals")
+        << QStringLiteral("UPDATE/update_extract") << QStringLiteral("update/update_extract/p.zip");
+#endif
 }
 
 void TestUpdater::refusesDirectoriesItWouldEmpty()
@@ -447,10 +666,10 @@ void TestUpdater::refusesAPackageWithoutTheClient_data()
     withoutClient.removeFirst();
     QTest::newRow("no client") << withoutClient;
     QList<Entry> directory = withoutClient;
-    directory.append({QStringLiteral("velmora/readme.txt"), "not a program"});
+    directory.append({kClient + QStringLiteral("/readme.txt"), "not a program"});
     QTest::newRow("a directory in the client's place") << directory;
     QList<Entry> elsewhere = newVersion();
-    elsewhere.first().name = QStringLiteral("bin/velmora");
+    elsewhere.first().name = QStringLiteral("bin/") + kClient;
     QTest::newRow("the client elsewhere") << elsewhere;
 }
 
@@ -464,12 +683,12 @@ void TestUpdater::refusesAPackageWithoutTheClient()
     QCOMPARE(setup.runUpdater(), int(Updater::Failed));
 
     QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
-    QVERIFY2(setup.log().contains(QStringLiteral("更新失败: 更新包中没有客户端程序: velmora")),
+    QVERIFY2(setup.log().contains(QStringLiteral("更新失败: 更新包中没有客户端程序: ") + kClient),
              qPrintable(setup.log()));
     const QJsonObject marker = setup.failureMarker();
-    QCOMPARE(marker.value(QStringLiteral("reason")).toString(), QStringLiteral("更新包中没有客户端程序: velmora"));
-    QCOMPARE(marker.value(QStringLiteral("installDir")).toString(), setup.installDir());
-    QCOMPARE(marker.value(QStringLiteral("logPath")).toString(), setup.logPath());
+    QCOMPARE(marker.value(QStringLiteral("reason")).toString(), QStringLiteral("更新包中没有客户端程序: ") + kClient);
+    QCOMPARE(marker.value(QStringLiteral("installDir")).toString(), native(setup.installDir()));
+    QCOMPARE(marker.value(QStringLiteral("logPath")).toString(), native(setup.logPath()));
     QCOMPARE(setup.restartedClient(), QStringLiteral("old"));
 }
 
@@ -496,7 +715,7 @@ void TestUpdater::installsThePackageOverTheInstallation()
     QCOMPARE(setup.runUpdater(), int(Updater::Updated));
 
     const QString install = setup.installDir();
-    QCOMPARE(UpdateSetup::read(setup.clientPath()), QString::fromUtf8(clientScript("new")));
+    QCOMPARE(UpdateSetup::bytes(setup.clientPath()), clientProgram("new"));
     QVERIFY(isExecutable(setup.clientPath()));
     QCOMPARE(UpdateSetup::read(install + QStringLiteral("/config.ini")), QStringLiteral("version=1.0.4\n"));
     QCOMPARE(UpdateSetup::read(install + QStringLiteral("/plugins/platforms/libqnew.so")),
@@ -505,11 +724,12 @@ void TestUpdater::installsThePackageOverTheInstallation()
     QCOMPARE(UpdateSetup::read(install + QStringLiteral("/user-notes.txt")), QStringLiteral("kept\n"));
     QVERIFY(prefix.isEmpty() || !QFileInfo::exists(install + QLatin1Char('/') + prefix));
     // Permissions stored in the package are kept.
-    QCOMPARE(isExecutable(install + QStringLiteral("/tools/helper.sh")), clientMode != 0);
+    if (kExecutePermissions)
+        QCOMPARE(isExecutable(install + QStringLiteral("/tools/helper.sh")), clientMode != 0);
     QVERIFY(!isExecutable(install + QStringLiteral("/config.ini")));
 
     // The replaced files wait in the backup; files only added have none.
-    QCOMPARE(UpdateSetup::read(setup.backupDir() + QStringLiteral("/velmora")), QString::fromUtf8(clientScript("old")));
+    QCOMPARE(UpdateSetup::bytes(setup.backupDir() + QLatin1Char('/') + kClient), clientProgram("old"));
     QCOMPARE(UpdateSetup::read(setup.backupDir() + QStringLiteral("/config.ini")), QStringLiteral("version=1.0.3\n"));
     QVERIFY(!QFileInfo::exists(setup.backupDir() + QStringLiteral("/plugins")));
     QVERIFY(!QFileInfo::exists(setup.journalPath()));
@@ -518,7 +738,7 @@ void TestUpdater::installsThePackageOverTheInstallation()
     const QString log = setup.log();
     QVERIFY2(log.contains(QStringLiteral("已替换: config.ini")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("已新增: plugins/platforms/libqnew.so")), qPrintable(log));
-    QVERIFY2(log.contains(QStringLiteral("客户端已重新启动: ") + setup.clientPath()), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("客户端已重新启动: ") + native(setup.clientPath())), qPrintable(log));
     QCOMPARE(setup.restartedClient(), QStringLiteral("new"));
 }
 
@@ -549,7 +769,7 @@ void TestUpdater::restoresTheInstallationWhenAFileCannotBeInstalled()
 
     QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
     const QString log = setup.log();
-    QVERIFY2(log.contains(QStringLiteral("已替换: velmora")), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("已替换: ") + kClient), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("已恢复安装目录")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("更新失败")), qPrintable(log));
     QVERIFY(!QFileInfo::exists(setup.journalPath()));
@@ -584,13 +804,13 @@ void TestUpdater::keepsJournalAndBackupWhenAFileCannotBeRestored()
     QCOMPARE(updater.run(std::nullopt), int(Updater::Failed));
 
     const QString text = setup.log();
-    QVERIFY2(text.contains(QStringLiteral("恢复时无法还原: ") + config), qPrintable(text));
-    QVERIFY2(text.contains(QStringLiteral("恢复不完整: 1 个文件未能还原，备份保留在 ") + setup.backupDir()),
+    QVERIFY2(text.contains(QStringLiteral("恢复时无法还原: ") + native(config)), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("恢复不完整: 1 个文件未能还原，备份保留在 ") + native(setup.backupDir())),
              qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("已恢复安装目录")), qPrintable(text));
     // The failure itself is reported with what the rollback left behind.
-    QVERIFY2(text.contains(QStringLiteral("更新失败: 目标是目录: ") + setup.installDir() +
-                           QStringLiteral("/zz-data; 恢复不完整")),
+    QVERIFY2(text.contains(QStringLiteral("更新失败: 目标是目录: ") +
+                           native(setup.installDir() + QStringLiteral("/zz-data")) + QStringLiteral("; 恢复不完整")),
              qPrintable(text));
     QVERIFY(QFileInfo::exists(setup.journalPath()));
     QCOMPARE(UpdateSetup::read(setup.backupDir() + QStringLiteral("/config.ini")), QStringLiteral("version=1.0.3\n"));
@@ -622,6 +842,8 @@ void TestUpdater::readOnlyFilesNeverStopAnUpdate()
     QCOMPARE(UpdateSetup::read(lockedFile), QStringLiteral("1.0.4"));
     QCOMPARE(modeOf(lockedFile), kReadOnly);
     QCOMPARE(UpdateSetup::read(setup.backupDir() + QStringLiteral("/data/locked.dat")), QStringLiteral("1.0.3"));
+    // Read-only files reach the disk before the install stands, as every other file does.
+    QVERIFY2(!setup.log().contains(QStringLiteral("无法将文件写入磁盘")), qPrintable(setup.log()));
 
     // Again over the installed read-only file, with the read-only backup and unpacked files of
     // the first update still there.
@@ -649,7 +871,8 @@ void TestUpdater::interruptedInstallIsRolledBackByTheNextRun_data()
     QTest::newRow("the next package is refused") << false;
 }
 
-// A run killed half-way through its install (in a child process, after 200 of its 304 files)
+// A run killed half-way through its install (a child process, this program run as the updater,
+// killed once it has installed 200 of its 304 files)
 // leaves a mix of old and new files. The next run puts the installation back exactly, then installs
 // its own package from the start, or leaves the installation as it was when that package is bad.
 void TestUpdater::interruptedInstallIsRolledBackByTheNextRun()
@@ -690,24 +913,20 @@ void TestUpdater::interruptedInstallIsRolledBackByTheNextRun()
     setup.writePackage(interrupted);
     const QStringList original = UpdateSetup::snapshot(setup.installDir());
 
-    constexpr int kStopped = 42;
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        const std::optional<UpdaterArguments> parsed = setup.parsedArguments();
-        UpdateLog log(parsed->logPath(), false);
-        Updater updater(*parsed, log, UpdaterTiming{.clientExit = 60s, .grace = 0ms});
-        updater._afterFileInstalled = [](std::size_t installed) {
-            if (installed == 200)
-                ::_exit(kStopped);
-        };
-        updater.run(std::nullopt);
-        ::_exit(0);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), kStopped);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(kInterruptVariable), QStringLiteral("200"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), setup.arguments());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).contains(kInterruptedLine) ||
+                                 child.state() == QProcess::NotRunning,
+                             60000);
+    QVERIFY2(said.contains(kInterruptedLine), said.constData());
+    child.kill();
+    QVERIFY(child.waitForFinished());
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     QVERIFY(QFileInfo::exists(setup.journalPath()));
     QVERIFY(UpdateSetup::snapshot(setup.installDir()) != original);
 
@@ -719,7 +938,8 @@ void TestUpdater::interruptedInstallIsRolledBackByTheNextRun()
 
     QCOMPARE(UpdateSetup::snapshot(setup.installDir()), goodPackage ? expected : original);
     const QString log = setup.log();
-    QVERIFY2(log.contains(QStringLiteral("发现未完成的安装，正在回滚: ") + setup.journalPath()), qPrintable(log));
+    QVERIFY2(log.contains(QStringLiteral("发现未完成的安装，正在回滚: ") + native(setup.journalPath())),
+             qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("已删除: added/d0/new-000.txt")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("已还原: config.ini")), qPrintable(log));
     QVERIFY2(log.contains(QStringLiteral("已恢复安装目录")), qPrintable(log));
@@ -734,8 +954,7 @@ void TestUpdater::leavesEverythingWhileTheClientRuns()
     setup.writePackage(newVersion());
     const QStringList before = UpdateSetup::snapshot(setup.installDir());
     QProcess client;
-    client.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-    QVERIFY(client.waitForStarted());
+    QVERIFY(startRunningClient(client));
 
     const std::optional<UpdaterArguments> parsed = setup.parsedArguments();
     QVERIFY(parsed);
@@ -755,7 +974,7 @@ void TestUpdater::packageOfADirectoryKeepsItsLayoutAndPermissions()
 {
     UpdateSetup setup;
     const QString source = setup.root() + QStringLiteral("/build");
-    UpdateSetup::write(source + QStringLiteral("/velmora"), "binary",
+    UpdateSetup::write(source + QLatin1Char('/') + kClient, "binary",
                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
     UpdateSetup::write(source + QStringLiteral("/lib/libthing.so"), "library");
     QString error;
@@ -766,16 +985,16 @@ void TestUpdater::packageOfADirectoryKeepsItsLayoutAndPermissions()
     SafeExtractor extractor;
     QVERIFY2(extractor.extract(toPath(setup.packagePath()), toPath(setup.extractDir())), extractor.errorText().c_str());
     QCOMPARE(extractor.fileCount(), 2);
-    QCOMPARE(toQString(extractor.payloadDir()), setup.extractDir());
+    QCOMPARE(toQString(extractor.payloadDir()), native(setup.extractDir()));
     QCOMPARE(UpdateSetup::snapshot(setup.extractDir()), UpdateSetup::snapshot(source));
 
     // A single file is the archive's only entry.
-    const std::optional<QByteArray> single = PackageBuilder::packageOf(source + QStringLiteral("/velmora"), &error);
+    const std::optional<QByteArray> single = PackageBuilder::packageOf(source + QLatin1Char('/') + kClient, &error);
     QVERIFY2(single, qPrintable(error));
     UpdateSetup::write(setup.packagePath(), *single);
     QVERIFY2(extractor.extract(toPath(setup.packagePath()), toPath(setup.extractDir())), extractor.errorText().c_str());
     QCOMPARE(UpdateSetup::snapshot(setup.extractDir()).size(), 1);
-    QVERIFY(isExecutable(setup.extractDir() + QStringLiteral("/velmora")));
+    QVERIFY(isExecutable(setup.extractDir() + QLatin1Char('/') + kClient));
 
     QVERIFY(!PackageBuilder::packageOf(setup.root() + QStringLiteral("/missing"), &error));
     QVERIFY(!error.isEmpty());
@@ -791,9 +1010,27 @@ void TestUpdater::clientCarriesTheBuiltUpdater()
 }
 
 // The client writes the updater alone into a directory without any of its libraries: the
-// program may need the system's libraries and libzip, nothing of Qt nor QuaZip.
+// program may need the system's libraries (and libzip on Linux), nothing of Qt nor QuaZip. On
+// Windows it needs no DLL beside it at all: only DLLs that are part of Windows.
 void TestUpdater::programNeedsNoQt()
 {
+#ifdef Q_OS_WIN
+    QFile program(updaterProgram());
+    QVERIFY2(program.open(QIODevice::ReadOnly), qPrintable(updaterProgram()));
+    QString error;
+    const std::optional<QStringList> imports = PortableExecutable::importedDlls(program.readAll(), &error);
+    QVERIFY2(imports, qPrintable(error));
+    // The tables were read at all.
+    QVERIFY2(imports->contains(QStringLiteral("KERNEL32.dll"), Qt::CaseInsensitive), qPrintable(imports->join(u' ')));
+    static const QStringList windows{QStringLiteral("kernel32.dll"), QStringLiteral("advapi32.dll"),
+                                     QStringLiteral("msvcrt.dll"),   QStringLiteral("ucrtbase.dll"),
+                                     QStringLiteral("user32.dll"),   QStringLiteral("shell32.dll"),
+                                     QStringLiteral("ntdll.dll")};
+    for (const QString &library : std::as_const(*imports))
+        QVERIFY2(windows.contains(library.toLower()) ||
+                     library.startsWith(QStringLiteral("api-ms-win-"), Qt::CaseInsensitive),
+                 qPrintable(library));
+#else
     QProcess readelf;
     readelf.start(QStringLiteral("readelf"), {QStringLiteral("--dynamic"), updaterProgram()});
     if (!readelf.waitForStarted())
@@ -812,6 +1049,26 @@ void TestUpdater::programNeedsNoQt()
         QVERIFY2(!library.startsWith(QStringLiteral("libQt")), qPrintable(library));
         QVERIFY2(!library.contains(QStringLiteral("quazip"), Qt::CaseInsensitive), qPrintable(library));
     }
+#endif
+}
+
+// Windows takes a program named like an installer or an updater for one and asks for an
+// administrator's rights before it starts, unless its manifest says at which level it runs: the
+// updater runs with the rights of the user who started the client, and asks for no more.
+void TestUpdater::programAsksForNoElevation()
+{
+#ifdef Q_OS_WIN
+    QFile program(updaterProgram());
+    QVERIFY2(program.open(QIODevice::ReadOnly), qPrintable(updaterProgram()));
+    QString error;
+    const std::optional<QByteArray> manifest = PortableExecutable::manifest(program.readAll(), &error);
+    QVERIFY2(manifest, qPrintable(error));
+    static const QRegularExpression asInvoker(
+        QStringLiteral(R"(<requestedExecutionLevel\s[^>]*level\s*=\s*"asInvoker")"));
+    QVERIFY2(asInvoker.match(QString::fromUtf8(*manifest)).hasMatch(), manifest->constData());
+#else
+    QSKIP("no meaning outside Windows: a Windows program's manifest and the elevation it asks for");
+#endif
 }
 
 void TestUpdater::programWaitsForTheClientThenUpdatesAndRestartsIt_data()
@@ -837,8 +1094,7 @@ void TestUpdater::programWaitsForTheClientThenUpdatesAndRestartsIt()
 
     // The client that is about to exit.
     QProcess client;
-    client.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-    QVERIFY(client.waitForStarted());
+    QVERIFY(startRunningClient(client));
 
     QProcess updater;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -861,8 +1117,8 @@ void TestUpdater::programWaitsForTheClientThenUpdatesAndRestartsIt()
     QCOMPARE(updater.exitCode(), exitCode);
 
     // The client starts again from the installation, without arguments and without the variable.
-    const QString expected = restarted + QStringLiteral(" 0 ") + QFileInfo(setup.installDir()).canonicalFilePath() +
-                             QStringLiteral(" none\n");
+    const QString expected = restarted + QStringLiteral(" 0 ") +
+                             native(QFileInfo(setup.installDir()).canonicalFilePath()) + QStringLiteral(" none\n");
     QTRY_COMPARE(UpdateSetup::read(setup.markerPath()), expected);
     if (!goodPackage)
         QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
@@ -885,12 +1141,19 @@ void TestUpdater::programRunsAloneFromAnEmptyDirectory()
     setup.writePackage(newVersion());
     const QString alone = setup.root() + QStringLiteral("/alone");
     QVERIFY(QDir().mkpath(alone));
-    const QString program = alone + QStringLiteral("/velmora-updater");
+    const QString program = alone + QStringLiteral("/updater.exe");
     QVERIFY(QFile::copy(updaterProgram(), program));
 
     QProcess updater;
     QProcessEnvironment environment;
+#ifdef Q_OS_WIN
+    // Windows' own folders only.
+    const QString windows = qEnvironmentVariable("SystemRoot");
+    environment.insert(QStringLiteral("SystemRoot"), windows);
+    environment.insert(QStringLiteral("PATH"), windows + QStringLiteral("\\system32;") + windows);
+#else
     environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+#endif
     environment.insert(QStringLiteral("VELMORA_CLIENT_PID"), QString::number(endedProcessId()));
     environment.insert(QStringLiteral("VELMORA_TEST_MARKER"), setup.markerPath());
     // The settings of a build with sanitizers travel along.
@@ -903,12 +1166,12 @@ void TestUpdater::programRunsAloneFromAnEmptyDirectory()
     updater.start(program, setup.arguments());
     QCOMPARE(finish(updater), int(Updater::Updated));
 
-    QCOMPARE(UpdateSetup::read(setup.clientPath()), QString::fromUtf8(clientScript("new")));
+    QCOMPARE(UpdateSetup::bytes(setup.clientPath()), clientProgram("new"));
     QCOMPARE(UpdateSetup::read(setup.installDir() + QStringLiteral("/plugins/platforms/libqnew.so")),
              QStringLiteral("new plugin"));
     QCOMPARE(setup.restartedClient(), QStringLiteral("new"));
     QCOMPARE(QDir(alone).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList{QStringLiteral("velmora-updater")});
+             QStringList{QStringLiteral("updater.exe")});
 }
 
 void TestUpdater::programRefusesAWrongCommandLine()
@@ -931,8 +1194,7 @@ void TestUpdater::secondProgramLeavesTheFirstOneAlone()
     setup.writePackage(newVersion());
     const QStringList before = UpdateSetup::snapshot(setup.installDir());
     QProcess client;
-    client.start(QStringLiteral("sleep"), {QStringLiteral("30")});
-    QVERIFY(client.waitForStarted());
+    QVERIFY(startRunningClient(client));
     QProcessEnvironment environment = setup.programEnvironment();
     environment.insert(QStringLiteral("VELMORA_CLIENT_PID"), QString::number(client.processId()));
 
@@ -946,7 +1208,7 @@ void TestUpdater::secondProgramLeavesTheFirstOneAlone()
     second.setProcessEnvironment(environment);
     second.start(updaterProgram(), setup.arguments());
     QCOMPARE(finish(second), int(Updater::AnotherUpdaterRunning));
-    QVERIFY2(setup.log().contains(QStringLiteral("另一个更新器正在运行，本次更新退出: ") + setup.lockPath()),
+    QVERIFY2(setup.log().contains(QStringLiteral("另一个更新器正在运行，本次更新退出: ") + native(setup.lockPath())),
              qPrintable(setup.log()));
     QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
     QVERIFY(!QFileInfo::exists(setup.extractDir()));
@@ -969,8 +1231,9 @@ void TestUpdater::programChangesNothingInAnInstallationItCannotWrite_data()
     QTest::newRow("a directory the package adds to") << QStringLiteral("plugins");
 }
 
-// Root writes anywhere: as root the updater runs as nobody, with the update directory its own and
-// the directory that cannot be written root's.
+// POSIX: root writes anywhere, so as root the updater runs as nobody, with the update directory
+// its own and the directory that cannot be written root's. Windows: the directory's access list
+// denies this user writing to it.
 void TestUpdater::programChangesNothingInAnInstallationItCannotWrite()
 {
     QFETCH(QString, unwritable);
@@ -982,6 +1245,14 @@ void TestUpdater::programChangesNothingInAnInstallationItCannotWrite()
                            QFile::WriteOther);
 
     QStringList command{updaterProgram()};
+#ifdef Q_OS_WIN
+    const WriteDenial denial(locked);
+    QVERIFY(denial.applied());
+    if (!denial.enforced())
+        QSKIP("this user may still write to a folder whose access list denies it that: Wine checks no access list, "
+              "it turns the denying entry into the folder's Unix permission bits (r-x), which bind no process "
+              "running as root (the case runs on Windows and under Wine as another user)");
+#else
     const bool root = ::geteuid() == 0;
     if (root) {
         const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
@@ -1017,6 +1288,7 @@ void TestUpdater::programChangesNothingInAnInstallationItCannotWrite()
         QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
     }
     const auto writable = qScopeGuard([&] { ::chmod(QFile::encodeName(locked).constData(), 0755); });
+#endif
     const QStringList before = UpdateSetup::snapshot(setup.installDir());
 
     QProcess updater;
@@ -1026,16 +1298,48 @@ void TestUpdater::programChangesNothingInAnInstallationItCannotWrite()
 
     QCOMPARE(UpdateSetup::snapshot(setup.installDir()), before);
     const QString log = setup.log();
-    QVERIFY2(log.contains(QStringLiteral("更新失败: 安装目录不可写: ") + locked + QStringLiteral(" (")),
+    QVERIFY2(log.contains(QStringLiteral("更新失败: 安装目录不可写: ") + native(locked) + QStringLiteral(" (")),
              qPrintable(log));
     const QJsonObject marker = setup.failureMarker();
-    QVERIFY2(marker.value(QStringLiteral("reason")).toString().startsWith(QStringLiteral("安装目录不可写: ") + locked),
+    QVERIFY2(marker.value(QStringLiteral("reason"))
+                 .toString()
+                 .startsWith(QStringLiteral("安装目录不可写: ") + native(locked)),
              qPrintable(QString::fromUtf8(QJsonDocument(marker).toJson())));
-    QCOMPARE(marker.value(QStringLiteral("installDir")).toString(), setup.installDir());
-    QCOMPARE(marker.value(QStringLiteral("logPath")).toString(), setup.logPath());
+    QCOMPARE(marker.value(QStringLiteral("installDir")).toString(), native(setup.installDir()));
+    QCOMPARE(marker.value(QStringLiteral("logPath")).toString(), native(setup.logPath()));
     QVERIFY(!QFileInfo::exists(setup.journalPath()));
     QCOMPARE(setup.restartedClient(), QStringLiteral("old"));
 }
 
-QTEST_GUILESS_MAIN(TestUpdater)
+int TestUpdater::runUntilInterrupted(const QStringList &arguments, std::size_t files)
+{
+    const std::optional<UpdaterArguments> parsed = UpdaterArguments::parse(toPaths(arguments), nullptr);
+    if (!parsed)
+        return 2;
+    UpdateLog log(parsed->logPath(), false);
+    Updater updater(*parsed, log, UpdaterTiming{.clientExit = 60s, .grace = 0ms});
+    updater._afterFileInstalled = [files](std::size_t installed) {
+        if (installed != files)
+            return;
+        std::printf("%s\n", kInterruptedLine);
+        std::fflush(stdout);
+        std::this_thread::sleep_for(60s);
+        std::_Exit(3);
+    };
+    updater.run(std::nullopt);
+    return 0;
+}
+
+// The tests, or (with VELMORA_TEST_INTERRUPT_AFTER set) the updater's logic on the command line's
+// four arguments that a test interrupts.
+int main(int argc, char *argv[])
+{
+    QCoreApplication application(argc, argv);
+    if (const QByteArray files = qgetenv(kInterruptVariable); !files.isEmpty())
+        return TestUpdater::runUntilInterrupted(QCoreApplication::arguments().mid(1), files.toULongLong());
+    TestUpdater test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_updater.moc"

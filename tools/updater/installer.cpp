@@ -108,8 +108,8 @@ bool Installer::install(const fs::path &payloadDir, const fs::path &clientExecut
     }
 
     // The installed files reach the disk before the journal goes: a power cut after the commit
-    // point must not leave files that were never written. A file that cannot be flushed (on
-    // Windows one with the read-only attribute cannot be opened for writing) is only noted.
+    // point must not leave files that were never written. A file that cannot be flushed is only
+    // noted.
     std::vector<fs::path> directories;
     for (const std::string &relative : _installed) {
         const fs::path target = _installDir / pathFromUtf8(relative);

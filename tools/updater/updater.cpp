@@ -118,15 +118,11 @@ bool Updater::waitForClient(std::optional<std::int64_t> clientPid)
         return true;
     }
     _log.write("等待客户端退出 (PID " + std::to_string(*clientPid) + ")");
-    const auto deadline = std::chrono::steady_clock::now() + _timing.clientExit;
-    while (UpdaterPlatform::isProcessRunning(*clientPid)) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            // Replacing the files of a running client could break it; starting a second one would
-            // leave two. Nothing is touched.
-            _log.write("客户端在 " + std::to_string(_timing.clientExit.count() / 1000) + " 秒内未退出，更新取消");
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!UpdaterPlatform::waitForProcessEnd(*clientPid, _timing.clientExit)) {
+        // Replacing the files of a running client could break it; starting a second one would
+        // leave two. Nothing is touched.
+        _log.write("客户端在 " + std::to_string(_timing.clientExit.count() / 1000) + " 秒内未退出，更新取消");
+        return false;
     }
     _log.write("客户端已退出");
     return true;
@@ -139,7 +135,7 @@ std::string Updater::unsafeDirectoryProblem() const
     const fs::path updateDir = updater_files::cleanPath(_arguments.updateDir());
     for (const fs::path &dir : {_arguments.extractDir(), _arguments.backupDir()}) {
         const fs::path clean = updater_files::cleanPath(dir);
-        if (!clean.has_relative_path() || clean == updateDir)
+        if (!clean.has_relative_path() || updater_files::samePath(clean, updateDir))
             return "不能使用的解压目录: " + utf8(dir);
         for (const fs::path &kept : {_arguments.installDir(), _arguments.package(), _arguments.clientExecutable()})
             if (updater_files::isInside(kept, dir))

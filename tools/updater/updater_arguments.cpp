@@ -27,7 +27,7 @@ std::optional<UpdaterArguments> UpdaterArguments::parse(const std::vector<fs::pa
     parsed._extractDir = paths[2];
     parsed._installDir = paths[3];
     // The client is restarted from the installation and must come with every package.
-    if (parsed._clientExecutable == parsed._installDir ||
+    if (updater_files::samePath(parsed._clientExecutable, parsed._installDir) ||
         !updater_files::isInside(parsed._clientExecutable, parsed._installDir))
         return refuse("客户端程序不在安装目录中: " + utf8(parsed._clientExecutable));
     return parsed;
@@ -42,7 +42,15 @@ std::string UpdaterArguments::usage()
 
 fs::path UpdaterArguments::clientRelativePath() const
 {
-    return _clientExecutable.lexically_relative(_installDir);
+    // The parts after the installation's: parse() made sure that the client lies inside it, which
+    // on Windows may be written in other letter case.
+    auto part = _clientExecutable.begin();
+    for (auto dirPart = _installDir.begin(); dirPart != _installDir.end() && part != _clientExecutable.end(); ++dirPart)
+        ++part;
+    fs::path relative;
+    for (; part != _clientExecutable.end(); ++part)
+        relative /= *part;
+    return relative;
 }
 
 fs::path UpdaterArguments::updateDir() const

@@ -52,11 +52,16 @@ bool isInside(const fs::path &path, const fs::path &dir)
     const fs::path cleanedDir = cleanPath(dir);
     auto part = cleanedPath.begin();
     for (const fs::path &dirPart : cleanedDir) {
-        if (part == cleanedPath.end() || *part != dirPart)
+        if (part == cleanedPath.end() || !UpdaterPlatform::sameName(*part, dirPart))
             return false;
         ++part;
     }
     return true;
+}
+
+bool samePath(const fs::path &a, const fs::path &b)
+{
+    return isInside(a, b) && isInside(b, a);
 }
 
 bool occupied(const fs::path &path)

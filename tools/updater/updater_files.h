@@ -17,8 +17,10 @@ std::filesystem::path pathFromUtf8(std::string_view text);
 
 // The path without "." and ".." parts, doubled separators and a trailing separator.
 std::filesystem::path cleanPath(const std::filesystem::path &path);
-// True when path is dir or lies inside it (both taken clean).
+// True when path is dir or lies inside it (both taken clean; on Windows letter case does not count).
 bool isInside(const std::filesystem::path &path, const std::filesystem::path &dir);
+// True when both name the same place (taken clean; on Windows letter case does not count).
+bool samePath(const std::filesystem::path &a, const std::filesystem::path &b);
 
 // True when something (a file, a directory or a link, even a dangling one) is at path.
 bool occupied(const std::filesystem::path &path);

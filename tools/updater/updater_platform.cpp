@@ -2,6 +2,9 @@
 
 #include <zip.h>
 
+#include <algorithm>
+#include <thread>
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -173,6 +176,33 @@ bool UpdaterPlatform::isProcessRunning(std::int64_t pid)
 #endif
     return true;
 #endif
+}
+
+bool UpdaterPlatform::waitForProcessEnd(std::int64_t pid, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+#ifdef _WIN32
+    if (pid <= 0 || pid > static_cast<std::int64_t>(MAXDWORD))
+        return true;
+    if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid))) {
+        const long long milliseconds = limit.count();
+        const DWORD state = WaitForSingleObject(
+            process, static_cast<DWORD>(std::clamp<long long>(milliseconds, 0, static_cast<long long>(INFINITE) - 1)));
+        CloseHandle(process);
+        if (state == WAIT_OBJECT_0)
+            return true;
+        if (state == WAIT_TIMEOUT)
+            return false;
+    }
+    // A process this user may not open (another user's), or one that cannot be waited for, is
+    // looked at until the limit.
+#endif
+    while (isProcessRunning(pid)) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
 }
 
 std::optional<std::int64_t> UpdaterPlatform::startDetached(const std::filesystem::path &program,
@@ -366,13 +396,26 @@ std::error_code UpdaterPlatform::createNewFile(const std::filesystem::path &path
 std::error_code UpdaterPlatform::flushFile(const std::filesystem::path &path)
 {
 #ifdef _WIN32
+    // FlushFileBuffers needs a handle with write access, which a file with the read-only attribute
+    // refuses: the attribute is taken off for the flush and put back afterwards.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return lastError();
+    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly && !SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY)))
+        return lastError();
+    std::error_code failure;
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return lastError();
-    const BOOL flushed = FlushFileBuffers(file);
-    const std::error_code failure = flushed ? std::error_code() : lastError();
-    CloseHandle(file);
+    if (file == INVALID_HANDLE_VALUE) {
+        failure = lastError();
+    } else {
+        if (!FlushFileBuffers(file))
+            failure = lastError();
+        CloseHandle(file);
+    }
+    if (readOnly && !SetFileAttributesW(path.c_str(), attributes) && !failure)
+        failure = lastError();
     return failure;
 #else
     return syncPath(path, O_RDONLY);
@@ -386,6 +429,19 @@ std::error_code UpdaterPlatform::flushDirectory(const std::filesystem::path &dir
     return {};
 #else
     return syncPath(directory, O_RDONLY | O_DIRECTORY);
+#endif
+}
+
+bool UpdaterPlatform::sameName(const std::filesystem::path &a, const std::filesystem::path &b)
+{
+#ifdef _WIN32
+    // Ordinal comparison after upper-casing, as NTFS compares names.
+    const std::wstring &left = a.native();
+    const std::wstring &right = b.native();
+    return CompareStringOrdinal(left.c_str(), static_cast<int>(left.size()), right.c_str(),
+                                static_cast<int>(right.size()), TRUE) == CSTR_EQUAL;
+#else
+    return a == b;
 #endif
 }
 

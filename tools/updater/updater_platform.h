@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <filesystem>
@@ -24,6 +25,10 @@ public:
     // True while a process with this id exists. On Linux a process that has ended but is not yet
     // reaped by its parent (a zombie) holds no files any more and counts as ended.
     static bool isProcessRunning(std::int64_t pid);
+    // Waits until the process with this id has ended, at most for limit; true when it has (or
+    // never existed). On Windows the process is held from the first look on: Windows gives an
+    // ended process's id to new processes soon, and a later look could find another one.
+    static bool waitForProcessEnd(std::int64_t pid, std::chrono::milliseconds limit);
 
     // Starts program without arguments, detached from the updater (a session of its own on POSIX),
     // in workingDirectory, with the updater's environment less the variable withoutVariable. Its
@@ -41,11 +46,16 @@ public:
 
     // Creates an empty file; fails when something is at path already.
     static std::error_code createNewFile(const std::filesystem::path &path);
-    // Writes the file's content through to the disk.
+    // Writes the file's content through to the disk, also the content of a read-only file (whose
+    // permissions are the same afterwards).
     static std::error_code flushFile(const std::filesystem::path &path);
     // Writes a directory's entries (a rename into it) through to the disk where the system needs
     // that to be asked for (POSIX); nothing on Windows.
     static std::error_code flushDirectory(const std::filesystem::path &directory);
+
+    // True when two parts of a path name the same file: on Windows, whose file names do not tell
+    // capitals from small letters, without regard to case; elsewhere when they are equal.
+    static bool sameName(const std::filesystem::path &a, const std::filesystem::path &b);
 
     // The system's text for an error, in UTF-8.
     static std::string errorText(const std::error_code &error);
