@@ -91,7 +91,11 @@ class TestPackUpdatePackage(unittest.TestCase):
                      ("linked folder", {"velmora.exe": b"c", "lib/real.dll": b"r"}, {"plugins": "lib"},
                       "package.zip", "plugins is a symbolic link"),
                      ("backslash in a name", {"velmora.exe": b"c", "plugins\\qwindows.dll": b"p"}, {},
-                      "package.zip", "refuses names with a backslash")]
+                      "package.zip", "refuses names with a backslash"),
+                     ("trailing dot", {"velmora.exe": b"c", "velmora.exe.": b"x"}, {}, "package.zip",
+                      "velmora.exe.: the updater refuses names that end in a dot"),
+                     ("device name", {"velmora.exe": b"c", "tls/nul.dll": b"x"}, {}, "package.zip",
+                      "tls/nul.dll: the updater refuses names that end in a dot")]
         for name, files, links, output, refusal in runs:
             with self.subTest(name), tempfile.TemporaryDirectory() as root:
                 install = os.path.join(root, "install")

@@ -37,6 +37,14 @@ def inside(path, directory):
         return False
 
 
+WINDOWS_DEVICES = {"CON", "PRN", "AUX", "NUL"} | {f"{kind}{n}" for kind in ("COM", "LPT") for n in range(1, 10)}
+
+
+def windows_would_rename(name):
+    """True for a name Windows takes for another file (a trailing dot or space) or a device."""
+    return name.endswith((".", " ")) or name.split(".", 1)[0].rstrip(" ").upper() in WINDOWS_DEVICES
+
+
 def package_entries(install_dir):
     """(path on disk, name in the package) for every file under install_dir, sorted by name."""
     entries = []
@@ -48,6 +56,9 @@ def package_entries(install_dir):
                 raise PackError(f"{relative} is a symbolic link; the updater refuses links")
             if "\\" in relative or ":" in relative:
                 raise PackError(f"{relative}: the updater refuses names with a backslash or a colon")
+            if windows_would_rename(name):
+                raise PackError(f"{relative}: the updater refuses names that end in a dot or a space and "
+                                "Windows' device names (CON, NUL, COM1, ...)")
             if name in names:
                 entries.append((path, relative))
     return sorted(entries, key=lambda entry: entry[1])

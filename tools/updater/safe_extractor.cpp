@@ -146,6 +146,28 @@ std::string SafeExtractor::refusalOf(const std::string &entryName)
     // No valid file name on Windows holds a colon (drive letters, alternate data streams).
     if (name.find(':') != std::string::npos)
         return "条目名称包含\":\": " + entryName;
+    // Windows drops a trailing dot or space from a name ("velmora.exe." is velmora.exe), and its
+    // device names stand for the device in every folder and with any extension ("nul.txt" is NUL):
+    // such an entry would land on another file than the one it names, or on a device.
+    for (std::size_t start = 0; start <= name.size();) {
+        const std::size_t end = std::min(name.find('/', start), name.size());
+        const std::string part = name.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part.back() == '.' || part.back() == ' ')
+            return "条目名称以点或空格结尾: " + entryName;
+        std::string device = part.substr(0, part.find('.'));
+        while (!device.empty() && device.back() == ' ')
+            device.pop_back();
+        std::transform(device.begin(), device.end(), device.begin(),
+                       [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
+        const bool numbered = device.size() == 4 &&
+                              (device.compare(0, 3, "COM") == 0 || device.compare(0, 3, "LPT") == 0) &&
+                              device[3] >= '1' && device[3] <= '9';
+        if (numbered || device == "CON" || device == "PRN" || device == "AUX" || device == "NUL")
+            return "条目名称是Windows的设备名: " + entryName;
+    }
     return {};
 }
 
