@@ -22,6 +22,9 @@ import struct
 import sys
 import xml.etree.ElementTree as ElementTree
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from portable_executable import RESOURCE_DIRECTORY, PortableExecutable  # noqa: E402
+
 RT_ICON = 3
 RT_GROUP_ICON = 14
 RT_VERSION = 16
@@ -61,63 +64,29 @@ def version_node(block, offset):
     return key, kind, value, children
 
 
-class Program:
+class Program(PortableExecutable):
     """A PE file's subsystem and resources: {type: {name: {language: bytes}}}, types and names
     being numbers or strings, in the order of the resource directory."""
 
     def __init__(self, path):
-        with open(path, "rb") as f:
-            self.data = data = f.read()
-        if data[:2] != b"MZ":
-            raise ValueError(f"{path}: no MZ header")
-        pe = self.u32(0x3C)
-        if data[pe:pe + 4] != b"PE\0\0":
-            raise ValueError(f"{path}: no PE signature")
-        sections_count = self.u16(pe + 6)
-        optional_size = self.u16(pe + 20)
-        optional = pe + 24
-        magic = self.u16(optional)
-        if magic == 0x20B:  # PE32+
-            directories = optional + 112
-        elif magic == 0x10B:  # PE32
-            directories = optional + 96
-        else:
-            raise ValueError(f"{path}: unknown optional header 0x{magic:x}")
-        self.subsystem = self.u16(optional + 68)
-        self.sections = []
-        table = optional + optional_size
-        for i in range(sections_count):
-            entry = table + 40 * i
-            virtual_size, virtual_address, raw_size, raw_offset = struct.unpack_from("<IIII", data, entry + 8)
-            self.sections.append((virtual_address, max(virtual_size, raw_size), raw_offset))
-        resource_rva, resource_size = struct.unpack_from("<II", data, directories + 8 * 2)
+        super().__init__(path)
+        data = self.data
+        resource_rva, resource_size = self.directory(RESOURCE_DIRECTORY)
         self.resources = {}
         if resource_rva and resource_size:
             self.root = self.offset(resource_rva)
-            for type_key, type_dir in self.directory(self.root):
+            for type_key, type_dir in self.resource_directory(self.root):
                 names = self.resources.setdefault(type_key, {})
-                for name_key, name_dir in self.directory(type_dir):
+                for name_key, name_dir in self.resource_directory(type_dir):
                     languages = names.setdefault(name_key, {})
-                    for language, entry in self.directory(name_dir, leaves=True):
+                    for language, entry in self.resource_directory(name_dir, leaves=True):
                         rva, size = struct.unpack_from("<II", data, entry)
                         start = self.offset(rva)
                         languages[language] = data[start:start + size]
 
-    def u16(self, offset):
-        return struct.unpack_from("<H", self.data, offset)[0]
-
-    def u32(self, offset):
-        return struct.unpack_from("<I", self.data, offset)[0]
-
-    def offset(self, rva):
-        for virtual_address, size, raw_offset in self.sections:
-            if virtual_address <= rva < virtual_address + size:
-                return rva - virtual_address + raw_offset
-        raise ValueError(f"address 0x{rva:x} lies in no section")
-
-    def directory(self, offset, leaves=False):
-        """The entries of the resource directory at offset: (key, offset of the sub-directory or,
-        for leaves, of the data entry)."""
+    def resource_directory(self, offset, leaves=False):
+        """The entries of the resource directory at file offset offset: (key, offset of the
+        sub-directory or, for leaves, of the data entry)."""
         named, numbered = struct.unpack_from("<HH", self.data, offset + 12)
         for i in range(named + numbered):
             key, target = struct.unpack_from("<II", self.data, offset + 16 + 8 * i)

@@ -20,6 +20,10 @@ import shutil
 import struct
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from portable_executable import (DELAY_IMPORT_DIRECTORY, IMPORT_DIRECTORY, NotPortableExecutable,  # noqa: E402
+                                 PortableExecutable)
+
 # DLLs every Windows 10 and 11 installation has in System32 (lower case). The API sets
 # (api-ms-win-*, ext-ms-win-*) resolve inside the system. The Visual C++ runtime and the MinGW
 # runtime are not among them: they travel with the program.
@@ -42,10 +46,6 @@ SYSTEM_PREFIXES = ("api-ms-win-", "ext-ms-win-", "ext-ms-onecore-")
 PE_SUFFIXES = (".exe", ".dll")
 
 
-class NotPortableExecutable(Exception):
-    pass
-
-
 def is_system_dll(name):
     lower = name.lower()
     return lower in SYSTEM_DLLS or lower.startswith(SYSTEM_PREFIXES)
@@ -53,71 +53,29 @@ def is_system_dll(name):
 
 def imported_dlls(path):
     """The DLL names a PE file imports, in the order of its tables (normal, then delay-loaded)."""
-    with open(path, "rb") as f:
-        data = f.read()
-
-    def u16(offset):
-        return struct.unpack_from("<H", data, offset)[0]
-
-    def u32(offset):
-        return struct.unpack_from("<I", data, offset)[0]
-
+    program = PortableExecutable(path)
+    names = []
     try:
-        if data[:2] != b"MZ":
-            raise NotPortableExecutable(f"{path}: no MZ header")
-        pe = u32(0x3C)
-        if data[pe:pe + 4] != b"PE\0\0":
-            raise NotPortableExecutable(f"{path}: no PE signature")
-        sections_count = u16(pe + 6)
-        optional_size = u16(pe + 20)
-        optional = pe + 24
-        magic = u16(optional)
-        if magic == 0x20B:  # PE32+
-            directories = optional + 112
-        elif magic == 0x10B:  # PE32
-            directories = optional + 96
-        else:
-            raise NotPortableExecutable(f"{path}: unknown optional header 0x{magic:x}")
-        directory_count = u32(directories - 4)
-        sections = []
-        table = optional + optional_size
-        for i in range(sections_count):
-            header = table + 40 * i
-            virtual_size, virtual_address, raw_size, raw_pointer = struct.unpack_from("<IIII", data, header + 8)
-            sections.append((virtual_address, max(virtual_size, raw_size), raw_pointer))
-
-        def offset_of(rva):
-            for address, size, raw in sections:
-                if address <= rva < address + size:
-                    return raw + rva - address
-            raise NotPortableExecutable(f"{path}: address 0x{rva:x} lies in no section")
-
-        def name_at(rva):
-            start = offset_of(rva)
-            end = data.index(b"\0", start)
-            return data[start:end].decode("ascii")
-
-        names = []
-        # (directory index, size of one descriptor, offset of the name's address in it)
-        for index, descriptor_size, name_field in ((1, 20, 12), (13, 32, 4)):
-            if index >= directory_count:
-                continue
-            rva, size = struct.unpack_from("<II", data, directories + 8 * index)
+        # (directory, size of one descriptor, offset of the name's address in it)
+        for index, descriptor_size, name_field in ((IMPORT_DIRECTORY, 20, 12), (DELAY_IMPORT_DIRECTORY, 32, 4)):
+            rva, size = program.directory(index)
             if rva == 0 or size == 0:
                 continue
-            position = offset_of(rva)
+            position = program.offset(rva)
             while True:
-                descriptor = data[position:position + descriptor_size]
+                descriptor = program.data[position:position + descriptor_size]
                 if len(descriptor) < descriptor_size or descriptor == b"\0" * descriptor_size:
                     break
                 name_rva = struct.unpack_from("<I", descriptor, name_field)[0]
                 if name_rva == 0:
                     break
-                names.append(name_at(name_rva))
+                names.append(program.text_at(name_rva))
                 position += descriptor_size
-        return names
     except (struct.error, ValueError, IndexError) as error:
+        if isinstance(error, NotPortableExecutable):
+            raise
         raise NotPortableExecutable(f"{path}: damaged import table ({error})") from error
+    return names
 
 
 def portable_executables(folder):
