@@ -89,7 +89,9 @@ void seedProjects(SandboxState &state)
     for (size_t i = 0; i < kProjects.size(); ++i) {
         SandboxProject project;
         project.id = static_cast<int64_t>(i) + 1;
-        project.code = "P" + std::to_string(1001 + i);
+        // Appended rather than "P" + text: GCC 12 at -O3 takes that operator for an overflow.
+        project.code = "P";
+        project.code += std::to_string(1001 + i);
         project.name = kProjects[i].name;
         project.price = kProjects[i].price;
         project.sendsSms = i + 1 < kProjects.size();
