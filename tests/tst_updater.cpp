@@ -1201,6 +1201,8 @@ void TestUpdater::secondProgramLeavesTheFirstOneAlone()
     QProcess first;
     first.setProcessEnvironment(environment);
     first.start(updaterProgram(), setup.arguments());
+    // QProcess says Running once it has seen the start, which the wait below may not let it see.
+    QVERIFY(first.waitForStarted());
     // It holds the lock while it waits for the client.
     QTRY_VERIFY2(setup.log().contains(QStringLiteral("等待客户端退出")), qPrintable(setup.log()));
 
