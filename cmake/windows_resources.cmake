@@ -31,8 +31,10 @@ function(velmora_windows_resources target)
 
   if(VELMORA_BUILD_TESTS)
     find_package(Python3 REQUIRED COMPONENTS Interpreter)
+    # The interpreter by its path: a cross build would run an imported program's target through
+    # the emulator (Wine).
     add_test(NAME ${target}_windows_resources
-      COMMAND Python3::Interpreter ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tools/windows/exe_resources.py check
+      COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tools/windows/exe_resources.py check
               $<TARGET_FILE:${target}> --ico ${VELMORA_RC_ICON} --version ${VELMORA_RC_VERSION}
               --product "${VELMORA_PRODUCT_NAME}")
     # Among what CI runs of the Windows suite (./dev test --windows --ci).
