@@ -6,7 +6,7 @@ file is not a program at all.
     python3 tests/tst_windows_folder.py PATH/TO/tools/windows/windows_folder.py INSTALL_DIR
 """
 
-import importlib.util
+import importlib
 import io
 import os
 import shutil
@@ -87,9 +87,9 @@ def main():
     if len(sys.argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
-    spec = importlib.util.spec_from_file_location("windows_folder", sys.argv[1])
-    TOOL = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(TOOL)
+    # The tool's folder first on the module path: the tool imports its PE reader from there.
+    sys.path.insert(0, os.path.dirname(os.path.abspath(sys.argv[1])))
+    TOOL = importlib.import_module(os.path.splitext(os.path.basename(sys.argv[1]))[0])
     INSTALL_DIR = sys.argv[2]
     if not os.path.isfile(os.path.join(INSTALL_DIR, "velmora.exe")):
         print(f"{INSTALL_DIR} holds no velmora.exe: install the Windows build first (./dev windows)", file=sys.stderr)

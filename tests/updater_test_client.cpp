@@ -11,11 +11,17 @@
 // tests append it to a copy of the program: executables run with bytes after their end), or
 // "unknown".
 
+#include "updater_files.h"
+#include "updater_platform.h"
+
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #ifdef _WIN32
@@ -26,105 +32,34 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
-#else
-#include <climits>
-#include <unistd.h>
 #endif
+
+namespace fs = std::filesystem;
 
 namespace {
 
 const char kVersionTag[] = "\nVELMORA-TEST-CLIENT-VERSION=";
 
-#ifdef _WIN32
-std::string utf8(const wchar_t *text)
-{
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1)
-        return {};
-    std::string result(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, result.data(), size, nullptr, nullptr);
-    result.resize(static_cast<size_t>(size - 1));
-    return result;
-}
-
-std::wstring wide(const std::string &text)
-{
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    if (size <= 1)
-        return {};
-    std::wstring result(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, result.data(), size);
-    result.resize(static_cast<size_t>(size - 1));
-    return result;
-}
-#endif
-
-// The variable's value in UTF-8; empty when unset.
-std::string variable(const char *name, bool *set = nullptr)
-{
-#ifdef _WIN32
-    const std::wstring wideName = wide(name);
-    const wchar_t *value = _wgetenv(wideName.c_str());
-    if (set)
-        *set = value != nullptr;
-    return value ? utf8(value) : std::string();
-#else
-    const char *value = std::getenv(name);
-    if (set)
-        *set = value != nullptr;
-    return value ? std::string(value) : std::string();
-#endif
-}
-
-std::string workingDirectory()
-{
-#ifdef _WIN32
-    wchar_t buffer[32768];
-    const DWORD length = GetCurrentDirectoryW(32768, buffer);
-    return length > 0 && length < 32768 ? utf8(buffer) : std::string();
-#else
-    char buffer[PATH_MAX];
-    return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
-#endif
-}
-
-std::FILE *openFile(const std::string &path, const char *mode)
-{
-#ifdef _WIN32
-    const std::wstring wideMode = wide(mode);
-    return _wfopen(wide(path).c_str(), wideMode.c_str());
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
-}
-
-std::string ownPath(const char *argv0)
+fs::path ownPath(const char *argv0)
 {
 #ifdef _WIN32
     (void)argv0;
     wchar_t buffer[32768];
     const DWORD length = GetModuleFileNameW(nullptr, buffer, 32768);
-    return length > 0 && length < 32768 ? utf8(buffer) : std::string();
+    return length > 0 && length < 32768 ? fs::path(buffer) : fs::path();
 #else
-    char buffer[PATH_MAX];
-    const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (length <= 0)
-        return argv0;
-    buffer[length] = '\0';
-    return buffer;
+    std::error_code error;
+    const fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::path(argv0) : self;
 #endif
 }
 
-std::string versionOf(const std::string &program)
+std::string versionOf(const fs::path &program)
 {
-    std::FILE *file = openFile(program, "rb");
+    std::ifstream file(program, std::ios::binary);
     if (!file)
         return "unknown";
-    std::string content;
-    char buffer[65536];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-        content.append(buffer, got);
-    std::fclose(file);
+    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     const size_t tag = content.rfind(kVersionTag);
     if (tag == std::string::npos)
         return "unknown";
@@ -143,16 +78,15 @@ int main(int argc, char *argv[])
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         return 0;
     }
-    const std::string marker = variable("VELMORA_TEST_MARKER");
-    if (marker.empty())
+    const std::optional<std::string> marker = UpdaterPlatform::environmentVariable("VELMORA_TEST_MARKER");
+    if (!marker || marker->empty())
         return 0;
-    bool pidSet = false;
-    const std::string pid = variable("VELMORA_CLIENT_PID", &pidSet);
-    const std::string line = versionOf(ownPath(argv[0])) + ' ' + std::to_string(argc - 1) + ' ' + workingDirectory() +
-                             ' ' + (pidSet ? pid : std::string("none")) + '\n';
-    std::FILE *out = openFile(marker, "ab");
-    if (!out)
-        return 1;
-    std::fwrite(line.data(), 1, line.size(), out);
-    return std::fclose(out) == 0 ? 0 : 1;
+    const std::optional<std::string> pid = UpdaterPlatform::environmentVariable("VELMORA_CLIENT_PID");
+    std::error_code error;
+    const std::string line = versionOf(ownPath(argv[0])) + ' ' + std::to_string(argc - 1) + ' ' +
+                             updater_files::utf8(fs::current_path(error)) + ' ' + pid.value_or("none") + '\n';
+    std::ofstream out(updater_files::pathFromUtf8(*marker), std::ios::binary | std::ios::app);
+    out << line;
+    out.close();
+    return out ? 0 : 1;
 }

@@ -29,8 +29,9 @@ const QString kTag = QStringLiteral("SINGLE_INSTANCE");
 constexpr qint64 kMaxMessageBytes = 64 * 1024;
 constexpr char kAnswer[] = "ok\n";
 
+#ifndef Q_OS_WIN
 // The display this process runs on, as a part of a file name: "wayland-0", "_1" for ":1".
-[[maybe_unused]] QString displayTag()
+QString displayTag()
 {
     QString display = qEnvironmentVariable("WAYLAND_DISPLAY");
     if (display.isEmpty())
@@ -40,6 +41,7 @@ constexpr char kAnswer[] = "ok\n";
     static const QRegularExpression unsafe(QStringLiteral("[^A-Za-z0-9._-]"));
     return display.replace(unsafe, QStringLiteral("_")).left(40);
 }
+#endif
 
 // The lock file that lets two starts at the same moment take turns.
 QString lockPathFor(const QString &serverName)

@@ -112,6 +112,7 @@ TemporarySettings::TemporarySettings()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, _dir.path());
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, _dir.path());
 #ifdef Q_OS_WIN
+    _previousApplication = StorageHelper::preferencesApplication();
     StorageHelper::setPreferencesApplication(QStringLiteral("VelmoraClient-test-") +
                                              QFileInfo(_dir.path()).fileName());
 #endif
@@ -123,7 +124,7 @@ TemporarySettings::~TemporarySettings()
     QSettings organisation(QStringLiteral("HKEY_CURRENT_USER\\Software\\Velmora"), QSettings::NativeFormat);
     organisation.remove(StorageHelper::preferencesApplication());
     organisation.sync();
-    StorageHelper::setPreferencesApplication(QStringLiteral("VelmoraClient"));
+    StorageHelper::setPreferencesApplication(_previousApplication);
 #endif
 }
 

@@ -65,4 +65,6 @@ public:
 
 private:
     QTemporaryDir _dir;
+    // The preferences' application name before this program's own (Windows).
+    QString _previousApplication;
 };
