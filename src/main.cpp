@@ -5,6 +5,7 @@
 #include "platform/window_manager.h"
 #include "startup_bench_hook.h"
 #include "utils/logger.h"
+#include "widgets/common/scroll_area_accessible.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -18,6 +19,8 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationName(QStringLiteral("VelmoraClient"));
     MyApp::applyTheme(application);
+    // Before the first widget: every scroll area is described by the client's own interface.
+    ScrollAreaAccessible::install();
     AppLogger::info(QStringLiteral("短信验证码平台应用启动"), QStringLiteral("MAIN"));
 
     // One client at a time for this user and session: a later start brings this one's window to

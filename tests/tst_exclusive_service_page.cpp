@@ -2,6 +2,7 @@
 #include "screens/exclusive_service/exclusive_service_page.h"
 #include "screens/exclusive_service/connection_offer_cell.h"
 #include "screens/exclusive_service/connection_offer_row.h"
+#include "screens/exclusive_service/exclusive_service_style.h"
 #include "screens/exclusive_service/join_connection_dialog.h"
 #include "screens/exclusive_service/join_progress_strip.h"
 #include "screens/joined_connections/joined_connections_page.h"
@@ -9,6 +10,7 @@
 #include "support/log_capture.h"
 #include "support/outside_text.h"
 #include "support/sandbox_fixture.h"
+#include "support/screen_reader.h"
 #include "support/ui.h"
 #include "utils/clock.h"
 #include "utils/user_manager.h"
@@ -22,6 +24,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -195,6 +199,8 @@ private slots:
     // Copy, join, navigation
     void theCodeCellCopiesTheCode();
     void joiningConfirmsThenReloadsTheCurrentPage();
+    void aScreenReaderFollowsAJoin_data();
+    void aScreenReaderFollowsAJoin();
     void declinedJoinsSendNothing_data();
     void declinedJoinsSendNothing();
     void joinRefusalsShowTheirTexts_data();
@@ -601,6 +607,63 @@ void TestExclusiveServicePage::joiningConfirmsThenReloadsTheCurrentPage()
     QTRY_VERIFY(page.row(code) && page.row(code)->joinButton()->text() == QStringLiteral("已加入"));
     QVERIFY(!page.row(code)->joinButton()->isEnabled());
     QCOMPARE(page.pageText(), QStringLiteral("第 2 页，共 3 页"));
+}
+
+void TestExclusiveServicePage::aScreenReaderFollowsAJoin_data()
+{
+    // When the list's reload answers: while the success strip shows, after the strip has gone, or
+    // after the page itself has gone.
+    QTest::addColumn<QString>("reload");
+    QTest::newRow("reload while the strip shows") << "before";
+    QTest::newRow("reload after the strip") << "after";
+    QTest::newRow("page closed meanwhile") << "closed";
+}
+
+void TestExclusiveServicePage::aScreenReaderFollowsAJoin()
+{
+    // Pressed, confirmed and followed through the accessibility interfaces, as a screen reader
+    // user does, while the reader keeps asking about the rows and the strips being replaced.
+    QFETCH(QString, reload);
+    PageWindow page;
+    ScreenReader reader(&page.window);
+    QTRY_VERIFY(page.listShown());
+    // The rows overflow the list: its scroll bar shows until the reload hides the list.
+    QTRY_VERIFY(
+        page.page->findChild<QScrollArea *>(QStringLiteral("connectionRows"))->verticalScrollBar()->isVisible());
+    const auto rows = page.rows();
+    const auto target =
+        std::find_if(rows.begin(), rows.end(), [](ConnectionOfferRow *row) { return row->joinButton()->isEnabled(); });
+    QVERIFY(target != rows.end());
+    const QString code = (*target)->code();
+    if (reload != QLatin1String("before"))
+        _sandbox->script(
+            "GET", kList, 1,
+            {.status = 200, .body = codePage(1, {codeRecord(code.toStdString(), R"("joined":true)")}), .delay = 2000ms});
+
+    (*target)->joinButton()->setFocus();
+    QVERIFY(Ui::act((*target)->joinButton(), QAccessibleActionInterface::pressAction()));
+    JoinConnectionDialog *dialog = nullptr;
+    QTRY_VERIFY((dialog = page.dialog()));
+    QVERIFY(Ui::act(dialog->confirmButton(), QAccessibleActionInterface::pressAction()));
+    QTRY_COMPARE(page.strip(), QStringLiteral("加入对接成功！"));
+    QTRY_VERIFY(reader.alerts().contains(QStringLiteral("加入对接成功！")));
+
+    if (reload == QLatin1String("after")) {
+        // The strip goes while the reload is out.
+        QTRY_VERIFY(!page.listShown());
+        _clock->advance(Theme::exclusiveStripDuration);
+        QTRY_COMPARE(page.strip(), QString());
+    } else if (reload == QLatin1String("closed")) {
+        QTRY_VERIFY(!page.listShown());
+        page.navigator->replaceRoot(new QWidget);
+        QTRY_VERIFY(!page.page);
+    }
+    if (reload != QLatin1String("closed"))
+        QTRY_VERIFY(page.row(code) && page.row(code)->joinButton()->text() == QStringLiteral("已加入"));
+    // The answer to the reload, or to nothing, comes and goes; the reader asks on meanwhile.
+    QTest::qWait(800);
+    QVERIFY(reader.objectsRead() > 0);
+    QVERIFY2(reader.faults().isEmpty(), qPrintable(reader.faults().join(QLatin1Char('\n'))));
 }
 
 void TestExclusiveServicePage::declinedJoinsSendNothing_data()

@@ -9,6 +9,7 @@
 #include "support/fake_openers.h"
 #include "support/log_capture.h"
 #include "support/sandbox_fixture.h"
+#include "support/screen_reader.h"
 #include "support/ui.h"
 #include "utils/clock.h"
 #include "utils/user_manager.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -231,6 +233,8 @@ private slots:
     void launchFallsBackToThePlatformDefault();
     void theOpenersAnswerDecides_data();
     void theOpenersAnswerDecides();
+    void aScreenReaderFollowsAPayment_data();
+    void aScreenReaderFollowsAPayment();
     void theButtonReturnsBeforeTheRecordsReload();
     void aPageEmptiedMeanwhileStepsBack();
     void theCopyDialogPutsTheAddressOnTheClipboard();
@@ -1192,6 +1196,76 @@ void TestRechargePage::theOpenersAnswerDecides()
         expected << QStringLiteral("gio open ") + kPayUrl;
     QCOMPARE(openers.calls(), expected);
 #endif
+}
+
+void TestRechargePage::aScreenReaderFollowsAPayment_data()
+{
+    // How the browser's opener answers (at once, or as a program whose end the page awaits) and
+    // when the records' reload answers: while the result strip shows, after the strips have gone,
+    // or after the page itself has gone.
+    QTest::addColumn<bool>("openerProgram");
+    QTest::addColumn<QString>("reload");
+    QTest::newRow("opener answers at once, reload while the strip shows") << false << "before";
+    QTest::newRow("opener program, reload while the strip shows") << true << "before";
+    QTest::newRow("opener program, reload after the strips") << true << "after";
+    QTest::newRow("opener answers at once, page closed meanwhile") << false << "closed";
+}
+
+void TestRechargePage::aScreenReaderFollowsAPayment()
+{
+    // ¥100, "立即支付" and "我已知晓，继续支付" pressed through the accessibility interfaces, as a
+    // screen reader user does, while the reader keeps asking about the rows and strips being
+    // replaced.
+    QFETCH(bool, openerProgram);
+    QFETCH(QString, reload);
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    if (openerProgram)
+        QSKIP("the opener programs are those of other Unix systems");
+#endif
+    FakeOpeners openers;
+    if (openerProgram) {
+        QVERIFY(openers.add(QStringLiteral("xdg-open"), 0));
+        UrlLauncher::setBackend({});
+    }
+    _sandbox->answer("POST", kPay, 200, orderAnswer(kPayUrl));
+    auto page = std::make_unique<PageWindow>();
+    ScreenReader reader(&page->window);
+    QTRY_VERIFY(page->listShown());
+    // The records overflow the list: its scroll bar shows until the reload hides the list.
+    QTRY_VERIFY(
+        page->page->findChild<QScrollArea *>(QStringLiteral("rechargeRecordsList"))->verticalScrollBar()->isVisible());
+    if (reload != QLatin1String("before"))
+        _sandbox->script("GET", kCost, 1, {.status = 200, .body = recordPage(1, {record("LATE", 1)}), .delay = 3000ms});
+
+    // A choice among the amounts: toggled, as assistive technology offers it.
+    QVERIFY(Ui::act(page->quick(QStringLiteral("¥100")), QAccessibleActionInterface::toggleAction()));
+    QTRY_VERIFY(page->payButton()->isEnabled());
+    QVERIFY(Ui::act(page->payButton(), QAccessibleActionInterface::pressAction()));
+    PaymentWarningDialog *reminder = nullptr;
+    QTRY_VERIFY((reminder = page->dialog<PaymentWarningDialog>()));
+    QVERIFY(Ui::act(reminder->confirmButton(), QAccessibleActionInterface::pressAction()));
+    QTRY_COMPARE(page->strip(), QStringLiteral("支付订单创建成功，即将打开支付页面"));
+
+    if (reload == QLatin1String("closed")) {
+        QTRY_VERIFY(!page->listShown());
+        page.reset();
+    } else {
+        if (openerProgram)
+            QTRY_VERIFY_WITH_TIMEOUT(!openers.calls().isEmpty(), 10000);
+        _clock->advance(Theme::rechargeCreatedNoticeTime);
+        QTRY_COMPARE_WITH_TIMEOUT(page->strip(), QStringLiteral("支付页面已在浏览器中打开"), 10000);
+        if (reload == QLatin1String("after")) {
+            // The strips go while the reload is out.
+            QVERIFY(!page->listShown());
+            _clock->advance(Theme::rechargeStripDuration);
+            QTRY_COMPARE(page->strip(), QString());
+        }
+        QTRY_VERIFY(page->listShown());
+    }
+    // The answer to the reload, or to nothing, comes and goes; the reader asks on meanwhile.
+    QTest::qWait(800);
+    QVERIFY(reader.objectsRead() > 0);
+    QVERIFY2(reader.faults().isEmpty(), qPrintable(reader.faults().join(QLatin1Char('\n'))));
 }
 
 void TestRechargePage::theCopyDialogPutsTheAddressOnTheClipboard()

@@ -6,6 +6,7 @@
 #include "utils/easing.h"
 #include "utils/theme.h"
 #include "widgets/common/icons.h"
+#include "widgets/common/scroll_area_accessible.h"
 #include "widgets/common/slim_scroll_bar.h"
 
 #include <QAbstractButton>
@@ -251,6 +252,7 @@ QWidget *DeveloperDialog::_buildContent()
 QWidget *DeveloperDialog::buildSectionView(int index)
 {
     const DeveloperSection &section = _sections.at(index);
+    ScrollAreaAccessible::install();
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

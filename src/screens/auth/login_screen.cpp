@@ -20,6 +20,7 @@
 #include "widgets/common/icons.h"
 #include "widgets/common/lazy_loader.h"
 #include "widgets/common/message_strip.h"
+#include "widgets/common/scroll_area_accessible.h"
 #include "widgets/common/slim_scroll_bar.h"
 #include "widgets/common/text_label.h"
 
@@ -65,6 +66,7 @@ LoginScreen::LoginScreen(UpdateCheck updateCheck, QWidget *parent)
 
     auto *formPanelLayout = new QVBoxLayout(_formPanel);
     formPanelLayout->setContentsMargins(0, 0, 0, 0);
+    ScrollAreaAccessible::install();
     auto *scroll = new QScrollArea(_formPanel);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

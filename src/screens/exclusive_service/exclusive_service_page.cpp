@@ -23,6 +23,7 @@
 #include "widgets/common/message_strip.h"
 #include "widgets/common/navigation_helper.h"
 #include "widgets/common/pager_bar.h"
+#include "widgets/common/scroll_area_accessible.h"
 #include "widgets/common/slim_scroll_bar.h"
 #include "widgets/common/surface_panel.h"
 #include "widgets/common/text_label.h"
@@ -197,6 +198,7 @@ QWidget *ExclusiveServicePage::_buildConnectionList()
     layout->addWidget(_buildListHeader());
     layout->addWidget(SurfacePanel::divider(Theme::exclusiveDivider, panel));
 
+    ScrollAreaAccessible::install();
     _rowScroll = new QScrollArea(panel);
     _rowScroll->setObjectName(QStringLiteral("connectionRows"));
     _rowScroll->setWidgetResizable(true);

@@ -8,6 +8,7 @@
 #include "widgets/common/focus_ring.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/keyboard_focus.h"
+#include "widgets/common/scroll_area_accessible.h"
 #include "widgets/common/slim_scroll_bar.h"
 #include "widgets/common/text_label.h"
 
@@ -49,6 +50,7 @@ void setElided(QLabel *label, const QString &text, int width)
 ProjectListView::ProjectListView(QWidget *parent)
     : QAbstractScrollArea(parent)
 {
+    ScrollAreaAccessible::install();
     _focus = new KeyboardFocus(this);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -17,6 +17,7 @@
 #include "widgets/common/icon_label.h"
 #include "widgets/common/icons.h"
 #include "widgets/common/message_strip.h"
+#include "widgets/common/scroll_area_accessible.h"
 #include "widgets/common/slim_scroll_bar.h"
 #include "widgets/common/surface_panel.h"
 #include "widgets/common/text_label.h"
@@ -79,6 +80,7 @@ RefundApplicationDialog::RefundApplicationDialog(QWidget *host, std::shared_ptr<
     column->addWidget(_titleRow);
 
     // The body scrolls when the window is too low for it; title and buttons stay in place.
+    ScrollAreaAccessible::install();
     _scroll = new QScrollArea(panel());
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);

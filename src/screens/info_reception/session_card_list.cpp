@@ -5,6 +5,7 @@
 #include "screens/info_reception/reception_style.h"
 #include "utils/clock.h"
 #include "utils/theme.h"
+#include "widgets/common/scroll_area_accessible.h"
 
 #include <QEasingCurve>
 #include <QLayoutItem>
@@ -18,6 +19,7 @@ SessionCardList::SessionCardList(CardFactory makeCard, QWidget *parent)
     : QScrollArea(parent)
     , _makeCard(std::move(makeCard))
 {
+    ScrollAreaAccessible::install();
     setObjectName(QStringLiteral("cardList"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);

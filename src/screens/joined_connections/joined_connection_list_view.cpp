@@ -4,6 +4,7 @@
 #include "screens/joined_connections/joined_connections_style.h"
 #include "utils/theme.h"
 #include "widgets/common/common_style.h"
+#include "widgets/common/scroll_area_accessible.h"
 #include "widgets/common/slim_scroll_bar.h"
 
 #include <QEvent>
@@ -15,6 +16,7 @@ JoinedConnectionListView::JoinedConnectionListView(DateTimeFormat formatDateTime
     : QScrollArea(parent)
     , _formatDateTime(std::move(formatDateTime))
 {
+    ScrollAreaAccessible::install();
     setObjectName(QStringLiteral("joinedConnectionList"));
     setAccessibleName(tr("已加入的对接列表"));
     setFrameShape(QFrame::NoFrame);

@@ -23,6 +23,7 @@
 #include "widgets/common/lazy_loader.h"
 #include "widgets/common/message_strip.h"
 #include "widgets/common/pager_bar.h"
+#include "widgets/common/scroll_area_accessible.h"
 #include "widgets/common/slim_scroll_bar.h"
 #include "widgets/common/surface_panel.h"
 #include "widgets/common/text_label.h"
@@ -286,6 +287,7 @@ QWidget *RechargePage::_buildRecordsContent()
 
 QWidget *RechargePage::_buildRecordsList()
 {
+    ScrollAreaAccessible::install();
     _rowScroll = new QScrollArea(this);
     _rowScroll->setObjectName(QStringLiteral("rechargeRecordsList"));
     _rowScroll->setAccessibleName(QStringLiteral("充值记录列表"));
