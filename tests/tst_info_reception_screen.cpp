@@ -9,6 +9,7 @@
 #include "screens/info_reception/sms_help_dialog.h"
 #include "services/number_sessions.h"
 #include "support/log_capture.h"
+#include "support/reception_page.h"
 #include "support/sandbox_fixture.h"
 #include "support/ui.h"
 #include "utils/app_config.h"
@@ -64,101 +65,7 @@ std::string projectPage(int count, const std::vector<std::string> &codes)
     return envelope(R"({"count":)" + std::to_string(count) + R"(,"list":[)" + list + "]}");
 }
 
-// The reception page alone in a window, as the home screen shows it: the numbers belong to their
-// owner, which outlives the page.
-struct PageWindow
-{
-    mutable QWidget window;
-    QPointer<InfoReceptionScreen> screen;
-
-    explicit PageWindow(NumberSessions *numbers, QSize size = QSize(1200, 740))
-    {
-        window.resize(size);
-        auto *layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        screen = new InfoReceptionScreen(numbers);
-        layout->addWidget(screen);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-    }
-
-    ProjectListView *list() const { return screen->findChild<ProjectListView *>(); }
-    bool listShown() const { return list() && list()->isVisible(); }
-
-    // The "获取号码" button of the row showing projects[index] (that row must be in view).
-    QAbstractButton *getNumberButton(int index) const
-    {
-        QWidget *row = list() ? list()->rowWidget(index) : nullptr;
-        return row ? row->findChild<QAbstractButton *>() : nullptr;
-    }
-
-    // The cards from top to bottom.
-    QList<PhoneSessionCard *> cards() const
-    {
-        QList<PhoneSessionCard *> shown;
-        for (PhoneSessionCard *card : screen->findChildren<PhoneSessionCard *>())
-            if (card->isVisibleTo(&window))
-                shown << card;
-        std::sort(shown.begin(), shown.end(),
-                  [](QWidget *a, QWidget *b) { return a->geometry().y() < b->geometry().y(); });
-        return shown;
-    }
-
-    QString number(PhoneSessionCard *card) const { return card->session()->phoneInfo.number; }
-
-    QString placeholder() const
-    {
-        auto *label = screen->findChild<QLabel *>(QStringLiteral("numberPlaceholder"));
-        return label && label->isVisibleTo(&window) ? label->text() : QString();
-    }
-
-    bool shows(const QString &text) const { return Ui::visibleTexts(&window).contains(text); }
-
-    QString strip() const
-    {
-        MessageStrip *strip = MessageStrip::current(&window);
-        return strip ? strip->text() : QString();
-    }
-
-    MessageStrip::Kind stripKind() const { return MessageStrip::current(&window)->kind(); }
-
-    // The confirmation now open (one that is closing no longer counts).
-    ConfirmDialog *dialog() const
-    {
-        const auto dialogs = window.findChildren<ConfirmDialog *>();
-        for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
-            if ((*it)->isVisible() && (*it)->isEnabled() && (*it)->confirmButton()->isEnabled())
-                return *it;
-        return nullptr;
-    }
-
-    // No card has a code query out.
-    bool idle() const
-    {
-        const auto shown = cards();
-        return std::none_of(shown.begin(), shown.end(),
-                            [](PhoneSessionCard *card) { return card->session()->queryInFlight; });
-    }
-
-    // Presses the dialog button called text in the confirmation now open.
-    bool answerDialog(const QString &text)
-    {
-        ConfirmDialog *dialog = this->dialog();
-        if (!dialog)
-            return false;
-        QAbstractButton *button = Ui::find<QAbstractButton>(dialog, text);
-        if (!button)
-            return false;
-        QTest::mouseClick(button, Qt::LeftButton);
-        return true;
-    }
-
-    QString dialogMessage() const
-    {
-        ConfirmDialog *dialog = this->dialog();
-        return dialog ? Ui::visibleTexts(dialog).join(QLatin1Char('|')) : QString();
-    }
-};
+using PageWindow = ReceptionPage;
 
 QCoro::Task<FilePicker::Result> pickFixed(QStringList files)
 {
@@ -205,6 +112,7 @@ private slots:
     void aFailedNumberRequestShowsOnlyInAnEmptyPanel_data();
     void aFailedNumberRequestShowsOnlyInAnEmptyPanel();
     void onlyOneNumberRequestPerProjectAtATime();
+    void cardsShowTheOriginLabels_data();
     void cardsShowTheOriginLabels();
     void aNumberAnsweredAfterThePageClosedIsShownWhenItOpens();
     void aFailureShownBesideCardsDoesNotComeBackLater();
@@ -608,14 +516,35 @@ void TestInfoReceptionScreen::onlyOneNumberRequestPerProjectAtATime()
     QTRY_COMPARE(page.getNumberButton(0)->text(), QStringLiteral("获取号码"));
 }
 
+void TestInfoReceptionScreen::cardsShowTheOriginLabels_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("labels");
+    // The sandbox's dictionaries name province 44; operator 9 is in none and shows as its code.
+    QTest::newRow("codes as texts") << R"({"number":"13800000001","origin":"44","operator":"9"})" << "广东 / 9";
+    // A code of another type costs that code only: the rented number is shown and polled.
+    QTest::newRow("origin an integer") << R"({"number":"13800000001","origin":44,"operator":"9"})" << "未知 / 9";
+    QTest::newRow("number an integer, operator an object")
+        << R"({"number":13800000001,"origin":"44","operator":{"code":"9"}})" << "广东 / 未知";
+}
+
 void TestInfoReceptionScreen::cardsShowTheOriginLabels()
 {
-    _sandbox->answer("GET", "/api/v1/phone/search", 200,
-                     envelope(R"([{"number":"13800000001","origin":"44","operator":"9"}])"));
+    QFETCH(QString, record);
+    QFETCH(QString, labels);
+    _sandbox->answer("GET", "/api/v1/phone/search", 200, envelope("[" + record.toStdString() + "]"));
+    _sandbox->answer("POST", "/api/v1/phone/code", 200, envelope("[]"));
     PageWindow page(_numbers.get());
     QVERIFY(rentNumber(page, 0));
-    // The sandbox's dictionaries name province 44; operator 9 is in none and shows as its code.
-    QTRY_VERIFY(Ui::visibleTexts(page.cards()[0]).contains(QStringLiteral("广东 / 9")));
+    QTRY_VERIFY(Ui::visibleTexts(page.cards()[0]).contains(labels));
+    QVERIFY(Ui::visibleTexts(page.cards()[0]).contains(QStringLiteral("13800000001")));
+    QVERIFY(!page.shows(QStringLiteral("解析失败")));
+
+    // The number asked for its code is the one rented.
+    _clock->advance(1s);
+    QTRY_COMPARE(requests("POST", "/api/v1/phone/code").size(), 1u);
+    QCOMPARE(requests("POST", "/api/v1/phone/code")[0].json().dump(),
+             std::string(R"({"Numbers":["13800000001"],"projectCode":"P1001"})"));
 }
 
 void TestInfoReceptionScreen::aNumberAnsweredAfterThePageClosedIsShownWhenItOpens()
@@ -1057,6 +986,7 @@ void TestInfoReceptionScreen::aConfirmationAnsweredAfterTheCodeCameKeepsTheCode(
     _clock->advance(1s);
     QTRY_VERIFY(Ui::visibleTexts(card).contains(QStringLiteral("246810")));
     QTRY_COMPARE(requests("POST", "/api/v1/phone/release").size(), 1u);
+    QTRY_VERIFY(page.idle());
 
     QVERIFY(page.answerDialog(confirm));
     QTRY_COMPARE(page.strip(), strip.arg(number));
@@ -1179,6 +1109,8 @@ void TestInfoReceptionScreen::removingTheHighlightedCardEndsItsHighlight()
     _sandbox->script("POST", "/api/v1/phone/code", 1, {.body = codeAnswer()});
     _clock->advance(1s);
     QTRY_VERIFY(page.cards()[0]->isHighlighted());
+    // The number went back with its code (a batch leaves a number out while that is on its way).
+    QTRY_VERIFY(page.idle());
 
     // Within its three seconds the highlighted card goes; the next card is no old code's.
     QTest::mouseClick(Ui::find<QAbstractButton>(page.screen, QStringLiteral("批量释放")), Qt::LeftButton);

@@ -264,11 +264,13 @@ void TestPhoneSessionCard::showsTheSessionState_data()
                                          << QStringLiteral("00:59") << Tone::Red << remaining << stars << waiting;
     QTest::newRow("received") << 30 << kCode << kSms << true << false << QString() << received << Tone::Green
                               << received << kCode << kSms;
-    // An SMS without a code still counts as waiting; past its time it reads "已收到" beside the
-    // expired icon, and release and blacklist stay open.
-    QTest::newRow("content-without-code-expired")
-        << 600 << QString(QLatin1String("")) << kSms << false << true << QString() << received << Tone::Red
-        << QStringLiteral("已过期") << stars << kSms;
+    // An SMS without a code is a received SMS: its number went back with it, so release and
+    // blacklist stay closed and the countdown ends, also after the 600 seconds.
+    QTest::newRow("content-without-code") << 30 << QString(QLatin1String("")) << kSms << false << false << QString()
+                                          << received << Tone::Green << received << stars << kSms;
+    QTest::newRow("content-without-code-after-its-time")
+        << 600 << QString(QLatin1String("")) << kSms << false << false << QString() << received << Tone::Green
+        << received << stars << kSms;
 }
 
 void TestPhoneSessionCard::showsTheSessionState()
@@ -316,7 +318,8 @@ void TestPhoneSessionCard::showsTheSessionState()
 
     const bool hasCode = !code.isEmpty();
     QCOMPARE(bool(buttonNamed(f.card, QStringLiteral("复制验证码"))), hasCode);
-    QCOMPARE(bool(labelReading(f.card, QStringLiteral("查询中..."))), !hasCode);
+    // Asked for until an SMS (with or without a code) is there.
+    QCOMPARE(bool(labelReading(f.card, QStringLiteral("查询中..."))), contentText == QStringLiteral("等待接收..."));
     if (hasCode)
         QCOMPARE(toneOf(textColour(codeLabel)), Tone::Green);
 

@@ -1,4 +1,5 @@
 #include "models/dict_model.h"
+#include "models/json_reader.h"
 #include "models/phone_info_model.h"
 #include "models/phone_session_model.h"
 #include "models/project_model.h"
@@ -54,6 +55,8 @@ private slots:
     void projectPageThatDoesNotReadIsAReadError_data();
     void projectPageThatDoesNotReadIsAReadError();
     void searchTakesTheFirstNumberOnly();
+    void searchWithoutAReadableNumberIsALoggedReadError_data();
+    void searchWithoutAReadableNumberIsALoggedReadError();
     void codeQueryAndReleaseSendTheirBodies();
     void dictionariesBeginWithNoRestriction();
     void dictionaryElementThatIsNoObjectIsAReadError();
@@ -123,19 +126,37 @@ void TestReceptionApi::phoneInfoReadsItsMembers_data()
 {
     QTest::addColumn<QString>("json");
     QTest::addColumn<QStringList>("expected"); // number, origin, operator
+    QTest::addColumn<int>("logged");
     QTest::newRow("texts") << R"({"number":"13800001111","origin":"44","operator":"1"})"
-                           << QStringList{QStringLiteral("13800001111"), QStringLiteral("44"), QStringLiteral("1")};
-    QTest::newRow("number as integer") << R"({"number":13800001111})" << QStringList{QStringLiteral("13800001111"), QStringLiteral("未知"), QStringLiteral("未知")};
-    QTest::newRow("absent") << R"({})" << QStringList{QStringLiteral("无"), QStringLiteral("未知"), QStringLiteral("未知")};
-    QTest::newRow("origin as number") << R"({"number":"1","origin":44})" << QStringList{QStringLiteral("解析失败"), QStringLiteral(""), QStringLiteral("")};
+                           << QStringList{QStringLiteral("13800001111"), QStringLiteral("44"), QStringLiteral("1")} << 0;
+    QTest::newRow("number as integer") << R"({"number":13800001111})" << QStringList{QStringLiteral("13800001111"), QStringLiteral("未知"), QStringLiteral("未知")} << 0;
+    QTest::newRow("codes absent") << R"({"number":"13800001111"})" << QStringList{QStringLiteral("13800001111"), QStringLiteral("未知"), QStringLiteral("未知")} << 0;
+    // A code of another type costs that code only: the number the platform rented is kept.
+    QTest::newRow("origin as integer") << R"({"number":"13800001111","origin":44,"operator":"1"})"
+                                       << QStringList{QStringLiteral("13800001111"), QStringLiteral("未知"), QStringLiteral("1")} << 1;
+    QTest::newRow("operator as object") << R"({"number":"13800001111","origin":"44","operator":{"code":"1"}})"
+                                        << QStringList{QStringLiteral("13800001111"), QStringLiteral("44"), QStringLiteral("未知")} << 1;
+    QTest::newRow("origin null") << R"({"number":"13800001111","origin":null,"operator":"1"})"
+                                 << QStringList{QStringLiteral("13800001111"), QStringLiteral("未知"), QStringLiteral("1")} << 1;
+    QTest::newRow("both codes of other types, token beside them")
+        << R"({"number":13800001111,"origin":[44],"operator":1.0,"token":"tok-secret"})"
+        << QStringList{QStringLiteral("13800001111"), QStringLiteral("未知"), QStringLiteral("未知")} << 2;
 }
 
 void TestReceptionApi::phoneInfoReadsItsMembers()
 {
     QFETCH(QString, json);
     QFETCH(QStringList, expected);
+    QFETCH(int, logged);
+    LogCapture log;
     const PhoneInfo info = PhoneInfo::fromJson(Json::parse(json.toStdString()));
     QCOMPARE((QStringList{info.number, info.origin, info.operatorCode}), expected);
+    const QStringList lines = log.startingWith(QStringLiteral("[PhoneInfoModel] 解析PhoneInfo失败: JSON: "));
+    QCOMPARE(lines.size(), logged);
+    for (const QString &line : lines) {
+        QVERIFY2(line.contains(QStringLiteral("13800001111")), qPrintable(line));
+        QVERIFY2(!line.contains(QStringLiteral("tok-secret")), qPrintable(line));
+    }
 }
 
 void TestReceptionApi::dictOptionReadsItsMembers_data()
@@ -362,6 +383,55 @@ void TestReceptionApi::searchTakesTheFirstNumberOnly()
     result = QCoro::waitFor(PhoneApi::searchPhone(false, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("P1001"), _token));
     QVERIFY(!result.record);
     QVERIFY(result.readError);
+}
+
+void TestReceptionApi::searchWithoutAReadableNumberIsALoggedReadError_data()
+{
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("kept"); // what of the number the log line must hold
+    QTest::newRow("number absent") << R"({"origin":"44","operator":"1"})" << "";
+    QTest::newRow("number null") << R"({"number":null,"origin":"44"})" << "";
+    QTest::newRow("number empty") << R"({"number":"","origin":"44"})" << "";
+    QTest::newRow("number blank") << R"({"number":"  ","origin":"44"})" << "";
+    QTest::newRow("number an object") << R"({"number":{"value":"13800001111","token":"tok-inner"},"origin":"44"})"
+                                      << "13800001111";
+    QTest::newRow("number an array") << R"({"number":["13800001111"]})" << "13800001111";
+    QTest::newRow("number a decimal") << R"({"number":13800001111.5})" << "13800001111.5";
+    QTest::newRow("number a boolean") << R"({"number":true})" << "";
+}
+
+void TestReceptionApi::searchWithoutAReadableNumberIsALoggedReadError()
+{
+    QFETCH(QString, record);
+    QFETCH(QString, kept);
+    try {
+        PhoneInfo::fromJson(Json::parse(record.toStdString()));
+        QFAIL("read without an error");
+    } catch (const JsonReadError &e) {
+        QCOMPARE(e.member(), std::string("number"));
+    }
+
+    const std::string answer =
+        R"({"code":200,"msg":"查询成功","token":"tok-outer","data":[)" + record.toStdString() + "]}";
+    _sandbox->answer("GET", "/api/v1/phone/search", 200, answer);
+    LogCapture log;
+    const auto result = QCoro::waitFor(
+        PhoneApi::searchPhone(false, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("P1001"), _token));
+    QVERIFY(result.success);
+    QVERIFY(!result.record);
+    QVERIFY(result.readError && result.readError->contains(QStringLiteral("\"number\"")));
+
+    // The whole answer is in the log, so that a number rented all the same can be found there.
+    const QStringList lines = log.startingWith(QStringLiteral("[PHONE] 获取手机号响应无法读取: 响应: "));
+    QCOMPARE(lines.size(), 1);
+    const QString &line = lines[0];
+    const QString masked = QStringLiteral(R"({"code":200,"msg":"查询成功","token":"***","data":[)") +
+                           QString(record).replace(QStringLiteral(R"("tok-inner")"), QStringLiteral(R"("***")")) +
+                           QStringLiteral("]}");
+    QVERIFY2(line.contains(masked), qPrintable(line));
+    QVERIFY2(line.contains(kept), qPrintable(line));
+    QVERIFY2(line.endsWith(QStringLiteral(", Error: ") + *result.readError), qPrintable(line));
+    QVERIFY2(!line.contains(QStringLiteral("tok-")), qPrintable(line));
 }
 
 void TestReceptionApi::codeQueryAndReleaseSendTheirBodies()

@@ -83,6 +83,9 @@ private slots:
     void movedClockDecidesWhetherTheSmsArrived_data();
     void movedClockDecidesWhetherTheSmsArrived();
     void aProjectUnderMaintenanceRefusesReleases();
+    void failedReleasesKeepTheNumbersRented_data();
+    void failedReleasesKeepTheNumbersRented();
+    void failedReleasesComeBackWithTheSeed();
 
     void requestLogKeepsTheLatestRequests();
     void recordedBodiesAreCut_data();
@@ -99,6 +102,8 @@ private:
     // Rents a number of the project for the signed-in user ("" when none came).
     QString rent(const QString &projectCode);
     ApiResponse queryCode(const QString &number, const QString &projectCode);
+    // Whether the signed-in user holds the number of the project (rented, neither released nor over).
+    bool holds(const QString &number, const QString &projectCode);
 
     SandboxFixture _sandbox;
     QString _token;
@@ -124,6 +129,18 @@ ApiResponse TestSandboxControl::queryCode(const QString &number, const QString &
 {
     const Json body = {{"Numbers", {number.toStdString()}}, {"projectCode", projectCode.toStdString()}};
     return QCoro::waitFor(ApiService::post(kCodePath, body, _token));
+}
+
+bool TestSandboxControl::holds(const QString &number, const QString &projectCode)
+{
+    bool held = false;
+    _sandbox.server().withState([&](sandbox::SandboxState &state) {
+        for (const sandbox::Rental &rental : state.rentals)
+            if (rental.number == number.toStdString() && rental.projectCode == projectCode.toStdString() &&
+                state.isActive(rental, state.clock.now()))
+                held = true;
+    });
+    return held;
 }
 
 void TestSandboxControl::scriptedAnswersReplaceOnlyTheirCalls_data()
@@ -273,6 +290,97 @@ void TestSandboxControl::aProjectUnderMaintenanceRefusesReleases()
     }
     const Json released = {{"numbers", {other.toStdString()}}, {"projectCode", "P1001"}};
     QVERIFY(QCoro::waitFor(ApiService::post(QStringLiteral("/api/v1/phone/release"), released, _token)).success);
+}
+
+void TestSandboxControl::failedReleasesKeepTheNumbersRented_data()
+{
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<QStringList>("calls");   // "release A" or "blacklist B", in this order
+    QTest::addColumn<QList<int>>("statuses"); // the HTTP status of each
+    const QString releaseA = QStringLiteral("release A");
+    QTest::newRow("one failure") << 1 << QStringList{releaseA, releaseA} << QList<int>{500, 200};
+    QTest::newRow("two failures, then every release succeeds")
+        << 2 << QStringList{releaseA, releaseA, releaseA, QStringLiteral("release B")}
+        << QList<int>{500, 500, 200, 200};
+    QTest::newRow("blacklists neither fail nor count")
+        << 1 << QStringList{QStringLiteral("blacklist B"), releaseA, releaseA} << QList<int>{200, 500, 200};
+    // Any release request fails, one that would be refused too.
+    QTest::newRow("a number never rented fails as well")
+        << 1 << QStringList{QStringLiteral("release unknown"), releaseA} << QList<int>{500, 200};
+    QTest::newRow("none") << 0 << QStringList{releaseA} << QList<int>{200};
+}
+
+void TestSandboxControl::failedReleasesKeepTheNumbersRented()
+{
+    QFETCH(int, failures);
+    QFETCH(QStringList, calls);
+    QFETCH(QList<int>, statuses);
+    // As `--fail-release N` sets it up.
+    _sandbox.server().withState([failures](sandbox::SandboxState &state) { state.releasesToFail = failures; });
+    const QMap<QString, QString> numbers{{QStringLiteral("A"), rent(QStringLiteral("P1001"))},
+                                         {QStringLiteral("B"), rent(QStringLiteral("P1001"))},
+                                         {QStringLiteral("unknown"), QStringLiteral("19900000000")}};
+    QVERIFY(!numbers[QStringLiteral("A")].isEmpty() && !numbers[QStringLiteral("B")].isEmpty());
+
+    for (qsizetype i = 0; i < calls.size(); ++i) {
+        const QStringList call = calls[i].split(QLatin1Char(' '));
+        const QString number = numbers[call[1]];
+        const QString path = call[0] == QLatin1String("blacklist") ? QStringLiteral("/api/v1/phone/black")
+                                                                   : QStringLiteral("/api/v1/phone/release");
+        const Json body = {{"numbers", {number.toStdString()}}, {"projectCode", "P1001"}};
+        const ApiResponse answer = QCoro::waitFor(ApiService::post(path, body, _token));
+        const QByteArray where =
+            calls[i].toUtf8() + " (call " + QByteArray::number(i + 1) + "): " + answer.toString().toUtf8();
+        QVERIFY2(answer.statusCode == statuses[i], where.constData());
+        QVERIFY2(answer.success == (statuses[i] == 200), where.constData());
+        if (statuses[i] == 500) {
+            // A server error in the sandbox's envelope; the number is still the user's.
+            QCOMPARE((*answer.data)["code"].get<int>(), 500);
+            QCOMPARE(answer.message, QStringLiteral("服务器内部错误"));
+        }
+        if (call[1] != QLatin1String("unknown"))
+            QVERIFY2(holds(number, QStringLiteral("P1001")) == (statuses[i] == 500), where.constData());
+    }
+}
+
+void TestSandboxControl::failedReleasesComeBackWithTheSeed()
+{
+    // A server started with failed releases (as the program with `--fail-release 1`) fails them
+    // again after reset(); the fixture's, started without, fails none after reset().
+    sandbox::ServerOptions options;
+    options.seed.failedReleases = 1;
+    sandbox::SandboxServer server(options);
+    QVERIFY(server.start());
+    const auto client = clientOf(server);
+    const auto releaseStatuses = [&client](const std::string &token) {
+        const httplib::Headers bearer{{"Authorization", "Bearer " + token}};
+        const Json rented =
+            answerOf(client->Get("/api/v1/phone/search?connectionUsed=false&projectCode=P1001", bearer));
+        if (!rented.is_object() || !rented["data"].is_array() || rented["data"].empty())
+            return QList<int>();
+        const Json body = {{"numbers", {rented["data"][0]["number"]}}, {"projectCode", "P1001"}};
+        QList<int> statuses;
+        for (int i = 0; i < 2; ++i) {
+            const httplib::Result result =
+                client->Post("/api/v1/phone/release", bearer, body.dump(), "application/json");
+            statuses << (result ? result->status : 0);
+        }
+        return statuses;
+    };
+    QCOMPARE(releaseStatuses(signInRaw(server, *client)), (QList<int>{500, 200}));
+    server.reset();
+    QCOMPARE(releaseStatuses(signInRaw(server, *client)), (QList<int>{500, 200}));
+
+    _sandbox.server().withState([](sandbox::SandboxState &state) { state.releasesToFail = 3; });
+    _sandbox.reset();
+    _token = _sandbox.signIn();
+    const QString number = rent(QStringLiteral("P1001"));
+    QVERIFY(!number.isEmpty());
+    const Json body = {{"numbers", {number.toStdString()}}, {"projectCode", "P1001"}};
+    const ApiResponse released =
+        QCoro::waitFor(ApiService::post(QStringLiteral("/api/v1/phone/release"), body, _token));
+    QVERIFY2(released.success, qPrintable(released.toString()));
+    QVERIFY(!holds(number, QStringLiteral("P1001")));
 }
 
 void TestSandboxControl::requestLogKeepsTheLatestRequests()

@@ -4,9 +4,10 @@
 
 namespace {
 
+// The sentence goes into logs and onto the screen: a token inside the value is masked.
 std::string describe(const Json &value)
 {
-    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::string text = jsonTextWithoutToken(value).toStdString();
     if (text.size() > 40)
         text = text.substr(0, 37) + "...";
     return JsonReader::typeName(value) + " " + text;

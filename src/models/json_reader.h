@@ -10,7 +10,8 @@
 #include <string>
 
 // Raised when a JSON value is not of the type a record expects. what() is a readable sentence
-// naming the member, the expected type and the value found, e.g. "roleId" 应为整数，实际为小数 2.0
+// naming the member, the expected type and the value found (its tokens masked as in
+// jsonTextWithoutToken), e.g. "roleId" 应为整数，实际为小数 2.0
 class JsonReadError : public std::runtime_error
 {
 public:

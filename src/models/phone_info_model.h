@@ -14,8 +14,10 @@ struct PhoneInfo
     QString origin = QStringLiteral("未知");
     QString operatorCode = QStringLiteral("未知"); // "operator"
 
-    // Never fails: "number" may be any value (an integer gives its digits); an "origin" or
-    // "operator" that is not text is logged and gives the record ("解析失败", "", "").
+    // json must be an object whose "number" is a text that is not blank or an integer (which gives
+    // its digits); JsonReadError otherwise. An "origin" or "operator" given as anything but text
+    // (null included) is logged and reads as "未知", as an absent one does: the number the platform
+    // rented is never lost to its other members.
     static PhoneInfo fromJson(const Json &json);
     Json toJson() const;
 };
@@ -28,7 +30,7 @@ struct PhoneSearchData
     // The first number of a non-empty "data" array; nothing when "data" is no array or empty.
     std::optional<PhoneInfo> first;
 
-    // data: the answer's "data". The first element of an array must be an object (JsonReadError
-    // otherwise); further elements are not looked at.
+    // data: the answer's "data". The first element of an array must be an object with a readable
+    // number (JsonReadError otherwise, see PhoneInfo::fromJson); further elements are not looked at.
     static PhoneSearchData fromData(const Json &data);
 };

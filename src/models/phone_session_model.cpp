@@ -44,6 +44,7 @@ PhoneSession::PhoneSession(PhoneInfo phoneInfo, QString projectCode, QString pro
     , projectCode(std::move(projectCode))
     , projectName(std::move(projectName))
     , startTime(startTime)
+    , rentedAtMs(QDateTime::currentMSecsSinceEpoch())
 {
 }
 
@@ -60,7 +61,7 @@ std::int64_t PhoneSession::elapsedSeconds() const
 
 std::int64_t PhoneSession::remainingSeconds() const
 {
-    return hasReceivedCode() ? 0 : lifetimeSeconds - elapsedSeconds();
+    return hasSms() ? 0 : lifetimeSeconds - elapsedSeconds();
 }
 
 void PhoneSession::updateCodeInfo(std::optional<QString> newCode, std::optional<QString> newContent,

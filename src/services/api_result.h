@@ -41,6 +41,14 @@ template <typename T> ApiResult<T> withoutRecord(const ApiResponse &response)
     return result;
 }
 
+// An answer as a log line may show it (tokens masked). An undecodable body is kept as its raw
+// text, which may still carry a token.
+inline QString answerText(const Json &answer)
+{
+    return answer.is_string() ? bodyTextWithoutToken(QString::fromStdString(answer.get<std::string>()))
+                              : jsonTextWithoutToken(answer);
+}
+
 // The typed result of response: on success with an answer, the record is read(answer, result)
 // (read may fill in logText); a read that throws leaves the record out and sets readError.
 template <typename T, typename Read> ApiResult<T> read(const ApiResponse &response, Read read)
@@ -48,10 +56,7 @@ template <typename T, typename Read> ApiResult<T> read(const ApiResponse &respon
     ApiResult<T> result = withoutRecord<T>(response);
     // Masking and writing out the answer for a line nobody prints would cost every request.
     if (response.data && AppLogger::isEnabled(LogLevel::Debug))
-        // An undecodable body is kept as its raw text, which may still carry a token.
-        result.logText = response.data->is_string()
-                             ? bodyTextWithoutToken(QString::fromStdString(response.data->template get<std::string>()))
-                             : jsonTextWithoutToken(*response.data);
+        result.logText = answerText(*response.data);
     if (!response.success || !response.data)
         return result;
     try {

@@ -44,9 +44,17 @@ QCoro::Task<ApiResult<PhoneSearchData>> PhoneApi::searchPhone(bool connectionUse
         co_await ApiService::get(searchPath(connectionUsed, numbers, operatorCode, origin, projectCode), token);
     AppLogger::debug(QStringLiteral("获取手机号响应: ") + ApiGroups::outcome(response.success, response.message),
                      QStringLiteral("PHONE"));
-    co_return ApiResults::read<PhoneSearchData>(response, [](const Json &answer, ApiResult<PhoneSearchData> &) {
+    auto result = ApiResults::read<PhoneSearchData>(response, [](const Json &answer, ApiResult<PhoneSearchData> &) {
         return PhoneSearchData::fromData(ApiGroups::dataOf(answer));
     });
+    // The platform may have rented and charged a number all the same: the answer stays in the log,
+    // where the user can find the number.
+    if (result.readError)
+        AppLogger::error(QStringLiteral("获取手机号响应无法读取"),
+                         QStringLiteral("响应: ") + ApiResults::answerText(*response.data) + QStringLiteral(", Error: ") +
+                             *result.readError,
+                         QStringLiteral("PHONE"));
+    co_return result;
 }
 
 QCoro::Task<ApiResult<PhoneCodeData>> PhoneApi::getPhoneCode(QString number, QString projectCode,

@@ -15,7 +15,8 @@
 class PhoneApi
 {
 public:
-    // Rents a number of the project, narrowed by the options given (none or "" leaves one out).
+    // Rents a number of the project, narrowed by the options given (none or "" leaves one out). An
+    // answer without a readable number is a read error, logged with the answer (tokens masked).
     static QCoro::Task<ApiResult<PhoneSearchData>> searchPhone(bool connectionUsed, std::optional<QString> numbers,
                                                                std::optional<QString> operatorCode,
                                                                std::optional<QString> origin, QString projectCode,

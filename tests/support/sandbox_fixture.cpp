@@ -1,5 +1,7 @@
 #include "sandbox_fixture.h"
 
+#include "services/waiting_numbers_record.h"
+
 #include "services/user_api.h"
 #include "stored_settings.h"
 #include "utils/app_config.h"
@@ -33,6 +35,10 @@ void SandboxFixture::reset()
 {
     _server->reset();
     AppConfig::setApiBaseUrl(baseUrl());
+    // The numbers the client recorded as waiting are no longer rented: their records go too.
+    QDir records(WaitingNumbersRecord().directory());
+    for (const QString &name : records.entryList({QStringLiteral("waiting-numbers-*")}, QDir::Files))
+        records.remove(name);
 }
 
 void SandboxFixture::answer(const char *method, const char *path, int status, const std::string &body)

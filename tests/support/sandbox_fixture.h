@@ -19,7 +19,7 @@ public:
     sandbox::SandboxServer &server() { return *_server; }
     QString baseUrl() const;
     // Forgets overrides, scripted answers, recorded requests and state changes; the clock is the
-    // real one again.
+    // real one again. The client's records of waiting numbers in the default folder go too.
     void reset();
 
     // Answer one route with the given status and JSON text.

@@ -24,7 +24,7 @@ void usage()
                 "                       [--password PW] [--vip-account NAME] [--vip-password PW]\n"
                 "                       [--sms-delay SECONDS] [--latest-version X.Y.Z] [--update-package PATH]\n"
                 "                       [--signing-key FILE] [--refuse-release PROJECT] [--captcha-answer DIGITS]\n"
-                "                       [--quiet]\n"
+                "                       [--fail-release N] [--quiet]\n"
                 "  --public-url      scheme, host and port that payment and download addresses name\n"
                 "                    (default: the listening address)\n"
                 "  --update-package  a file or directory, packed into a ZIP at start (directory contents\n"
@@ -36,8 +36,11 @@ void usage()
                 "                    the client trust (%s)\n"
                 "  --refuse-release  refuse releasing and blacklisting the numbers of this project code\n"
                 "                    (repeatable), as while the platform maintains it\n"
+                "  --fail-release    answer the first N release requests with HTTP 500, releasing nothing\n"
                 "  --captcha-answer  every captcha's answer (still drawn in the image), for a driver that\n"
-                "                    cannot read images\n",
+                "                    cannot read images\n"
+                "  --quiet           log no requests (else one line each, and one more for each release\n"
+                "                    and blacklist request: its project, numbers and outcome)\n",
                 sandbox::PackageSigner::developmentKeyPath().c_str());
 }
 
@@ -84,7 +87,14 @@ int main(int argc, char *argv[])
             options.signingKeyPath = next();
         else if (arg == "--refuse-release")
             options.seed.refusedReleaseProjects.insert(next());
-        else if (arg == "--captcha-answer") {
+        else if (arg == "--fail-release") {
+            const std::string count = next();
+            if (count.empty() || count.size() > 9 || count.find_first_not_of("0123456789") != std::string::npos) {
+                std::fprintf(stderr, "velmora-sandbox: --fail-release takes a number of requests\n");
+                return 2;
+            }
+            options.seed.failedReleases = std::atoi(count.c_str());
+        } else if (arg == "--captcha-answer") {
             options.seed.captchaAnswer = next();
             if (options.seed.captchaAnswer.empty() ||
                 options.seed.captchaAnswer.find_first_not_of("0123456789") != std::string::npos) {
@@ -140,6 +150,9 @@ int main(int argc, char *argv[])
         std::printf("Every captcha's answer is %s.\n", options.seed.captchaAnswer.c_str());
     std::printf("SMS codes arrive %.1f s after the first code query; latest client version %s.\n",
                 static_cast<double>(options.seed.smsDelay.count()) / 1000.0, options.seed.latestVersion.c_str());
+    if (options.seed.failedReleases > 0)
+        std::printf("Release requests: the first %d answer HTTP 500 and release nothing.\n",
+                    options.seed.failedReleases);
     if (const auto &package = options.seed.updatePackage; package && signer) {
         std::printf("Update package of %s: %s/download/velmora-client-%s.zip, %zu bytes, sha256 %s,\n"
                     "signed with %s (public key %s);\n"

@@ -6,9 +6,9 @@
 
 namespace sandbox {
 
-Routes::Routes(httplib::Server &server, std::mutex &mutex, SandboxState &state, Interceptor interceptor)
+Routes::Routes(httplib::Server &server, std::mutex &mutex, SandboxState &state, Interceptor interceptor, LogLine log)
     : _server(server)
-    , _shared(std::make_shared<const Shared>(Shared{mutex, state, std::move(interceptor)}))
+    , _shared(std::make_shared<const Shared>(Shared{mutex, state, std::move(interceptor), std::move(log)}))
 {}
 
 void Routes::serve(const Shared &shared, const httplib::Request &req, httplib::Response &res, const RequestBody &body,
@@ -25,7 +25,13 @@ void Routes::serve(const Shared &shared, const httplib::Request &req, httplib::R
         return;
     }
     std::lock_guard lock(shared.mutex);
-    Call call{.req = req, .res = res, .state = shared.state, .body = body, .user = nullptr, .json = Json()};
+    Call call{.req = req,
+              .res = res,
+              .state = shared.state,
+              .body = body,
+              .logLine = shared.log,
+              .user = nullptr,
+              .json = Json()};
     if (prelude(call, needs))
         handler(call);
 }

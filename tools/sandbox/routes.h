@@ -29,6 +29,9 @@ struct RouteNeeds
     size_t bodyLimit = kMaxBodyBytes;
 };
 
+// Writes one line of the sandbox's log; empty when it keeps none (--quiet, and in tests).
+using LogLine = std::function<void(const std::string &)>;
+
 // One call of a route as its handler sees it, after the prelude.
 struct Call
 {
@@ -36,8 +39,16 @@ struct Call
     httplib::Response &res;
     SandboxState &state;
     const RequestBody &body;
+    const LogLine &logLine;
     SandboxUser *user = nullptr; // the token's user, for routes that need a token
     Json json;                   // the body's object, for routes that read one
+
+    // Adds line to the sandbox's log, when it keeps one.
+    void log(const std::string &line) const
+    {
+        if (logLine)
+            logLine(line);
+    }
 };
 
 // Registers route handlers. Every request is read within its route's body limit and shown to the
@@ -51,7 +62,8 @@ public:
     // itself (true) in place of the route.
     using Interceptor = std::function<bool(const httplib::Request &, const RequestBody &, httplib::Response &)>;
 
-    Routes(httplib::Server &server, std::mutex &mutex, SandboxState &state, Interceptor interceptor);
+    // Handlers write to the log through log (see Call::log).
+    Routes(httplib::Server &server, std::mutex &mutex, SandboxState &state, Interceptor interceptor, LogLine log = {});
 
     void get(const std::string &path, RouteNeeds needs, Handler handler);
     void post(const std::string &path, RouteNeeds needs, Handler handler);
@@ -67,6 +79,7 @@ private:
         std::mutex &mutex;
         SandboxState &state;
         Interceptor interceptor;
+        LogLine log;
     };
 
     httplib::Server::Handler withoutBody(RouteNeeds needs, Handler handler) const;

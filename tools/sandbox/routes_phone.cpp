@@ -203,8 +203,20 @@ void queryCode(Call &call)
     sendOk(call.res, records, "查询成功");
 }
 
+// The numbers as a log line names them: "[15012345678, 15087654321]".
+std::string numberList(const std::vector<std::string> &numbers)
+{
+    std::string text = "[";
+    for (size_t i = 0; i < numbers.size(); ++i)
+        text += (i > 0 ? ", " : "") + numbers[i];
+    return text + "]";
+}
+
 // Release (and with blacklist also bar) numbers that the user rented for the project. Releasing a
-// number again is no error; a number the user never rented refuses the whole request.
+// number again is no error; a number the user never rented refuses the whole request. While
+// releases are to fail, a release request answers HTTP 500 before its numbers are looked at.
+// Each request leaves one line in the log, with its numbers and its outcome, so that a person can
+// see how often each number was released.
 void endRentals(Call &call, bool blacklist)
 {
     httplib::Response &res = call.res;
@@ -212,21 +224,37 @@ void endRentals(Call &call, bool blacklist)
     const SandboxUser *user = call.user;
     const auto numbers = textList(call.json, "numbers");
     const std::string projectCode = textMember(call.json, "projectCode");
+    const std::string logged = std::string(blacklist ? "blacklist " : "release ") +
+                               (projectCode.empty() ? "-" : projectCode) + " " +
+                               numberList(numbers.value_or(std::vector<std::string>())) + " -> ";
+    const auto refuse = [&](int code, const std::string &msg) {
+        sendEnvelope(res, code, msg);
+        call.log(logged + "200 refused: " + msg);
+    };
+    if (!blacklist && state.releasesToFail > 0) {
+        --state.releasesToFail;
+        sendHttpError(res, 500, "服务器内部错误");
+        call.log(logged + "500 failed (--fail-release)");
+        return;
+    }
     if (!numbers || projectCode.empty()) {
-        sendEnvelope(res, 400, "参数错误：numbers 和 projectCode 不能为空");
+        refuse(400, "参数错误：numbers 和 projectCode 不能为空");
         return;
     }
     if (state.seed.refusedReleaseProjects.count(projectCode)) {
-        sendEnvelope(res, 500, "项目维护中，暂不能释放或拉黑号码");
+        refuse(500, "项目维护中，暂不能释放或拉黑号码");
         return;
     }
     for (const std::string &number : *numbers) {
         if (!latestRental(state, user->userId, number, projectCode)) {
-            sendEnvelope(res, 500, "号码 " + number + " 不存在或不属于当前用户");
+            refuse(500, "号码 " + number + " 不存在或不属于当前用户");
             return;
         }
     }
+    std::vector<std::string> releasedBefore;
     for (const std::string &number : *numbers) {
+        if (latestRental(state, user->userId, number, projectCode)->released)
+            releasedBefore.push_back(number);
         for (Rental &rental : state.rentals)
             if (rental.userId == user->userId && rental.number == number && rental.projectCode == projectCode)
                 rental.released = true;
@@ -234,6 +262,8 @@ void endRentals(Call &call, bool blacklist)
             state.blacklist.insert({user->userId, projectCode, number});
     }
     sendOk(res, std::nullopt, blacklist ? "拉黑成功" : "释放成功");
+    call.log(logged + "200 success" +
+             (releasedBefore.empty() ? std::string() : ", released before: " + numberList(releasedBefore)));
 }
 
 } // namespace

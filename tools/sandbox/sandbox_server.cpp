@@ -30,6 +30,17 @@ std::string signatureOf(const ServerOptions &options)
     return signer->sign(package->archive);
 }
 
+// Prints a line of the log. Texts from requests (numbers, project codes) may hold control
+// characters: printed as '?', so that every line stays one line.
+void printLogLine(std::string line)
+{
+    for (char &c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    std::printf("[sandbox] %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 SandboxServer::SandboxServer(ServerOptions options)
@@ -226,10 +237,12 @@ bool SandboxServer::intercept(const httplib::Request &req, const RequestBody &bo
 
 void SandboxServer::installRoutes()
 {
-    Routes routes(*_server, _stateMutex, _state,
-                  [this](const httplib::Request &req, const RequestBody &body, httplib::Response &res) {
-                      return intercept(req, body, res);
-                  });
+    Routes routes(
+        *_server, _stateMutex, _state,
+        [this](const httplib::Request &req, const RequestBody &body, httplib::Response &res) {
+            return intercept(req, body, res);
+        },
+        _options.logRequests ? LogLine(printLogLine) : LogLine());
     registerUserRoutes(routes);
     registerProjectRoutes(routes);
     registerPhoneRoutes(routes);
@@ -251,10 +264,10 @@ void SandboxServer::installRoutes()
             sendHttpError(res, 413, "请求内容过大");
     });
     if (_options.logRequests) {
-        // One line per request; bodies are never printed (they carry passwords and tokens).
+        // One line per request; bodies are never printed (they carry passwords and tokens). Release
+        // and blacklist requests add a line of their own with their numbers and outcome.
         _server->set_logger([](const httplib::Request &req, const httplib::Response &res) {
-            std::printf("[sandbox] %s %s -> %d\n", req.method.c_str(), req.target.c_str(), res.status);
-            std::fflush(stdout);
+            printLogLine(req.method + " " + req.target + " -> " + std::to_string(res.status));
         });
     }
 }

@@ -60,6 +60,7 @@ SandboxState::SandboxState(SeedOptions options)
     users.push_back(vip);
 
     smsDelay = seed.smsDelay;
+    releasesToFail = seed.failedReleases;
     latestVersion = seed.latestVersion;
     seedCatalogue(*this);
 }

@@ -39,6 +39,9 @@ struct SeedOptions
     // Projects whose numbers the platform refuses to release or blacklist (as while it maintains
     // them), to try how the client keeps such numbers.
     std::set<std::string> refusedReleaseProjects;
+    // The first this many release requests answer HTTP 500 and release nothing (as when the
+    // platform fails), to try how the client keeps numbers whose release failed.
+    int failedReleases = 0;
     std::string latestVersion = "1.0.3";
     // Served as the latest version's package, and announced with its "sha256" and "signature"; none:
     // the placeholder.
@@ -98,6 +101,9 @@ struct SandboxState
     std::chrono::milliseconds smsDelay{5000};
     // A rented number is the user's for this long unless released earlier.
     std::chrono::seconds rentalLifetime{600};
+    // Release requests still to be answered with HTTP 500 (from seed.failedReleases); blacklist
+    // requests neither fail nor count.
+    int releasesToFail = 0;
 
     std::vector<ConnectionOffer> connections;
     std::vector<JoinedConnection> joined; // newest first

@@ -145,6 +145,8 @@ QCoro::Task<> HomeScreen::_loadUserInfo()
     }
     _userData = response.record->user;
     _isLoading = false;
+    // The account is known: its numbers still waiting from an earlier run come back.
+    _numberSessions->setAccount(_userData->userId);
     showProfile();
     AppLogger::success(QStringLiteral("用户信息加载成功: ") + _userData->userName + QStringLiteral(" (") +
                            roleLabel(_userData->roleKey) + QStringLiteral(")"),

@@ -94,6 +94,9 @@ InfoReceptionScreen::InfoReceptionScreen(NumberSessions *numbers, QWidget *paren
             [this](const SessionPtr &, std::size_t index) { onSessionRemoved(index); });
     connect(_numbers, &NumberSessions::sessionChanged, this, [this] { redrawNumberPanel(); });
     connect(_numbers, &NumberSessions::codeArrived, this, &InfoReceptionScreen::showUnseenArrival);
+    connect(_numbers, &NumberSessions::numberAnswerUnreadable, this, [this](const QString &message) {
+        MessageStrip::showMessage(this, message, MessageStrip::Kind::Error, Theme::receptionStripDuration);
+    });
     connect(_numbers, &NumberSessions::arrivalShowRequested, this, &InfoReceptionScreen::showUnseenArrival);
     // Screen readers speak what has just come.
     connect(_numbers, &NumberSessions::codeArrived, this,
@@ -508,26 +511,23 @@ QCoro::Task<> InfoReceptionScreen::_showCodeFeedbackDialog(SessionPtr session)
 // ---------------------------------------------------------------------------------------------
 // Release and blacklist
 
+QCoro::Task<bool> InfoReceptionScreen::askToConfirm(OperationMessages::Confirmation confirmation)
+{
+    co_return co_await ConfirmDialog::ask(this, confirmation.title, confirmation.text, confirmation.confirmText,
+                                          ButtonType::primary, confirmation.tone);
+}
+
 QCoro::Task<> InfoReceptionScreen::_releaseSinglePhone(SessionPtr session)
 {
     QPointer<InfoReceptionScreen> self(this);
-    const bool confirmed = co_await ConfirmDialog::ask(
-        this, QStringLiteral("释放手机号"),
-        QStringLiteral("确定要释放手机号 ") + session->phoneInfo.number + QStringLiteral(" 吗？"),
-        QStringLiteral("确定释放"), ButtonType::primary, ButtonTone::warning);
-    if (self && confirmed)
+    if (co_await askToConfirm(OperationMessages::singleConfirmation(session->phoneInfo.number, false)) && self)
         co_await self->_performSingleRelease(session);
 }
 
 QCoro::Task<> InfoReceptionScreen::_blacklistSinglePhone(SessionPtr session)
 {
     QPointer<InfoReceptionScreen> self(this);
-    const bool confirmed =
-        co_await ConfirmDialog::ask(this, QStringLiteral("拉黑手机号"),
-                                    QStringLiteral("确定要拉黑手机号 ") + session->phoneInfo.number +
-                                        QStringLiteral(" 吗？\n拉黑后将无法再使用此号码。"),
-                                    QStringLiteral("确定拉黑"), ButtonType::primary, ButtonTone::danger);
-    if (self && confirmed)
+    if (co_await askToConfirm(OperationMessages::singleConfirmation(session->phoneInfo.number, true)) && self)
         co_await self->_performSingleBlacklist(session);
 }
 
@@ -559,27 +559,16 @@ QCoro::Task<> InfoReceptionScreen::performSingleOperation(SessionPtr session, bo
 QCoro::Task<> InfoReceptionScreen::_batchRelease()
 {
     const std::size_t count = _numbers->sessions().size();
-    if (count == 0)
-        co_return;
     QPointer<InfoReceptionScreen> self(this);
-    const bool confirmed = co_await ConfirmDialog::ask(
-        this, QStringLiteral("批量释放"), QStringLiteral("确定要释放所有 %1 个手机号吗？").arg(count),
-        QStringLiteral("确定释放"), ButtonType::primary, ButtonTone::warning);
-    if (self && confirmed)
+    if (count > 0 && co_await askToConfirm(OperationMessages::batchConfirmation(count, false)) && self)
         co_await self->_performBatchRelease();
 }
 
 QCoro::Task<> InfoReceptionScreen::_batchBlacklist()
 {
     const std::size_t count = _numbers->sessions().size();
-    if (count == 0)
-        co_return;
     QPointer<InfoReceptionScreen> self(this);
-    const bool confirmed = co_await ConfirmDialog::ask(
-        this, QStringLiteral("批量拉黑"),
-        QStringLiteral("确定要拉黑所有 %1 个手机号吗？\n拉黑后将无法再使用这些号码。").arg(count),
-        QStringLiteral("确定拉黑"), ButtonType::primary, ButtonTone::danger);
-    if (self && confirmed)
+    if (count > 0 && co_await askToConfirm(OperationMessages::batchConfirmation(count, true)) && self)
         co_await self->_performBatchBlacklist();
 }
 

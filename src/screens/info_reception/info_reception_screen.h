@@ -1,5 +1,7 @@
 #pragma once
 
+#include "screens/info_reception/operation_messages.h"
+
 #include "models/dict_model.h"
 #include "models/project_model.h"
 
@@ -73,6 +75,7 @@ private:
     QCoro::Task<> _showCodeFeedbackDialog(SessionPtr session);
 
     // Release and blacklist
+    QCoro::Task<bool> askToConfirm(OperationMessages::Confirmation confirmation);
     QCoro::Task<> _releaseSinglePhone(SessionPtr session);
     QCoro::Task<> _blacklistSinglePhone(SessionPtr session);
     QCoro::Task<> _performSingleRelease(SessionPtr session);

@@ -1,5 +1,25 @@
 #include "screens/info_reception/operation_messages.h"
 
+OperationMessages::Confirmation OperationMessages::singleConfirmation(const QString &number, bool blacklist)
+{
+    if (blacklist)
+        return {QStringLiteral("拉黑手机号"),
+                QStringLiteral("确定要拉黑手机号 ") + number + QStringLiteral(" 吗？\n拉黑后将无法再使用此号码。"),
+                QStringLiteral("确定拉黑"), ButtonTone::danger};
+    return {QStringLiteral("释放手机号"), QStringLiteral("确定要释放手机号 ") + number + QStringLiteral(" 吗？"),
+            QStringLiteral("确定释放"), ButtonTone::warning};
+}
+
+OperationMessages::Confirmation OperationMessages::batchConfirmation(std::size_t count, bool blacklist)
+{
+    if (blacklist)
+        return {QStringLiteral("批量拉黑"),
+                QStringLiteral("确定要拉黑所有 %1 个手机号吗？\n拉黑后将无法再使用这些号码。").arg(count),
+                QStringLiteral("确定拉黑"), ButtonTone::danger};
+    return {QStringLiteral("批量释放"), QStringLiteral("确定要释放所有 %1 个手机号吗？").arg(count),
+            QStringLiteral("确定释放"), ButtonTone::warning};
+}
+
 OperationMessages::Message OperationMessages::single(const NumberSessions::Outcome &outcome, const QString &number,
                                                      bool blacklist)
 {

@@ -237,6 +237,11 @@ void PhoneSessionCard::buildLayout()
     codeRow->addWidget(_badge);
     codeRow->addStretch(1);
     box->addLayout(codeRow);
+    // Under the code while the number's release with it is tried again.
+    _retry = TextLabel::create(tr("释放失败，正在重试"), text, Theme::error, _box);
+    _retry->setWordWrap(true);
+    _retry->setVisible(false);
+    box->addWidget(_retry);
     outer->addWidget(_box);
 
     outer->addWidget(makeDivider(this));
@@ -285,7 +290,9 @@ const std::shared_ptr<PhoneSession> &PhoneSessionCard::session() const
 void PhoneSessionCard::refresh()
 {
     const PhoneSession &session = *_session;
-    const bool received = session.hasReceivedCode();
+    // A text without a code is a received SMS as much as a code is.
+    const bool received = session.hasSms();
+    const bool hasCode = session.hasReceivedCode();
 
     updateTitle();
     _number->setText(session.phoneInfo.number);
@@ -296,17 +303,26 @@ void PhoneSessionCard::refresh()
     const bool hasContent = session.content && !session.content->isEmpty();
     _content->setText(hasContent ? *session.content : tr("等待接收..."));
 
-    _code->setText(received ? *session.code : QStringLiteral("******"));
-    setTextColour(_code, received ? Theme::numberCardSuccessText : Theme::numberCardLabel);
-    _copyCode->setVisible(received);
+    _code->setText(hasCode ? *session.code : QStringLiteral("******"));
+    setTextColour(_code, hasCode ? Theme::numberCardSuccessText : Theme::numberCardLabel);
+    _copyCode->setVisible(hasCode);
+    _retry->setVisible(session.retryingRelease);
     const bool badgeShown = _badge->isVisibleTo(this);
     _badge->setVisible(!received);
 
-    // Release and blacklist are for numbers still waiting, and only after the first seconds.
-    const bool operable = !received && session.canOperateButtons();
+    // Release and blacklist are for numbers still waiting, only after the first seconds, and one
+    // operation at a time: the one on its way shows it is busy.
+    const bool busy = session.isOperationOut();
+    const bool operable = !received && !busy && session.canOperateButtons();
+    _release->setLoading(busy && session.operation == PhoneSession::Operation::Release);
+    _blacklist->setLoading(busy && session.operation == PhoneSession::Operation::Blacklist);
     _release->setEnabled(operable);
     _blacklist->setEnabled(operable);
-    _feedback->setVisible(received && _feedbackAvailable);
+    const QString busyText = busy ? tr("正在处理，请稍候") : QString();
+    for (CustomButton *button : {_release, _blacklist})
+        if (button->accessibleDescription() != busyText)
+            button->setAccessibleDescription(busyText);
+    _feedback->setVisible(hasCode && _feedbackAvailable);
 
     const bool locked = !received && !session.canOperateButtons();
     const std::int64_t wait =

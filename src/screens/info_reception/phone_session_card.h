@@ -90,6 +90,7 @@ private:
     QLabel *_code = nullptr;
     QToolButton *_copyCode = nullptr;
     QLabel *_badge = nullptr; // painted tint behind it by the card
+    QLabel *_retry = nullptr; // the release with the SMS is being tried again
     CustomButton *_release = nullptr;
     CustomButton *_blacklist = nullptr;
     QToolButton *_feedback = nullptr;
