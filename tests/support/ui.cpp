@@ -3,6 +3,8 @@
 #include <QAccessible>
 #include <QDir>
 #include <QTest>
+#include <QWindow>
+#include <QtGui/qpa/qwindowsysteminterface.h>
 
 namespace Ui {
 
@@ -14,6 +16,13 @@ bool act(QWidget *widget, const QString &action)
         return false;
     actions->doAction(action);
     return true;
+}
+
+bool closeFromWindowSystem(QWidget *window)
+{
+    QWindow *handle = window->windowHandle();
+    return handle &&
+           QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(handle);
 }
 
 QStringList visibleTexts(QWidget *root)

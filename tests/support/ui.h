@@ -32,6 +32,10 @@ template <typename T = QWidget> T *find(QWidget *root, const QString &name)
 // widget, as assistive technology would; false when widget offers no such action.
 bool act(QWidget *widget, const QString &action);
 
+// Asks window to close as its window manager's close button or Alt+F4 do: a close request of the
+// window system, which the window receives as a spontaneous close event. True when it closed.
+bool closeFromWindowSystem(QWidget *window);
+
 // Every visible label text under root, in creation order.
 QStringList visibleTexts(QWidget *root);
 

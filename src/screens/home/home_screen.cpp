@@ -2,6 +2,7 @@
 
 #include "platform/window_manager.h"
 #include "screens/app_routes.h"
+#include "screens/home/close_guard.h"
 #include "screens/home/code_arrival_alert.h"
 #include "screens/home/home_page_switcher.h"
 #include "screens/home/home_pages.h"
@@ -75,6 +76,8 @@ HomeScreen::HomeScreen(QWidget *parent)
     connect(_numberSessions, &NumberSessions::balanceChanged, this, [this] { refreshBalance(); });
     // A code that arrives while the user looks elsewhere is brought to their notice.
     new CodeArrivalAlert(_numberSessions, this, [this] { _titleBar->setSelectedIndex(0); }, this);
+    // Closing the window would end the waiting for their codes.
+    _closeGuard = new CloseGuard(this, _numberSessions);
 
     connect(_titleBar, &HomeTitleBar::pageSelected, this, &HomeScreen::selectPage);
     connect(_titleBar, &HomeTitleBar::minimizeRequested, this, &HomeScreen::minimize);
@@ -280,9 +283,8 @@ void HomeScreen::minimize()
 
 void HomeScreen::closeWindow()
 {
-    WindowManager *windows = WindowManager::instance();
-    if (!windows->close())
-        AppLogger::error(QStringLiteral("关闭窗口失败"), windows->lastError(), kTag);
+    // While numbers wait for their codes, the user is asked first.
+    _closeGuard->closeByUser();
 }
 
 void HomeScreen::mousePressEvent(QMouseEvent *event)

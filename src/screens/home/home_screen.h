@@ -12,6 +12,7 @@
 #include <optional>
 
 class BusySpinner;
+class CloseGuard;
 class HomePageSwitcher;
 class HomeTitleBar;
 class NumberSessions;
@@ -24,8 +25,9 @@ class TransitionOverlay;
 // it returns to the login screen. The whole screen is the window's drag area.
 //
 // The rented numbers belong to the home screen, not to the reception page: they keep polling
-// while another page is shown and end, unreleased, when the home screen closes. The balance in
-// the title bar is read again whenever the user spends or may have paid.
+// while another page is shown and end, unreleased, when the home screen closes; a close of the
+// window that the user asks for while some still wait asks first (CloseGuard). The balance in the
+// title bar is read again whenever the user spends or may have paid.
 class HomeScreen : public QWidget
 {
     Q_OBJECT
@@ -71,6 +73,7 @@ private:
     int _selectedIndex = 0;
     PageFactory _pageFactory;
     NumberSessions *_numberSessions = nullptr;
+    CloseGuard *_closeGuard = nullptr;
     bool _balanceRefreshing = false;
     bool _balanceRefreshAgain = false;
     // A payment page was opened: the balance is read again when the window is active once more.

@@ -1,9 +1,10 @@
 #pragma once
 
 #include "utils/theme.h"
+#include "widgets/common/common_style.h"
 
-// The values of the home screen: its title bar, the navigation entries and window controls, and
-// its own times.
+// The values of the home screen: its title bar, the navigation entries and window controls, the
+// question before closing, and its own times.
 namespace Theme {
 
 // Title bar
@@ -31,9 +32,15 @@ inline const QColor &homeControlIcon = icon;
 inline const QColor &homeControlHover = surfaceSubtle;
 inline const QColor &homeCloseHover = errorSoft;
 
+// The question before the window closes with numbers still waiting: wider than a plain
+// confirmation, for its three buttons.
+inline const DialogStyle homeCloseDialog = confirmDialog.withWidth(480);
+inline constexpr int homeCloseDialogSpaceBeforeButtons = 12;
+
 // Times
 inline constexpr auto homeFadeInDuration = 600ms;
 inline constexpr auto homeErrorStripDuration = 3000ms;
 inline constexpr auto homeRedirectDelay = 2000ms;
+inline constexpr auto homeCloseStripDuration = durationStrip; // a release before closing failed
 
 } // namespace Theme
