@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #ifndef Q_OS_WIN
@@ -73,6 +74,8 @@ private slots:
     void theSocketServesItsUserOnly();
     void theSocketLivesInTheSessionsRuntimeDirectory_data();
     void theSocketLivesInTheSessionsRuntimeDirectory();
+    void aRuntimeDirectoryPreparedBySomebodyElseIsNotUsed_data();
+    void aRuntimeDirectoryPreparedBySomebodyElseIsNotUsed();
     void aSecondClientBringsTheFirstForward();
     void aServerThatNeverAnswersIsNotHandedOver();
     void thePipesServerProcessAndUserAreFound();
@@ -219,6 +222,62 @@ void TestSingleInstance::theSocketLivesInTheSessionsRuntimeDirectory()
                                             QFile::WriteOther | QFile::ExeOther),
                  QFile::Permissions());
     }
+#endif
+}
+
+void TestSingleInstance::aRuntimeDirectoryPreparedBySomebodyElseIsNotUsed_data()
+{
+    // What another user could have left at <tmp>/velmora-runtime-<uid> before this user's first
+    // start without XDG_RUNTIME_DIR.
+    QTest::addColumn<QString>("prepared");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("symbolic link") << "link" << "是符号链接";
+    QTest::newRow("another user's") << "owner" << "属于其他用户";
+    QTest::newRow("open to others") << "open" << "可被其他用户访问";
+    QTest::newRow("not a directory") << "file" << "不是目录";
+}
+
+void TestSingleInstance::aRuntimeDirectoryPreparedBySomebodyElseIsNotUsed()
+{
+#ifdef Q_OS_WIN
+    QSKIP("on Windows the name is a pipe's, after the session and the user");
+#else
+    QFETCH(QString, prepared);
+    QFETCH(QString, problem);
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        qputenv("TMPDIR", tmp);
+    });
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(_dir->path()));
+    const QString path = _dir->filePath(QStringLiteral("velmora-runtime-") + QString::number(::getuid()));
+    const QString elsewhere = _dir->filePath(QStringLiteral("theirs"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    if (prepared == QLatin1String("link")) {
+        QVERIFY(QFile::link(elsewhere, path));
+    } else if (prepared == QLatin1String("file")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(path));
+        if (prepared == QLatin1String("open")) {
+            QVERIFY(QFile::setPermissions(path, QFile::Permissions(0x7777)));
+        } else if (::getuid() != 0 || ::chown(QFile::encodeName(path).constData(), 65534, 65534) != 0) {
+            QSKIP("another owner needs root to hand the directory over");
+        }
+    }
+    LogCapture log;
+    // Not used: the client runs without single instance, and says why.
+    QCOMPARE(SingleInstance::defaultServerName(), QString());
+    QVERIFY(log.contains(QStringLiteral("[SINGLE_INSTANCE] 没有可用的运行目录，允许多个客户端同时运行")));
+    const QStringList lines = log.lines();
+    QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                         [&](const QString &line) { return line.contains(problem) && line.contains(path); }),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    // Nothing was made inside somebody else's directory.
+    QCOMPARE(QDir(elsewhere).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 #endif
 }
 

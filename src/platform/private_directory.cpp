@@ -45,3 +45,25 @@ PrivateDirectory::Result PrivateDirectory::prepare(const QString &parent, const 
 #endif
     return result;
 }
+
+QString PrivateDirectory::describe(const Result &result)
+{
+    if (!result.problem)
+        return QString();
+    const QString systemError = result.systemError.isEmpty() ? QString() : QStringLiteral(": ") + result.systemError;
+    switch (*result.problem) {
+    case Problem::CannotCreate:
+        return QStringLiteral("无法创建 ") + result.path + systemError;
+    case Problem::CannotRead:
+        return QStringLiteral("无法读取 ") + result.path + systemError;
+    case Problem::SymbolicLink:
+        return QStringLiteral("是符号链接: ") + result.path;
+    case Problem::NotADirectory:
+        return QStringLiteral("不是目录: ") + result.path;
+    case Problem::OtherOwner:
+        return QStringLiteral("属于其他用户: ") + result.path;
+    case Problem::OpenToOthers:
+        return QStringLiteral("可被其他用户访问: ") + result.path;
+    }
+    return result.path;
+}

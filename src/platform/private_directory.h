@@ -30,4 +30,6 @@ public:
 
     // parent/<name>-<user id> on POSIX systems, parent/<name> on Windows.
     static Result prepare(const QString &parent, const QString &name);
+    // What is wrong with a result that has a problem, for a log line ("" without one).
+    static QString describe(const Result &result);
 };

@@ -118,12 +118,17 @@ QString SingleInstance::defaultServerName()
     if (!runtime.isEmpty() && runtimeInfo.isDir() && runtimeInfo.isAbsolute() && runtimeInfo.isWritable()) {
         directory = runtime;
     } else {
+        // A directory somebody else prepared (a link, another owner's, one open to others) could
+        // hand this user's starts to them: without a private one, no single instance.
         const PrivateDirectory::Result prepared =
             PrivateDirectory::prepare(QDir::tempPath(), QStringLiteral("velmora-runtime"));
-        if (!prepared.path.isEmpty())
+        if (!prepared.problem && !prepared.path.isEmpty()) {
             directory = prepared.path;
-        else
+        } else {
+            if (prepared.problem)
+                AppLogger::warning(QStringLiteral("运行目录不可用，") + PrivateDirectory::describe(prepared), kTag);
             AppLogger::warning(QStringLiteral("没有可用的运行目录，允许多个客户端同时运行"), kTag);
+        }
     }
     if (directory.isEmpty())
         return {};
