@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QMimeData>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -412,8 +413,10 @@ void TestPhoneSessionCard::copyButtonsFillTheClipboard_data()
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("copied");
     QTest::addColumn<QString>("message");
-    QTest::newRow("number") << QStringLiteral("复制") << kNumber << QStringLiteral("已复制");
-    QTest::newRow("code") << QStringLiteral("复制验证码") << kCode << QStringLiteral("验证码已复制");
+    // A code stays out of clipboard histories; a number is an ordinary copy.
+    QTest::addColumn<bool>("privately");
+    QTest::newRow("number") << QStringLiteral("复制") << kNumber << QStringLiteral("已复制") << false;
+    QTest::newRow("code") << QStringLiteral("复制验证码") << kCode << QStringLiteral("验证码已复制") << true;
 }
 
 void TestPhoneSessionCard::copyButtonsFillTheClipboard()
@@ -421,6 +424,7 @@ void TestPhoneSessionCard::copyButtonsFillTheClipboard()
     QFETCH(QString, button);
     QFETCH(QString, copied);
     QFETCH(QString, message);
+    QFETCH(bool, privately);
 
     CardFixture f;
     f.session->updateCodeInfo(kCode, kSms, 7);
@@ -432,6 +436,24 @@ void TestPhoneSessionCard::copyButtonsFillTheClipboard()
     QCOMPARE(copy->toolTip(), button);
     QTest::mouseClick(copy, Qt::LeftButton);
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+    // What clipboard managers read: the marks of a private copy, or none.
+    const QMimeData *data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data);
+#ifdef Q_OS_WIN
+    const QByteArray dwordZero(4, '\0');
+    for (const char *format : {"ExcludeClipboardContentFromMonitorProcessing", "CanIncludeInClipboardHistory",
+                               "CanUploadToCloudClipboard"}) {
+        const QString type =
+            QStringLiteral("application/x-qt-windows-mime;value=\"%1\"").arg(QLatin1StringView(format));
+        QCOMPARE(data->hasFormat(type), privately);
+        if (privately)
+            QCOMPARE(data->data(type), dwordZero);
+    }
+#else
+    QCOMPARE(data->hasFormat(QStringLiteral("x-kde-passwordManagerHint")), privately);
+    if (privately)
+        QCOMPARE(data->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArrayLiteral("secret"));
+#endif
     MessageStrip *strip = MessageStrip::current(f.card);
     QVERIFY(strip);
     QCOMPARE(strip->text(), message);

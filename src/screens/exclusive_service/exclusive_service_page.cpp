@@ -1,5 +1,6 @@
 #include "screens/exclusive_service/exclusive_service_page.h"
 
+#include "platform/clipboard.h"
 #include "screens/app_routes.h"
 #include "screens/exclusive_service/connection_offer_cell.h"
 #include "screens/exclusive_service/connection_offer_row.h"
@@ -28,9 +29,7 @@
 #include "widgets/common/surface_panel.h"
 #include "widgets/common/text_label.h"
 
-#include <QClipboard>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -391,18 +390,8 @@ void ExclusiveServicePage::hideJoinProgress()
 
 void ExclusiveServicePage::_copyConnectionCode(const QString &code)
 {
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    std::optional<QString> failure;
-    if (!clipboard) {
-        failure = QStringLiteral("剪贴板不可用");
-    } else {
-        clipboard->setText(code);
-        // The clipboard reports nothing: reading the text back tells whether it took it.
-        if (clipboard->text() != code)
-            failure = QStringLiteral("剪贴板未接受文本");
-    }
     // A join under way keeps its progress strip; the message appears above it.
-    if (failure) {
+    if (const std::optional<QString> failure = Clipboard::copy(code)) {
         AppLogger::error(QStringLiteral("复制对接码失败"), *failure, kCopyTag);
         MessageStrip::showMessage(this, QStringLiteral("复制失败，请重试"), MessageStrip::Kind::Error,
                                   Theme::exclusiveCopyStripDuration);

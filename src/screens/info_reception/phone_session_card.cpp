@@ -1,5 +1,7 @@
 #include "screens/info_reception/phone_session_card.h"
 
+#include "platform/clipboard.h"
+
 #include "models/phone_session_model.h"
 #include "screens/info_reception/card_entry_effect.h"
 #include "screens/info_reception/reception_style.h"
@@ -12,9 +14,7 @@
 #include "widgets/common/text_label.h"
 
 #include <QAccessible>
-#include <QClipboard>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -182,7 +182,7 @@ void PhoneSessionCard::buildLayout()
     _copyNumber = makeToolButton(Icons::Kind::Copy, tr("复制"), Theme::numberCardLabel, this);
     _copyNumber->setFixedSize(Theme::numberCardCopySize, Theme::numberCardCopySize);
     connect(_copyNumber, &QToolButton::clicked, this,
-            [this] { copyToClipboard(_session->phoneInfo.number, tr("已复制")); });
+            [this] { copyToClipboard(_session->phoneInfo.number, tr("已复制"), Clipboard::Kind::Plain); });
     numberRow->addWidget(_number);
     numberRow->addWidget(_copyNumber);
     numberRow->addStretch(1);
@@ -227,7 +227,7 @@ void PhoneSessionCard::buildLayout()
     _copyCode->setFixedSize(Theme::numberCardCopySize, Theme::numberCardCopySize);
     connect(_copyCode, &QToolButton::clicked, this, [this] {
         if (_session->hasReceivedCode())
-            copyToClipboard(*_session->code, tr("验证码已复制"));
+            copyToClipboard(*_session->code, tr("验证码已复制"), Clipboard::Kind::Private);
     });
     codeRow->addWidget(_copyCode);
     _badge = TextLabel::create(tr("查询中..."), pixelFont(base, Theme::numberCardBadgePx, true),
@@ -457,9 +457,14 @@ QString PhoneSessionCard::formatRemainingTime(std::int64_t seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-void PhoneSessionCard::copyToClipboard(const QString &text, const QString &message)
+void PhoneSessionCard::copyToClipboard(const QString &text, const QString &message, Clipboard::Kind kind)
 {
-    QGuiApplication::clipboard()->setText(text);
+    // A code stays out of clipboard histories; the number is an ordinary copy.
+    if (Clipboard::copy(text, kind)) {
+        MessageStrip::showMessage(this, tr("复制失败，请重试"), MessageStrip::Kind::Error,
+                                  Theme::numberCardCopiedDuration);
+        return;
+    }
     MessageStrip::showMessage(this, message, MessageStrip::Kind::Success, Theme::numberCardCopiedDuration);
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/clipboard.h"
+
 #include <QFont>
 #include <QFrame>
 
@@ -65,7 +67,7 @@ private:
     void buildLayout();
     void applyStatus(Status status);
     void updateTitle();
-    void copyToClipboard(const QString &text, const QString &message);
+    void copyToClipboard(const QString &text, const QString &message, Clipboard::Kind kind);
     void finishEntryAnimation();
 
     std::shared_ptr<PhoneSession> _session;

@@ -1,5 +1,6 @@
 #include "screens/info_reception/refund_result_dialog.h"
 
+#include "platform/clipboard.h"
 #include "screens/info_reception/reception_style.h"
 #include "utils/colors.h"
 #include "widgets/common/custom_button.h"
@@ -8,8 +9,6 @@
 #include "widgets/common/surface_panel.h"
 #include "widgets/common/text_label.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -85,7 +84,10 @@ QWidget *RefundResultDialog::initialFocusWidget() const
 
 void RefundResultDialog::copyVoucher()
 {
-    QGuiApplication::clipboard()->setText(_voucher);
+    if (const std::optional<QString> failure = Clipboard::copy(_voucher)) {
+        MessageStrip::showMessage(this, tr("复制失败，请重试"), MessageStrip::Kind::Error, Theme::refundStripDuration);
+        return;
+    }
     MessageStrip::showMessage(this, tr("已复制到剪贴板"), MessageStrip::Kind::Success, Theme::refundStripDuration);
 }
 

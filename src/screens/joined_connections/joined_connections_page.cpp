@@ -1,5 +1,6 @@
 #include "screens/joined_connections/joined_connections_page.h"
 
+#include "platform/clipboard.h"
 #include "screens/joined_connections/connection_action_button.h"
 #include "screens/joined_connections/connection_operations.h"
 #include "screens/joined_connections/joined_connection_list_view.h"
@@ -27,9 +28,7 @@
 #include "widgets/common/surface_panel.h"
 #include "widgets/common/text_label.h"
 
-#include <QClipboard>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
@@ -491,17 +490,7 @@ QCoro::Task<> JoinedConnectionsPage::_performBatchOperation(QString action, QStr
 
 void JoinedConnectionsPage::_copyConnectionCode(const QString &code)
 {
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    std::optional<QString> failure;
-    if (!clipboard) {
-        failure = QStringLiteral("剪贴板不可用");
-    } else {
-        clipboard->setText(code);
-        // The clipboard reports nothing: reading the text back tells whether it took it.
-        if (clipboard->text() != code)
-            failure = QStringLiteral("剪贴板未接受文本");
-    }
-    if (failure) {
+    if (const std::optional<QString> failure = Clipboard::copy(code)) {
         AppLogger::error(QStringLiteral("复制对接码失败"), *failure, kCopyTag);
         MessageStrip::showMessage(this, QStringLiteral("复制失败，请重试"), MessageStrip::Kind::Error,
                                   Theme::joinedCopyStripDuration);

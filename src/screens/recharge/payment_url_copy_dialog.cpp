@@ -1,14 +1,13 @@
 #include "screens/recharge/payment_url_copy_dialog.h"
 
+#include "platform/clipboard.h"
 #include "screens/recharge/recharge_style.h"
 #include "utils/theme.h"
 #include "widgets/common/custom_button.h"
 #include "widgets/common/text_label.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QClipboard>
 #include <QFontDatabase>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTextEdit>
@@ -92,15 +91,8 @@ void PaymentUrlCopyDialog::fitAddressHeight()
 
 void PaymentUrlCopyDialog::copy()
 {
-    QClipboard *clipboard = QGuiApplication::clipboard();
-    if (!clipboard) {
-        emit copyFailed(tr("剪贴板不可用"));
-        return;
-    }
-    clipboard->setText(_url);
-    // The clipboard reports nothing: reading the text back tells whether it took it.
-    if (clipboard->text() != _url) {
-        emit copyFailed(tr("剪贴板未接受文本"));
+    if (const std::optional<QString> failure = Clipboard::copy(_url)) {
+        emit copyFailed(*failure);
         return;
     }
     done(Copied);
