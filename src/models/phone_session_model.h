@@ -74,6 +74,8 @@ public:
     bool retryingRelease = false;
     // Automatic releases that failed in a row (the wait before the next try doubles with each).
     int failedReleases = 0;
+    // Its code (or SMS) was put on the clipboard as it arrived.
+    bool copiedOnArrival = false;
     // Wall-clock time of the rental (ms since the epoch), kept across restarts of the client.
     qint64 rentedAtMs = 0;
 

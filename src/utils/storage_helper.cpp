@@ -305,6 +305,16 @@ void StorageHelper::setCodeNotificationsEnabled(bool enabled)
     preferences()->setValue(codeNotificationsKey, enabled);
 }
 
+bool StorageHelper::codeAutoCopyEnabled()
+{
+    return preferences()->value(codeAutoCopyKey, false).toBool();
+}
+
+void StorageHelper::setCodeAutoCopyEnabled(bool enabled)
+{
+    preferences()->setValue(codeAutoCopyKey, enabled);
+}
+
 QCoro::Task<SavedLoginInfo> StorageHelper::getSavedLoginInfo()
 {
     try {

@@ -28,6 +28,8 @@ public:
     static inline const QString savedPasswordKey = QStringLiteral("kolvi_saved_password");
     // Preference: desktop notifications when a code arrives while the window is in the background.
     static inline const QString codeNotificationsKey = QStringLiteral("kolvi_code_notifications");
+    // Preference flag (no secret): arriving codes are copied at once.
+    static inline const QString codeAutoCopyKey = QStringLiteral("kolvi_code_auto_copy");
     // Preference flag (no secret): the saved password was to be removed but the store refused.
     static inline const QString passwordDeletePendingKey = QStringLiteral("kolvi_password_delete_pending");
 
@@ -43,6 +45,9 @@ public:
     // Whether a code arriving in the background is notified on the desktop (on unless turned off).
     static bool codeNotificationsEnabled();
     static void setCodeNotificationsEnabled(bool enabled);
+    // Whether every arriving code is copied at once (off until turned on).
+    static bool codeAutoCopyEnabled();
+    static void setCodeAutoCopyEnabled(bool enabled);
     // True while a removal of the saved password is still owed to the credential store.
     static bool isPasswordDeletePending();
     // Counts the saveToken calls of this run, so a reader can tell that a newer token was written.

@@ -4,6 +4,7 @@
 #include "screens/app_routes.h"
 #include "screens/home/close_guard.h"
 #include "screens/home/code_arrival_alert.h"
+#include "screens/home/code_auto_copy.h"
 #include "screens/home/home_page_switcher.h"
 #include "screens/home/home_pages.h"
 #include "screens/home/home_style.h"
@@ -75,6 +76,11 @@ HomeScreen::HomeScreen(QWidget *parent)
     _numberSessions = new NumberSessions(this);
     connect(_numberSessions, &NumberSessions::balanceChanged, this, [this] { refreshBalance(); });
     // A code that arrives while the user looks elsewhere is brought to their notice.
+    // Before the pages hear of an arrival: the code on the clipboard at once, if the user wants it.
+    new CodeAutoCopy(
+        _numberSessions,
+        [this]() -> QWidget * { return _selectedIndex == 0 && _pages->currentPage() ? _pages->currentPage() : nullptr; },
+        this);
     new CodeArrivalAlert(_numberSessions, this, [this] { _titleBar->setSelectedIndex(0); }, this);
     // Closing the window would end the waiting for their codes.
     _closeGuard = new CloseGuard(this, _numberSessions);

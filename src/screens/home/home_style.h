@@ -42,5 +42,6 @@ inline constexpr auto homeFadeInDuration = 600ms;
 inline constexpr auto homeErrorStripDuration = 3000ms;
 inline constexpr auto homeRedirectDelay = 2000ms;
 inline constexpr auto homeCloseStripDuration = durationStrip; // a release before closing failed
+inline constexpr auto codeAutoCopyStripDuration = durationStrip; // "验证码 X 已复制"
 
 } // namespace Theme

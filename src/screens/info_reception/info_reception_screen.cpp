@@ -3,6 +3,7 @@
 #include "models/phone_session_model.h"
 #include "platform/url_launcher.h"
 #include "screens/info_reception/advanced_options_widget.h"
+#include "screens/info_reception/code_switches.h"
 #include "screens/info_reception/operation_messages.h"
 #include "screens/info_reception/phone_session_card.h"
 #include "screens/info_reception/project_list_view.h"
@@ -17,7 +18,6 @@
 #include "utils/app_config.h"
 #include "utils/clock.h"
 #include "utils/logger.h"
-#include "utils/storage_helper.h"
 #include "utils/theme.h"
 #include "utils/user_manager.h"
 #include "widgets/common/busy_spinner.h"
@@ -31,7 +31,6 @@
 #include "widgets/common/message_strip.h"
 #include "widgets/common/surface_panel.h"
 #include "widgets/common/text_label.h"
-#include "widgets/common/toggle_switch.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -204,18 +203,8 @@ QWidget *InfoReceptionScreen::_buildNumberDisplayPanel()
     connect(help, &QAbstractButton::clicked, this, [this] { _showSmsHelpDialog(); });
     header->addWidget(help);
     header->addStretch(1);
-    // Desktop notifications of codes that arrive while the window is in the background.
-    const QString notifyText = QStringLiteral("到码通知");
-    QLabel *notifyLabel = TextLabel::create(notifyText, Theme::optionsSwitchLabel, panel);
-    auto *notifySwitch = new ToggleSwitch(panel);
-    notifySwitch->setObjectName(QStringLiteral("codeNotificationSwitch"));
-    notifySwitch->setAccessibleName(notifyText);
-    notifySwitch->setAccessibleDescription(QStringLiteral("窗口不在前台时收到验证码，发送桌面通知"));
-    notifySwitch->setChecked(StorageHelper::codeNotificationsEnabled());
-    notifyLabel->setBuddy(notifySwitch);
-    connect(notifySwitch, &QAbstractButton::toggled, this, [](bool on) { StorageHelper::setCodeNotificationsEnabled(on); });
-    header->addWidget(notifyLabel);
-    header->addWidget(notifySwitch);
+    // What happens when a code arrives: a desktop notification, a copy.
+    CodeSwitches::addTo(header, panel);
     header->addSpacing(Theme::receptionHeaderButtonSpacing);
     _batchReleaseButton = new CustomButton(QStringLiteral("批量释放"), ButtonType::outline, panel);
     _batchReleaseButton->setTone(ButtonTone::warning);

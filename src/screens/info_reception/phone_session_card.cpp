@@ -395,7 +395,7 @@ void PhoneSessionCard::updateTitle()
 void PhoneSessionCard::announceArrival()
 {
     QLabel *spoken = _session->hasReceivedCode() ? _code : _content;
-    spoken->setAccessibleDescription(tr("新验证码"));
+    spoken->setAccessibleDescription(_session->copiedOnArrival ? tr("新验证码，已复制") : tr("新验证码"));
     QAccessibleEvent event(spoken, QAccessible::Alert);
     QAccessible::updateAccessibility(&event);
 }
