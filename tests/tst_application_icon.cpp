@@ -52,6 +52,7 @@ private slots:
     void everySizeIsDrawn_data();
     void everySizeIsDrawn();
     void theTrayShowsTheApplicationIcon();
+    void theTrayMessagesClickDoesBoth();
     void theIconFileHoldsTheSameDrawing_data();
     void theIconFileHoldsTheSameDrawing();
 };
@@ -101,6 +102,29 @@ void TestApplicationIcon::theTrayShowsTheApplicationIcon()
     QCOMPARE(tray->icon().cacheKey(), QApplication::windowIcon().cacheKey());
     tray->show();
     tray->hide();
+}
+
+void TestApplicationIcon::theTrayMessagesClickDoesBoth()
+{
+    // Where the notification is the tray icon's message (Windows), which has no buttons. (Offscreen
+    // there is no tray to show it: the click is the message's all the same.)
+    QStringList ran;
+    DesktopNotifications *notifications = DesktopNotifications::instance();
+    notifications->showInTray({.title = QStringLiteral("收到验证码 - 星聊"),
+                               .body = QStringLiteral("号码: 13812345678\n验证码: 482913"),
+                               .onClicked = [&ran] { ran << QStringLiteral("clicked"); },
+                               .actionLabel = QStringLiteral("复制验证码"),
+                               .onAction = [&ran] { ran << QStringLiteral("action"); }});
+    emit notifications->trayIcon()->messageClicked();
+    // The copy first: the window that comes forward finds the code on the clipboard.
+    QCOMPARE(ran, (QStringList{QStringLiteral("action"), QStringLiteral("clicked")}));
+
+    // A notification without a second action runs its click alone.
+    ran.clear();
+    notifications->showInTray(
+        {.title = QStringLiteral("x"), .onClicked = [&ran] { ran << QStringLiteral("clicked"); }});
+    emit notifications->trayIcon()->messageClicked();
+    QCOMPARE(ran, QStringList{QStringLiteral("clicked")});
 }
 
 void TestApplicationIcon::theIconFileHoldsTheSameDrawing_data()

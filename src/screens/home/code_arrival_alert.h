@@ -11,7 +11,8 @@
 // Tells the user of a code that arrives while they look elsewhere (the window is not the active
 // one, or is minimised): the window asks for attention, and, unless the user turned notifications
 // off, a desktop notification names the project, the number and the code. Clicking it brings the
-// window to the front on the reception page with the card in view.
+// window to the front on the reception page with the card in view; its button "复制验证码" copies the
+// code (the SMS when it came without one) privately and leaves the window where it is.
 class CodeArrivalAlert : public QObject
 {
     Q_OBJECT
