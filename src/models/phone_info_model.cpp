@@ -1,5 +1,6 @@
 #include "models/phone_info_model.h"
 
+#include "models/dict_model.h"
 #include "models/json_reader.h"
 #include "utils/logger.h"
 
@@ -57,6 +58,11 @@ Json PhoneInfo::toJson() const
     json["origin"] = origin.toStdString();
     json["operator"] = operatorCode.toStdString();
     return json;
+}
+
+QString PhoneInfo::originText(const std::vector<DictOption> &provinces, const std::vector<DictOption> &operators) const
+{
+    return findLabel(provinces, origin) + QStringLiteral(" / ") + findLabel(operators, operatorCode);
 }
 
 PhoneSearchData PhoneSearchData::fromData(const Json &data)

@@ -5,6 +5,9 @@
 #include <QString>
 
 #include <optional>
+#include <vector>
+
+struct DictOption;
 
 // A number handed out by the number search: the number, its origin (province) code and its
 // operator code.
@@ -20,6 +23,10 @@ struct PhoneInfo
     // rented is never lost to its other members.
     static PhoneInfo fromJson(const Json &json);
     Json toJson() const;
+
+    // Where the number comes from and its operator as their labels read, e.g. "广东 / 中国移动"
+    // (a code without a label reads as itself).
+    QString originText(const std::vector<DictOption> &provinces, const std::vector<DictOption> &operators) const;
 };
 
 // The answer of the number search.

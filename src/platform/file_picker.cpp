@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QPointer>
+#include <QStandardPaths>
 
 #include <coroutine>
 
@@ -14,13 +15,26 @@ FilePicker::Backend &backend()
     return current;
 }
 
+FilePicker::SaveBackend &saveBackend()
+{
+    static FilePicker::SaveBackend current;
+    return current;
+}
+
+// "jpg" for "*.jpg", ".jpg" or "jpg".
+QString bareExtension(QString extension)
+{
+    while (extension.startsWith(QLatin1Char('*')) || extension.startsWith(QLatin1Char('.')))
+        extension.remove(0, 1);
+    return extension;
+}
+
 // "图片文件 (*.jpg *.jpeg *.png)" for {"图片文件", {"jpg", "jpeg", "png"}}.
 QString nameFilter(const FilePicker::TypeGroup &types)
 {
     QStringList patterns;
-    for (QString extension : types.extensions) {
-        while (extension.startsWith(QLatin1Char('*')) || extension.startsWith(QLatin1Char('.')))
-            extension.remove(0, 1);
+    for (const QString &given : types.extensions) {
+        const QString extension = bareExtension(given);
         if (!extension.isEmpty())
             patterns.append(QStringLiteral("*.") + extension);
     }
@@ -75,16 +89,11 @@ private:
     std::shared_ptr<State> _state;
 };
 
-QCoro::Task<FilePicker::Result> platformPick(QWidget *parent, FilePicker::TypeGroup types, bool multiple)
+// Shows dialog (open(), not exec(): the dialog is window-modal and no nested event loop runs under
+// the caller) and gives the files chosen in it.
+QCoro::Task<FilePicker::Result> runDialog(QPointer<QFileDialog> dialog, QPointer<QWidget> owner)
 {
-    // open(), not exec(): the dialog is window-modal and no nested event loop runs under the caller.
-    QPointer<QFileDialog> dialog = new QFileDialog(parent);
-    const QPointer<QWidget> owner(parent);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    dialog->setNameFilter(nameFilter(types));
     dialog->open();
-
     const std::optional<int> result = co_await DialogClosed(dialog);
     FilePicker::Result picked;
     if (!dialog || !result) {
@@ -101,6 +110,29 @@ QCoro::Task<FilePicker::Result> platformPick(QWidget *parent, FilePicker::TypeGr
     co_return picked;
 }
 
+QCoro::Task<FilePicker::Result> platformPick(QWidget *parent, FilePicker::TypeGroup types, bool multiple)
+{
+    QPointer<QFileDialog> dialog = new QFileDialog(parent);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    dialog->setNameFilter(nameFilter(types));
+    co_return co_await runDialog(dialog, parent);
+}
+
+QCoro::Task<FilePicker::Result> platformSave(QWidget *parent, QString suggestedName, FilePicker::TypeGroup types)
+{
+    QPointer<QFileDialog> dialog = new QFileDialog(parent);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(nameFilter(types));
+    if (!types.extensions.isEmpty())
+        dialog->setDefaultSuffix(bareExtension(types.extensions.first()));
+    // In the user's documents folder; the dialog itself asks before it replaces a file there.
+    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    dialog->selectFile(suggestedName);
+    co_return co_await runDialog(dialog, parent);
+}
+
 } // namespace
 
 QCoro::Task<FilePicker::Result> FilePicker::pickFiles(QWidget *parent, TypeGroup types, bool multiple)
@@ -112,7 +144,20 @@ QCoro::Task<FilePicker::Result> FilePicker::pickFiles(QWidget *parent, TypeGroup
     co_return co_await platformPick(parent, std::move(types), multiple);
 }
 
+QCoro::Task<FilePicker::Result> FilePicker::saveFile(QWidget *parent, QString suggestedName, TypeGroup types)
+{
+    const SaveBackend current = saveBackend();
+    if (current)
+        co_return co_await current(parent, std::move(suggestedName), std::move(types));
+    co_return co_await platformSave(parent, std::move(suggestedName), std::move(types));
+}
+
 void FilePicker::setBackend(Backend replacement)
 {
     backend() = std::move(replacement);
+}
+
+void FilePicker::setSaveBackend(SaveBackend replacement)
+{
+    saveBackend() = std::move(replacement);
 }

@@ -9,8 +9,8 @@
 #include <functional>
 #include <optional>
 
-// The system's file-open dialog, opened without a nested event loop and awaited. Tests put an
-// answer of their own in place of the dialog.
+// The system's file-open and file-save dialogs, opened without a nested event loop and awaited.
+// Tests put an answer of their own in place of either dialog.
 class FilePicker
 {
 public:
@@ -28,10 +28,18 @@ public:
         QStringList extensions;
     };
     using Backend = std::function<QCoro::Task<Result>(QWidget *parent, TypeGroup types, bool multiple)>;
+    using SaveBackend = std::function<QCoro::Task<Result>(QWidget *parent, QString suggestedName, TypeGroup types)>;
 
     // Lets the user choose files of the given types (several when multiple is true).
     static QCoro::Task<Result> pickFiles(QWidget *parent, TypeGroup types, bool multiple = true);
 
-    // Replaces the dialog until reset (an empty Backend restores it).
+    // Lets the user choose where to save a file of the given type, the dialog offering
+    // suggestedName in the user's documents folder: the chosen path is the one entry of files,
+    // none when the user cancelled. A name typed without an extension gets the type's first.
+    static QCoro::Task<Result> saveFile(QWidget *parent, QString suggestedName, TypeGroup types);
+
+    // Replaces the open dialog until reset (an empty Backend restores it).
     static void setBackend(Backend backend);
+    // Replaces the save dialog until reset (an empty SaveBackend restores it).
+    static void setSaveBackend(SaveBackend backend);
 };

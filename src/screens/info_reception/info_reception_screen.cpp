@@ -4,6 +4,7 @@
 #include "platform/url_launcher.h"
 #include "screens/info_reception/advanced_options_widget.h"
 #include "screens/info_reception/code_switches.h"
+#include "screens/info_reception/number_export_button.h"
 #include "screens/info_reception/operation_messages.h"
 #include "screens/info_reception/phone_session_card.h"
 #include "screens/info_reception/project_list_view.h"
@@ -218,6 +219,7 @@ QWidget *InfoReceptionScreen::_buildNumberDisplayPanel()
     connect(_batchBlacklistButton, &QAbstractButton::clicked, this, [this] { _batchBlacklist(); });
     header->addWidget(_batchReleaseButton);
     header->addWidget(_batchBlacklistButton);
+    header->addWidget(new NumberExportButton(_numbers, _provinceOptions, _operatorOptions, panel));
     layout->addLayout(header);
     layout->addWidget(SurfacePanel::divider(Theme::receptionDivider, panel));
 
@@ -294,9 +296,8 @@ void InfoReceptionScreen::redrawNumberPanel()
     }
 
     // Newest first, as the sessions stand.
-    _cardList->showSessions(sessions, [this](const PhoneSession &session) -> QString {
-        return findLabel(_provinceOptions, session.phoneInfo.origin) + QStringLiteral(" / ") +
-               findLabel(_operatorOptions, session.phoneInfo.operatorCode);
+    _cardList->showSessions(sessions, [this](const PhoneSession &session) {
+        return session.phoneInfo.originText(_provinceOptions, _operatorOptions);
     });
     if (hasSessions)
         _numberStates->setCurrentWidget(_cardList);
