@@ -63,9 +63,10 @@ private slots:
     void nothingFollowsWithoutAnUpdate_data();
     void nothingFollowsWithoutAnUpdate();
     void dialogFollowsThreeSecondsLater();
-    void screenGoneMeanwhileShowsNoDialog_data();
-    void screenGoneMeanwhileShowsNoDialog();
-    void signingInMeanwhileShowsNoDialog();
+    void aScreenGoneMeanwhileLeavesTheDialogToTheWindow_data();
+    void aScreenGoneMeanwhileLeavesTheDialogToTheWindow();
+    void signingInMeanwhileShowsTheDialogOverTheHomeScreen_data();
+    void signingInMeanwhileShowsTheDialogOverTheHomeScreen();
     void refusingShowsTheMessageThenExits();
     void updatingWithoutDownloadDoesNothingMore();
     void eachOpeningOfTheLoginScreenChecks();
@@ -225,16 +226,17 @@ void TestUpdateFlow::dialogFollowsThreeSecondsLater()
     Ui::grabIfAsked(_window.get(), QStringLiteral("forced_update_dialog"), 400);
 }
 
-void TestUpdateFlow::screenGoneMeanwhileShowsNoDialog_data()
+void TestUpdateFlow::aScreenGoneMeanwhileLeavesTheDialogToTheWindow_data()
 {
-    QTest::addColumn<bool>("destroyed"); // otherwise hidden (replaced by another screen)
-    QTest::newRow("screen destroyed") << true;
-    QTest::newRow("screen hidden") << false;
+    QTest::addColumn<QString>("gone");
+    QTest::newRow("screen destroyed") << "destroyed";
+    QTest::newRow("screen hidden (replaced by another)") << "hidden";
+    QTest::newRow("window closed") << "window";
 }
 
-void TestUpdateFlow::screenGoneMeanwhileShowsNoDialog()
+void TestUpdateFlow::aScreenGoneMeanwhileLeavesTheDialogToTheWindow()
 {
-    QFETCH(bool, destroyed);
+    QFETCH(QString, gone);
     announce(R"({"code":2,"version":"1.0.4","download":"https://cdn.example.com/p.zip"})");
     QWidget *screen = openScreen();
     QVERIFY(screen);
@@ -242,20 +244,38 @@ void TestUpdateFlow::screenGoneMeanwhileShowsNoDialog()
     runToEnd(startFlow(screen), ended);
     QTRY_COMPARE(_log->startingWith(QStringLiteral("[UPDATER] ✅ 发现新版本: ")).size(), 1);
 
-    if (destroyed)
+    if (gone == QLatin1String("destroyed"))
         delete screen;
-    else
+    else if (gone == QLatin1String("hidden"))
         screen->hide();
+    else
+        _window->hide();
     _clock->advance(3s);
-    QTRY_VERIFY(*ended);
-    QVERIFY(!dialog());
-    QVERIFY(_exits.isEmpty());
-    QVERIFY(_log->contains(QStringLiteral("[UPDATER] 登录界面已关闭，不再显示更新对话框")));
+    if (gone == QLatin1String("window")) {
+        // The client is ending: nothing is shown, nothing forced.
+        QTRY_VERIFY(*ended);
+        QVERIFY(!dialog());
+        QVERIFY(_exits.isEmpty());
+        QVERIFY(_log->contains(QStringLiteral("[UPDATER] 窗口已关闭，不再显示更新对话框")));
+        return;
+    }
+    // The update is still forced, over what the window shows now.
+    QTRY_VERIFY(dialog());
+    QCOMPARE(dialog()->parentWidget(), _window.get());
+    QVERIFY(_log->contains(QStringLiteral("[UPDATER] 登录界面已关闭，更新对话框显示在当前界面上")));
 }
 
-void TestUpdateFlow::signingInMeanwhileShowsNoDialog()
+void TestUpdateFlow::signingInMeanwhileShowsTheDialogOverTheHomeScreen_data()
+{
+    QTest::addColumn<bool>("update");
+    QTest::newRow("refused") << false;
+    QTest::newRow("updated") << true;
+}
+
+void TestUpdateFlow::signingInMeanwhileShowsTheDialogOverTheHomeScreen()
 {
     // The login screen starts the check itself; the user signs in before the 3 seconds are over.
+    QFETCH(bool, update);
     _sandbox->server().withState([](sandbox::SandboxState &state) {
         state.latestVersion = "1.0.4";
         state.nextCaptchaAnswer = "4821";
@@ -281,10 +301,33 @@ void TestUpdateFlow::signingInMeanwhileShowsNoDialog()
     QTest::mouseClick(Ui::find<CustomButton>(login, QStringLiteral("登录")), Qt::LeftButton);
     QTRY_VERIFY(login->showSuccess());
 
+    // The sign-in goes on to the home screen (its animations on the clock and in real time)...
+    for (int step = 0; step < 100 && qobject_cast<LoginScreen *>(navigator->currentScreen()); ++step) {
+        _clock->advance(100ms);
+        QTest::qWait(50);
+    }
+    QVERIFY2(navigator->currentScreen() && !qobject_cast<LoginScreen *>(navigator->currentScreen()),
+             navigator->currentScreen() ? navigator->currentScreen()->metaObject()->className() : "none");
+    // ...and the forced update comes over it, the same as over the login screen.
     _clock->advance(3s);
-    QTRY_VERIFY(_log->contains(QStringLiteral("[UPDATER] 登录界面已关闭，不再显示更新对话框")));
-    QVERIFY(!dialog());
-    QVERIFY(_exits.isEmpty());
+    QTRY_VERIFY(dialog());
+    QCOMPARE(dialog()->parentWidget(), _window.get());
+    QVERIFY(dialog()->isVisible());
+    QVERIFY(_log->contains(QStringLiteral("[UPDATER] 登录界面已关闭，更新对话框显示在当前界面上")));
+    QVERIFY(dialog()->updateButton()->isVisible() && dialog()->quitButton()->isVisible());
+    QVERIFY(Ui::visibleTexts(dialog()).join(QLatin1Char('|')).contains(QStringLiteral("1.0.4")));
+
+    if (update) {
+        // The download starts as from the login screen.
+        QTest::mouseClick(dialog()->updateButton(), Qt::LeftButton);
+        QTRY_VERIFY(_window->findChild<UpdateProgressDialog *>());
+        return;
+    }
+    QTest::mouseClick(dialog()->quitButton(), Qt::LeftButton);
+    QTRY_VERIFY(MessageStrip::current(_window.get()));
+    QCOMPARE(MessageStrip::current(_window.get())->text(), QStringLiteral("由于未更新，应用即将退出"));
+    _clock->advance(2s);
+    QTRY_COMPARE(_exits, QList<int>{0});
 }
 
 void TestUpdateFlow::refusingShowsTheMessageThenExits()

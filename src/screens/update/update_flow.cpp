@@ -29,13 +29,26 @@ QCoro::Task<> UpdateFlow::checkUpdateOnStartup(QWidget *screen, std::function<bo
     const QString &tag = UpdateClient::tag;
     QPointer<QWidget> guard(screen);
     const auto shown = [&guard, &stillOpen] { return guard && guard->isVisible() && (!stillOpen || stillOpen()); };
+    // Where the dialogs go: over the screen while it is shown, otherwise over whatever its window
+    // shows by then (the home screen after a quick sign-in): a forced update is never skipped by
+    // signing in first. Nothing once the window itself has gone (the client is ending).
+    QPointer<QWidget> window(screen ? screen->window() : nullptr);
+    const auto host = [&guard, &window, &shown]() -> QWidget * {
+        if (shown())
+            return guard;
+        if (window && window->isVisible()) {
+            AppLogger::info(QStringLiteral("登录界面已关闭，更新对话框显示在当前界面上"), UpdateClient::tag);
+            return window;
+        }
+        return nullptr;
+    };
 
     // An update that the updater could not install is shown instead of being forced again: it
     // would fail the same way, and the client would start, download and end over and over.
     if (const std::optional<FailedUpdate> failed = UpdateClient::takeFailedUpdate()) {
         co_await ClockTimer::wait(Theme::updateDialogDelay);
-        if (shown())
-            co_await showFailedUpdate(guard, *failed);
+        if (QWidget *over = host())
+            co_await showFailedUpdate(over, *failed);
         co_return;
     }
     if (UpdateClient::updateFailedThisSession()) {
@@ -50,19 +63,20 @@ QCoro::Task<> UpdateFlow::checkUpdateOnStartup(QWidget *screen, std::function<bo
     QString problem;
     try {
         co_await ClockTimer::wait(Theme::updateDialogDelay);
-        if (!shown()) {
-            AppLogger::info(QStringLiteral("登录界面已关闭，不再显示更新对话框"), tag);
+        QPointer<QWidget> over(host());
+        if (!over) {
+            AppLogger::info(QStringLiteral("窗口已关闭，不再显示更新对话框"), tag);
             co_return;
         }
         const UpdateInfo announced = *info;
-        const bool update = co_await showUpdateDialog(guard, announced);
-        if (update && guard) {
-            co_await performUpdate(guard, announced);
+        const bool update = co_await showUpdateDialog(over, announced);
+        if (update && over) {
+            co_await performUpdate(over, announced);
             co_return;
         }
         AppLogger::warning(QStringLiteral("用户拒绝强制更新，应用将退出"), tag);
-        if (shown()) {
-            MessageStrip::showMessage(guard, QObject::tr("由于未更新，应用即将退出"), MessageStrip::Kind::Error,
+        if (over && over->isVisible()) {
+            MessageStrip::showMessage(over, QObject::tr("由于未更新，应用即将退出"), MessageStrip::Kind::Error,
                                       Theme::updateRefusalExitDelay);
             co_await ClockTimer::wait(Theme::updateRefusalExitDelay);
         }
@@ -74,8 +88,8 @@ QCoro::Task<> UpdateFlow::checkUpdateOnStartup(QWidget *screen, std::function<bo
         problem = QStringLiteral("未知错误");
     }
     AppLogger::error(QStringLiteral("启动时检查更新失败"), problem, tag);
-    if (shown()) {
-        MessageStrip::showMessage(guard, QObject::tr("检查更新失败，应用将退出: ") + problem, MessageStrip::Kind::Error,
+    if (QWidget *over = host()) {
+        MessageStrip::showMessage(over, QObject::tr("检查更新失败，应用将退出: ") + problem, MessageStrip::Kind::Error,
                                   Theme::updateErrorExitDelay);
         co_await ClockTimer::wait(Theme::updateErrorExitDelay);
     }

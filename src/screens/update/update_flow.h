@@ -17,9 +17,10 @@ class UpdateFlow
 {
 public:
     // Started, without waiting for it, each time the login screen opens: checks for a newer
-    // version and, when one is announced, shows the forced-update dialog over screen 3 seconds
-    // later unless the screen has been closed or hidden meanwhile, or stillOpen (when given) says
-    // it is on its way out although it is still shown (the login screen signing in). Updating
+    // version and, when one is announced, shows the forced-update dialog 3 seconds later: over
+    // screen while it is shown, otherwise (closed, hidden, or stillOpen saying it is on its way
+    // out, as when the user has signed in meanwhile) over whatever the window shows then, e.g.
+    // the home screen; nothing when the window itself has gone. Updating
     // hands over to performUpdate; refusing ends the process after a 2-second message. When the
     // updater's last run failed (its report is read once per process), the first opening shows
     // that failure instead, 3 seconds later, and no opening in this process checks for a version.
