@@ -82,8 +82,3 @@ fs::path UpdaterArguments::failureMarkerPath() const
 {
     return updateDir() / "update_failed.json";
 }
-
-fs::path UpdaterArguments::installRecordPath() const
-{
-    return updateDir() / "update_installed.json";
-}
