@@ -660,8 +660,8 @@ void TestExclusiveServicePage::aScreenReaderFollowsAJoin()
     }
     if (reload != QLatin1String("closed"))
         QTRY_VERIFY(page.row(code) && page.row(code)->joinButton()->text() == QStringLiteral("已加入"));
-    // The answer to the reload, or to nothing, comes and goes; the reader asks on meanwhile.
-    QTest::qWait(800);
+    // Once more after the change, as the reader's next requests come.
+    reader.walk();
     QVERIFY(reader.objectsRead() > 0);
     QVERIFY2(reader.faults().isEmpty(), qPrintable(reader.faults().join(QLatin1Char('\n'))));
 }

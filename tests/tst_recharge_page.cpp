@@ -1262,8 +1262,8 @@ void TestRechargePage::aScreenReaderFollowsAPayment()
         }
         QTRY_VERIFY(page->listShown());
     }
-    // The answer to the reload, or to nothing, comes and goes; the reader asks on meanwhile.
-    QTest::qWait(800);
+    // Once more after the change, as the reader's next requests come.
+    reader.walk();
     QVERIFY(reader.objectsRead() > 0);
     QVERIFY2(reader.faults().isEmpty(), qPrintable(reader.faults().join(QLatin1Char('\n'))));
 }
