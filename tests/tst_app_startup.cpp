@@ -136,7 +136,8 @@ void TestAppStartup::windowStartsNormalCentredAndFrameless()
 
     // Window preparation, building the screen, showing it, then the stored login state (read from
     // the credential store on its own time: on a busy machine it may come a little later).
-    QTRY_VERIFY_WITH_TIMEOUT(log.contains(QStringLiteral("[USER_MANAGER] 未发现本地Token")), 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(log.contains(QStringLiteral("[USER_MANAGER] 未发现本地Token")),
+                              qPrintable(log.lines().join(QLatin1Char('\n'))), 30000);
     const QStringList lines = log.lines();
     const QStringList order = {
         QStringLiteral("[MAIN] 开始初始化窗口管理器"),     QStringLiteral("[MAIN] 开始构建应用"),

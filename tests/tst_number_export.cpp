@@ -18,6 +18,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -46,6 +47,8 @@ private slots:
     void aRowReadsAsTheCard();
     void theSaveDialogOffersTheNameAndCsvFiles_data();
     void theSaveDialogOffersTheNameAndCsvFiles();
+    void theSaveDialogOpensInDocumentsOrElseHome_data();
+    void theSaveDialogOpensInDocumentsOrElseHome();
 
     // The page
     void exportIsThereOnlyWithNumbers();
@@ -82,8 +85,9 @@ std::string envelope(const std::string &data)
 // The records of a CSV text as RFC 4180 reads them: fields separated by commas, every record ended
 // by CR LF, a quoted field holding anything with its quotes doubled. Nothing for any other text: a
 // bare CR or LF outside quotes, a quote inside an unquoted field, text after a closing quote, an
-// unclosed quote or a last record without its CR LF.
-std::optional<QList<QStringList>> parseCsv(const QString &text)
+// unclosed quote or a last record without its CR LF. Spreadsheet programs may also split fields at
+// semicolons and tabs (LibreOffice's import offers all three checked): other separators read so.
+std::optional<QList<QStringList>> parseCsv(const QString &text, const QString &separators = QStringLiteral(","))
 {
     QList<QStringList> records;
     QStringList record;
@@ -106,7 +110,7 @@ std::optional<QList<QStringList>> parseCsv(const QString &text)
                 }
             }
         } else {
-            for (; at < end && text[at] != QLatin1Char(',') && text[at] != QLatin1Char('\r') &&
+            for (; at < end && !separators.contains(text[at]) && text[at] != QLatin1Char('\r') &&
                    text[at] != QLatin1Char('\n');
                  ++at) {
                 if (text[at] == QLatin1Char('"'))
@@ -119,7 +123,7 @@ std::optional<QList<QStringList>> parseCsv(const QString &text)
             records << record;
             record.clear();
             at += 2;
-        } else if (at < end - 1 && text[at] == QLatin1Char(',')) {
+        } else if (at < end - 1 && separators.contains(text[at])) {
             ++at;
         } else {
             return std::nullopt;
@@ -131,7 +135,7 @@ std::optional<QList<QStringList>> parseCsv(const QString &text)
 }
 
 // The records of a file written by the export: it must begin with the byte-order mark.
-std::optional<QList<QStringList>> readExport(const QByteArray &data)
+std::optional<QList<QStringList>> readExport(const QByteArray &data, const QString &separators = QStringLiteral(","))
 {
     if (!data.startsWith("\xEF\xBB\xBF"))
         return std::nullopt;
@@ -139,7 +143,7 @@ std::optional<QList<QStringList>> readExport(const QByteArray &data)
     // One mark, not two, and nothing that is not UTF-8.
     if (rest.startsWith("\xEF\xBB\xBF") || QString::fromUtf8(rest).toUtf8() != rest)
         return std::nullopt;
-    return parseCsv(QString::fromUtf8(rest));
+    return parseCsv(QString::fromUtf8(rest), separators);
 }
 
 const QStringList kHeader{QStringLiteral("项目"),     QStringLiteral("号码"), QStringLiteral("归属地/运营商"),
@@ -206,6 +210,8 @@ void TestNumberExport::hostileTextsReadBackAsTheyWere_data()
     same("chinese", QStringLiteral("【星聊】您的验证码是 246810，5分钟内有效。"));
     same("empty", QString());
     same("commas", QStringLiteral("a,b,,c,"));
+    same("semicolons", QStringLiteral("a;b;;c;"));
+    same("a tab inside", QStringLiteral("a\tb\t"));
     same("quotes", QStringLiteral("他说\"你好\"，\"\"空\"\""));
     same("a quote alone", QStringLiteral("\""));
     same("LF", QStringLiteral("第一行\n第二行"));
@@ -238,18 +244,21 @@ void TestNumberExport::hostileTextsReadBackAsTheyWere()
     const QByteArray data = NumberRecordsCsv::document(
         {session, session}, [](const PhoneSession &) { return QStringLiteral("广东 / 中国移动"); });
 
-    const auto records = readExport(data);
-    QVERIFY2(records, data.toHex(' ').constData());
-    QCOMPARE(records->size(), 3);
-    QCOMPARE(records->at(0), kHeader);
-    for (int index : {1, 2}) {
-        const QStringList &record = records->at(index);
-        QCOMPARE(record.size(), kHeader.size());
-        QCOMPARE(record[0], shown);
-        QCOMPARE(record[1], QStringLiteral("13800000001"));
-        QCOMPARE(record[2], QStringLiteral("广东 / 中国移动"));
-        QCOMPARE(record[5], shown);
-        QCOMPARE(record[6], shown);
+    // As RFC 4180 reads it, and as a spreadsheet that also splits at semicolons and tabs.
+    for (const QString &separators : {QStringLiteral(","), QStringLiteral(",;\t")}) {
+        const auto records = readExport(data, separators);
+        QVERIFY2(records, data.toHex(' ').constData());
+        QCOMPARE(records->size(), 3);
+        QCOMPARE(records->at(0), kHeader);
+        for (int index : {1, 2}) {
+            const QStringList &record = records->at(index);
+            QCOMPARE(record.size(), kHeader.size());
+            QCOMPARE(record[0], shown);
+            QCOMPARE(record[1], QStringLiteral("13800000001"));
+            QCOMPARE(record[2], QStringLiteral("广东 / 中国移动"));
+            QCOMPARE(record[5], shown);
+            QCOMPARE(record[6], shown);
+        }
     }
 }
 
@@ -341,6 +350,44 @@ void TestNumberExport::theSaveDialogOffersTheNameAndCsvFiles()
     QCOMPARE(bool(result.error), action == QLatin1String("close"));
     if (parent)
         QTRY_VERIFY(!parent->findChild<QFileDialog *>());
+}
+
+void TestNumberExport::theSaveDialogOpensInDocumentsOrElseHome_data()
+{
+    QTest::addColumn<bool>("documentsExists");
+    QTest::newRow("documents folder") << true;
+    QTest::newRow("no documents folder") << false; // not the working directory
+}
+
+void TestNumberExport::theSaveDialogOpensInDocumentsOrElseHome()
+{
+#ifdef Q_OS_WIN
+    QSKIP("The documents folder is the shell's own on Windows; HOME does not move it");
+#else
+    QFETCH(bool, documentsExists);
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    const auto restore = qScopeGuard([&] {
+        qputenv("HOME", oldHome);
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    });
+    if (documentsExists)
+        QVERIFY(QDir(home.path()).mkdir(QStringLiteral("Documents")));
+    const QString expected = documentsExists ? home.filePath(QStringLiteral("Documents")) : home.path();
+
+    auto parent = std::make_unique<QWidget>();
+    parent->show();
+    auto task = FilePicker::saveFile(parent.get(), QStringLiteral("号码记录.csv"),
+                                     {QStringLiteral("CSV 文件"), {QStringLiteral("csv")}});
+    auto *dialog = parent->findChild<QFileDialog *>();
+    QVERIFY(dialog);
+    QCOMPARE(QFileInfo(dialog->directory().absolutePath()).canonicalFilePath(), QFileInfo(expected).canonicalFilePath());
+    dialog->reject();
+    QVERIFY(QCoro::waitFor(std::move(task)).files.isEmpty());
+#endif
 }
 
 void TestNumberExport::exportIsThereOnlyWithNumbers()

@@ -1,7 +1,9 @@
 #include "platform/file_picker.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QPointer>
 #include <QStandardPaths>
 
@@ -127,8 +129,11 @@ QCoro::Task<FilePicker::Result> platformSave(QWidget *parent, QString suggestedN
     dialog->setNameFilter(nameFilter(types));
     if (!types.extensions.isEmpty())
         dialog->setDefaultSuffix(bareExtension(types.extensions.first()));
-    // In the user's documents folder; the dialog itself asks before it replaces a file there.
-    dialog->setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    // In the user's documents folder, or the home folder where there is none (a dialog given a
+    // missing folder opens the working directory: the installation on Windows). The dialog itself
+    // asks before it replaces a file there.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    dialog->setDirectory(!documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath());
     dialog->selectFile(suggestedName);
     co_return co_await runDialog(dialog, parent);
 }

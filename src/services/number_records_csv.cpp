@@ -4,6 +4,8 @@
 
 #include <QSaveFile>
 
+#include <algorithm>
+
 namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
@@ -60,8 +62,11 @@ QString NumberRecordsCsv::field(const QString &text)
     static const QString formulaStarts = QStringLiteral("=+-@\t\r");
     if (!value.isEmpty() && formulaStarts.contains(value.front()))
         value.prepend(QLatin1Char('\''));
-    const bool quoted = value.contains(QLatin1Char(',')) || value.contains(QLatin1Char('"')) ||
-                        value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n'));
+    // Quoted where a comma, quote or line break would end it, and also where spreadsheet programs
+    // may split (a semicolon or a tab: LibreOffice's import offers both as separators beside the
+    // comma, and Excel splits at semicolons where a comma is the decimal sign).
+    static const QString specials = QStringLiteral(",\"\r\n;\t");
+    const bool quoted = std::any_of(value.cbegin(), value.cend(), [](QChar c) { return specials.contains(c); });
     if (!quoted)
         return value;
     value.replace(QLatin1Char('"'), QStringLiteral("\"\""));
