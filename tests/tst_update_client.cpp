@@ -310,6 +310,7 @@ void TestUpdateClient::packageFileNames_data()
     QTest::newRow("flow's own name") << "https://cdn.example.com/c/updater" << "update.zip";
     QTest::newRow("the updater's report") << "https://cdn.example.com/c/Update_Failed.json" << "update.zip";
     QTest::newRow("the updater's journal") << "https://cdn.example.com/c/update_journal.json" << "update.zip";
+    QTest::newRow("the updater's record") << "https://cdn.example.com/c/update_installed.json" << "update.zip";
 }
 
 void TestUpdateClient::packageFileNames()

@@ -540,7 +540,7 @@ QString UpdateClient::packageFileName(const QUrl &address)
     static const QStringList reserved{QStringLiteral("updater"), QStringLiteral("update_extract"),
                                       QStringLiteral("update_backup"), QStringLiteral("updater.log"),
                                       QStringLiteral("updater.lock"), QStringLiteral("update_journal.json"),
-                                      QStringLiteral("update_failed.json")};
+                                      QStringLiteral("update_failed.json"), QStringLiteral("update_installed.json")};
     for (const QString &taken : reserved)
         if (name.compare(taken, Qt::CaseInsensitive) == 0)
             return fallback;

@@ -219,7 +219,7 @@ bool Installer::installFile(const fs::path &payloadDir, const UpdateJournal::Fil
         if (!error)
             error = updater_files::makeOwnerWritable(target);
         if (!error)
-            fs::rename(target, backup, error);
+            error = moveToBackup(target, backup);
         if (error)
             return fail(withReason("无法备份文件: " + utf8(target), error));
     } else if (file.replace) {
@@ -234,6 +234,55 @@ bool Installer::installFile(const fs::path &payloadDir, const UpdateJournal::Fil
     _installed.push_back(file.path);
     note((file.replace ? "已替换: " : "已新增: ") + file.path);
     return true;
+}
+
+// Within one file system a rename. Between two (the backup in the temporary directory, the
+// installation on another disk) a copy: the journal counts a file as moved once its backup is
+// there, so the copy is written under a name of its own beside the backup and on the disk before it
+// takes the backup's name, and only then is target removed. No path in a package holds "..", so
+// that name is never a backup's. A copy an interrupted run left there is written again.
+std::error_code Installer::moveToBackup(const fs::path &target, const fs::path &backup)
+{
+    std::error_code error = UpdaterPlatform::renameFile(target, backup);
+    if (!UpdaterPlatform::isOtherFileSystem(error))
+        return error;
+    fs::path copy = backup;
+    copy += "..velmora-copy";
+    error = updater_files::removeFile(copy);
+    if (!error)
+        error = updater_files::copyDurably(target, copy);
+    if (error)
+        return error;
+    if (_copiedAcrossFileSystems)
+        _copiedAcrossFileSystems(target);
+    error = UpdaterPlatform::renameFile(copy, backup);
+    if (error) {
+        updater_files::removeFile(copy);
+        return error;
+    }
+    UpdaterPlatform::flushDirectory(backup.parent_path());
+    error = updater_files::removeFile(target);
+    // A file that stays where it was is not moved: its backup goes again, or the rollback would
+    // find the backup and put it back over the file it is a copy of.
+    if (error && !updater_files::removeFile(backup))
+        UpdaterPlatform::flushDirectory(backup.parent_path());
+    return error;
+}
+
+// Within one file system a rename. Between two the backup is copied to target (where nothing is
+// any more) and on the disk before the backup goes: a run interrupted in between finds the backup
+// still there and copies it again over whatever it had copied.
+std::error_code Installer::moveBack(const fs::path &backup, const fs::path &target)
+{
+    std::error_code error = UpdaterPlatform::renameFile(backup, target);
+    if (!UpdaterPlatform::isOtherFileSystem(error))
+        return error;
+    error = updater_files::copyDurably(backup, target);
+    if (error)
+        return error;
+    if (_copiedAcrossFileSystems)
+        _copiedAcrossFileSystems(target);
+    return updater_files::removeFile(backup);
 }
 
 bool Installer::makeParentDirs(const fs::path &relative)
@@ -284,7 +333,7 @@ bool Installer::rollback(const UpdateJournal &journal)
         if (occupied(backup)) {
             std::error_code error = updater_files::removeFile(target);
             if (!error)
-                fs::rename(backup, target, error);
+                error = moveBack(backup, target);
             if (error) {
                 note(withReason("恢复时无法还原: " + utf8(target), error));
                 ++unrestored;

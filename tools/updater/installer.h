@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 class UpdateLog;
@@ -14,10 +15,11 @@ class UpdateLog;
 // undone. Before the first change it plans every change (the directories it will create, each file
 // it will replace or add), checks that every directory that receives something can be written,
 // empties the backup directory and writes the plan as a journal. Each file it replaces is moved
-// into the backup directory first. On a failure it rolls the journal back and removes it; after a
-// crash the next run finds the journal and rolls it back (recover()). Read-only files never stop
-// it: it adds the owner's write permission before it moves, removes or overwrites a file and puts
-// a restored file's permissions back. The client executable is made runnable in the end, whatever
+// into the backup directory first (copied and then removed where the two lie on different file
+// systems). On a failure it rolls the journal back and removes it; after a crash the next run finds
+// the journal and rolls it back (recover()). Read-only files never stop it: it adds the owner's
+// write permission before it moves, removes or overwrites a file and puts a restored file's
+// permissions back. The client executable is made runnable in the end, whatever
 // the payload's permissions.
 class Installer
 {
@@ -48,6 +50,8 @@ private:
     bool probeWritable(const UpdateJournal &journal);
     bool installFile(const std::filesystem::path &payloadDir, const UpdateJournal::File &file);
     bool makeParentDirs(const std::filesystem::path &relative);
+    std::error_code moveToBackup(const std::filesystem::path &target, const std::filesystem::path &backup);
+    std::error_code moveBack(const std::filesystem::path &backup, const std::filesystem::path &target);
     bool rollback(const UpdateJournal &journal);
     bool fail(const std::string &error);
     bool failAndRollback(const UpdateJournal &journal, std::string error);
@@ -62,4 +66,8 @@ private:
     // Called after each installed file with the number installed so far; tests stop the
     // process there.
     std::function<void(std::size_t)> _afterFileInstalled;
+    // Called with the file's path in the installation when a file moved between file systems (into
+    // the backup or back) has been copied and is on the disk, before its move counts; tests stop
+    // the process there.
+    std::function<void(const std::filesystem::path &)> _copiedAcrossFileSystems;
 };

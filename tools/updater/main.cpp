@@ -15,6 +15,10 @@ int main(int argc, char *argv[])
 #endif
 {
     UpdaterPlatform::hardenStartup();
+    // The client is taken hold of before anything else: the id it handed over may name another
+    // process once it has ended (see WatchedProcess).
+    const std::optional<std::int64_t> clientPid = Updater::clientPidFromEnvironment();
+    const UpdaterPlatform::WatchedProcess client(clientPid.value_or(0));
     std::vector<std::filesystem::path> arguments;
     for (int i = 1; i < argc; ++i)
         arguments.emplace_back(argv[i]);
@@ -25,6 +29,6 @@ int main(int argc, char *argv[])
         return Updater::BadArguments;
     }
     UpdateLog log(parsed->logPath());
-    Updater updater(*parsed, log);
-    return updater.run(Updater::clientPidFromEnvironment());
+    Updater updater(*parsed, log, UpdaterTiming::fromEnvironment());
+    return updater.run(clientPid, client);
 }

@@ -82,3 +82,8 @@ fs::path UpdaterArguments::failureMarkerPath() const
 {
     return updateDir() / "update_failed.json";
 }
+
+fs::path UpdaterArguments::installRecordPath() const
+{
+    return updateDir() / "update_installed.json";
+}

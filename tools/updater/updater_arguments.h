@@ -7,8 +7,9 @@
 
 // The updater's command line: <package.zip> <clientExecutable> <extractDir> <installDir>, each a
 // full path, the client executable inside the installation. The files the updater keeps beside
-// the extract directory (its log, lock, journal, failure marker and the backup of the replaced
-// files) lie in the extract directory's parent, the client's private update directory.
+// the extract directory (its log, lock, journal, failure marker, the record of the last installed
+// package and the backup of the replaced files) lie in the extract directory's parent, the
+// client's private update directory.
 class UpdaterArguments
 {
 public:
@@ -32,6 +33,7 @@ public:
     std::filesystem::path journalPath() const;
     std::filesystem::path lockPath() const;
     std::filesystem::path failureMarkerPath() const;
+    std::filesystem::path installRecordPath() const;
 
 private:
     std::filesystem::path _package;

@@ -129,6 +129,25 @@ std::error_code removeTree(const fs::path &path)
     return error;
 }
 
+std::error_code copyDurably(const fs::path &source, const fs::path &target)
+{
+    if (occupied(target))
+        return std::make_error_code(std::errc::file_exists);
+    std::error_code error;
+    fs::copy_file(source, target, fs::copy_options::none, error);
+    if (!error)
+        error = UpdaterPlatform::flushFile(target);
+    if (error) {
+        // A copy cut short by a full disk, or one not known to be on it, is no copy.
+        removeFile(target);
+        return error;
+    }
+    // The directory's entry as after the updater's renames: a directory that cannot be flushed
+    // does not fail the copy.
+    UpdaterPlatform::flushDirectory(target.parent_path());
+    return {};
+}
+
 bool writeFileDurably(const fs::path &path, const std::string &content, std::string *error)
 {
     fs::path temporary = path;

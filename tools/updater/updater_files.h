@@ -37,6 +37,11 @@ std::error_code removeFile(const std::filesystem::path &path);
 // Removes a directory with everything in it, read-only files included; nothing when it is missing.
 std::error_code removeTree(const std::filesystem::path &path);
 
+// Copies the file source to target, where nothing may be yet, with its permissions, and writes the
+// copy through to the disk, the directory's entry for it too (a move between file systems is such
+// a copy and then the removal of source). On failure nothing is left at target.
+std::error_code copyDurably(const std::filesystem::path &source, const std::filesystem::path &target);
+
 // Writes content to a file beside path, flushes it to the disk and renames it over path, so that
 // path holds either its old content or the whole new one. False, with error set, on failure.
 bool writeFileDurably(const std::filesystem::path &path, const std::string &content, std::string *error);

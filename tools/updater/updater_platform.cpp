@@ -19,6 +19,7 @@
 #else
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -178,17 +179,43 @@ bool UpdaterPlatform::isProcessRunning(std::int64_t pid)
 #endif
 }
 
-bool UpdaterPlatform::waitForProcessEnd(std::int64_t pid, std::chrono::milliseconds limit)
+UpdaterPlatform::WatchedProcess::WatchedProcess(std::int64_t pid)
+    : _pid(pid)
 {
+    _ended = pid <= 0;
+#ifdef _WIN32
+    if (pid > static_cast<std::int64_t>(MAXDWORD)) {
+        _ended = true;
+    } else if (!_ended) {
+        if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid))) {
+            _handle = reinterpret_cast<std::intptr_t>(process);
+        } else {
+            // No such process: it has ended, and its id may name another one at any moment.
+            _ended = GetLastError() != ERROR_ACCESS_DENIED;
+        }
+    }
+#endif
+}
+
+UpdaterPlatform::WatchedProcess::~WatchedProcess()
+{
+#ifdef _WIN32
+    if (_handle)
+        CloseHandle(reinterpret_cast<HANDLE>(_handle));
+#endif
+}
+
+bool UpdaterPlatform::WatchedProcess::waitForEnd(std::chrono::milliseconds limit) const
+{
+    if (_ended)
+        return true;
     const auto deadline = std::chrono::steady_clock::now() + limit;
 #ifdef _WIN32
-    if (pid <= 0 || pid > static_cast<std::int64_t>(MAXDWORD))
-        return true;
-    if (HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid))) {
+    if (_handle) {
         const long long milliseconds = limit.count();
         const DWORD state = WaitForSingleObject(
-            process, static_cast<DWORD>(std::clamp<long long>(milliseconds, 0, static_cast<long long>(INFINITE) - 1)));
-        CloseHandle(process);
+            reinterpret_cast<HANDLE>(_handle),
+            static_cast<DWORD>(std::clamp<long long>(milliseconds, 0, static_cast<long long>(INFINITE) - 1)));
         if (state == WAIT_OBJECT_0)
             return true;
         if (state == WAIT_TIMEOUT)
@@ -197,7 +224,7 @@ bool UpdaterPlatform::waitForProcessEnd(std::int64_t pid, std::chrono::milliseco
     // A process this user may not open (another user's), or one that cannot be waited for, is
     // looked at until the limit.
 #endif
-    while (isProcessRunning(pid)) {
+    while (isProcessRunning(_pid)) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -374,6 +401,30 @@ void UpdaterPlatform::unlockFile(std::intptr_t handle)
 #else
     ::close(static_cast<int>(handle));
 #endif
+}
+
+std::error_code UpdaterPlatform::renameFile(const std::filesystem::path &from, const std::filesystem::path &to)
+{
+#ifdef _WIN32
+    // Without MOVEFILE_COPY_ALLOWED: a move to another volume fails instead of becoming a copy
+    // that may be cut off half-way under the final name.
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return lastError();
+    return {};
+#else
+    if (::rename(from.c_str(), to.c_str()) != 0)
+        return lastError();
+    return {};
+#endif
+}
+
+bool UpdaterPlatform::isOtherFileSystem(const std::error_code &error)
+{
+#ifdef _WIN32
+    if (error == std::error_code(ERROR_NOT_SAME_DEVICE, std::system_category()))
+        return true;
+#endif
+    return error == std::errc::cross_device_link;
 }
 
 std::error_code UpdaterPlatform::createNewFile(const std::filesystem::path &path)

@@ -25,10 +25,29 @@ public:
     // True while a process with this id exists. On Linux a process that has ended but is not yet
     // reaped by its parent (a zombie) holds no files any more and counts as ended.
     static bool isProcessRunning(std::int64_t pid);
-    // Waits until the process with this id has ended, at most for limit; true when it has (or
-    // never existed). On Windows the process is held from the first look on: Windows gives an
-    // ended process's id to new processes soon, and a later look could find another one.
-    static bool waitForProcessEnd(std::int64_t pid, std::chrono::milliseconds limit);
+
+    // A process the updater waits for, taken hold of when it is constructed. On Windows that is a
+    // handle opened with SYNCHRONIZE, so the updater constructs it before anything else: Windows
+    // gives an ended process's id to new processes soon, and an id opened later could name another
+    // one. A process this user may not open (another user's) is looked at by its id, as it is
+    // elsewhere.
+    class WatchedProcess
+    {
+    public:
+        // pid 0 (or less): no process, which counts as ended.
+        explicit WatchedProcess(std::int64_t pid);
+        ~WatchedProcess();
+        WatchedProcess(const WatchedProcess &) = delete;
+        WatchedProcess &operator=(const WatchedProcess &) = delete;
+
+        // Waits until the process has ended, at most for limit; true when it has (or never existed).
+        bool waitForEnd(std::chrono::milliseconds limit) const;
+
+    private:
+        std::int64_t _pid = 0;
+        bool _ended = false;
+        std::intptr_t _handle = 0;
+    };
 
     // Starts program without arguments, detached from the updater (a session of its own on POSIX),
     // in workingDirectory, with the updater's environment less the variable withoutVariable. Its
@@ -43,6 +62,13 @@ public:
     // programs the updater starts. Busy: another process holds it.
     static LockAttempt tryLockFile(const std::filesystem::path &path, std::intptr_t *handle, std::error_code *error);
     static void unlockFile(std::intptr_t handle);
+
+    // Renames a file, over one at to as well, within one file system; never copies. Between two
+    // file systems it fails with an error that isOtherFileSystem() knows.
+    static std::error_code renameFile(const std::filesystem::path &from, const std::filesystem::path &to);
+    // True for the error of a rename between two file systems (EXDEV; ERROR_NOT_SAME_DEVICE on
+    // Windows, as MoveFileEx reports it without MOVEFILE_COPY_ALLOWED).
+    static bool isOtherFileSystem(const std::error_code &error);
 
     // Creates an empty file; fails when something is at path already.
     static std::error_code createNewFile(const std::filesystem::path &path);
