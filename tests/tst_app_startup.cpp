@@ -105,6 +105,9 @@ void TestAppStartup::windowStartsNormalCentredAndFrameless()
     QFETCH(int, leftState);
     SandboxFixture sandbox; // the login screen asks for its captcha
     TemporarySettings settings;
+    // No stored login: on Windows the credential store names entries by key alone, so whatever
+    // another program signed in with under the same prefix is found here too.
+    QCoro::waitFor(StorageHelper::clearToken());
     QWidget window;
     window.setWindowState(Qt::WindowStates(leftState));
     MyApp app(&window);

@@ -197,7 +197,9 @@ def run(session):
     second, second_log = session.start_client("client-2.log")
     status = ended(second, 60)
     if status != 0:
-        raise Failure(f"the second start ended with {status}, expected 0\n{second_log.text()[-2000:]}")
+        # Its hand-over lines first (they come before the window, far from the log's end).
+        handover = "\n".join(line for line in second_log.text().splitlines() if "SINGLE_INSTANCE" in line)
+        raise Failure(f"the second start ended with {status}, expected 0\n{handover}\n{second_log.text()[-2000:]}")
     second_log.wait_for(r"\[SINGLE_INSTANCE\] 客户端已在运行，已交给它打开窗口", 5, "the second start's hand-over")
     first_log.wait_for(r"\[SINGLE_INSTANCE\] 另一次启动请求显示窗口", 10, "the running client taking the hand-over")
     if first.poll() is not None:

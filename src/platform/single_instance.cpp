@@ -157,8 +157,10 @@ bool SingleInstance::handOver(const QStringList &arguments)
 {
     QLocalSocket socket;
     socket.connectToServer(_name);
-    if (!socket.waitForConnected(int(handOverTime.count())))
+    if (!socket.waitForConnected(int(handOverTime.count()))) {
+        AppLogger::debug(QStringLiteral("没有可交给的运行中客户端: ") + socket.errorString(), kTag);
         return false;
+    }
 #ifdef Q_OS_WIN
     // Anybody may create a pipe of this name: nothing goes to one that another user serves.
     unsigned long serverProcess = 0;
