@@ -268,18 +268,29 @@ void TestUpdateFlow::aScreenGoneMeanwhileLeavesTheDialogToTheWindow()
 void TestUpdateFlow::signingInMeanwhileShowsTheDialogOverTheHomeScreen_data()
 {
     QTest::addColumn<bool>("update");
-    QTest::newRow("refused") << false;
-    QTest::newRow("updated") << true;
+    // The version answer arrives before the sign-in (and the dialog's 3 seconds are not over), or
+    // only once the home screen is shown (a slow check).
+    QTest::addColumn<bool>("answerAfterSignIn");
+    QTest::newRow("refused") << false << false;
+    QTest::newRow("updated") << true << false;
+    QTest::newRow("answered after the sign-in, refused") << false << true;
 }
 
 void TestUpdateFlow::signingInMeanwhileShowsTheDialogOverTheHomeScreen()
 {
     // The login screen starts the check itself; the user signs in before the 3 seconds are over.
     QFETCH(bool, update);
+    QFETCH(bool, answerAfterSignIn);
     _sandbox->server().withState([](sandbox::SandboxState &state) {
         state.latestVersion = "1.0.4";
         state.nextCaptchaAnswer = "4821";
     });
+    if (answerAfterSignIn) {
+        sandbox::Override slow;
+        slow.body = R"({"code":200,"msg":"ok","data":{"code":2,"version":"1.0.4","download":"https://cdn.example.com/p.zip"}})";
+        slow.delay = 6s;
+        _sandbox->script("GET", kVersionPath, 1, slow);
+    }
     QCoro::waitFor(StorageHelper::saveLoginInfo(QString(), QString(), false));
     _window = std::make_unique<QWidget>();
     _window->resize(930, 600);
@@ -292,7 +303,8 @@ void TestUpdateFlow::signingInMeanwhileShowsTheDialogOverTheHomeScreen()
     navigator->replaceRoot(login);
     _window->show();
     QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
-    QTRY_COMPARE(_log->startingWith(QStringLiteral("[UPDATER] ✅ 发现新版本: 1.0.4")).size(), 1);
+    if (!answerAfterSignIn)
+        QTRY_COMPARE(_log->startingWith(QStringLiteral("[UPDATER] ✅ 发现新版本: 1.0.4")).size(), 1);
 
     QTRY_VERIFY(!login->captchaId().isEmpty());
     Ui::find<QLineEdit>(login, QStringLiteral("账户"))->setText(QStringLiteral("demo"));
@@ -308,6 +320,10 @@ void TestUpdateFlow::signingInMeanwhileShowsTheDialogOverTheHomeScreen()
     }
     QVERIFY2(navigator->currentScreen() && !qobject_cast<LoginScreen *>(navigator->currentScreen()),
              navigator->currentScreen() ? navigator->currentScreen()->metaObject()->className() : "none");
+    if (answerAfterSignIn) {
+        QVERIFY(_log->startingWith(QStringLiteral("[UPDATER] ✅ 发现新版本")).isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(_log->startingWith(QStringLiteral("[UPDATER] ✅ 发现新版本: 1.0.4")).size(), 1, 15000);
+    }
     // ...and the forced update comes over it, the same as over the login screen.
     _clock->advance(3s);
     QTRY_VERIFY(dialog());
