@@ -4,10 +4,11 @@
 //                 [--startups N]
 //
 // Both programs run with VELMORA_BENCH_REPORT set and print "velmora-bench <event> <steady-clock ns>"
-// lines: when their window was first exposed and painted, and (the client) when the login screen
-// has its captcha and when the home screen is shown. The client signs in by itself against the
-// sandbox that this program runs in-process. Memory is read from /proc (Linux). Every figure is the
-// median over the runs, printed beside its goal; nothing here fails on a figure.
+// lines: when each step of their start-up ended ("step-<name>"), when their window was first
+// exposed and painted, and (the client) when the login screen has its captcha and when the home
+// screen is shown. The client signs in by itself against the sandbox that this program runs
+// in-process. Memory is read from /proc (Linux). Every figure is the median over the runs (the
+// home screen's memory also run by run), printed beside its goal; nothing here fails on a figure.
 
 #include "measurement.h"
 #include "sandbox_server.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -143,6 +145,32 @@ private:
     std::map<std::string, std::pair<long long, QString>> _events;
 };
 
+// The steps of a start-up in their order, as the client reports them; the minimal window reports
+// those it has (main, toolkit, shown) and its frames.
+struct Step
+{
+    const char *event;
+    const char *label;
+};
+
+constexpr Step kSteps[] = {
+    {"step-main", "main() entered: libraries loaded"},
+    {"step-toolkit", "QApplication: platform, display"},
+    {"step-look", "font and palette"},
+    {"step-single-instance", "single instance: hand-over check"},
+    {"step-event-loop", "event loop running"},
+    {"step-screen-built", "login screen built"},
+    {"step-shown", "window shown"},
+    {"exposed", "window mapped"},
+    {"content-frame", "first frame painted"},
+};
+// What the client does once its first frame is out.
+constexpr Step kStepsAfterFirstFrame[] = {
+    {"step-listening", "listening for later starts"},
+    {"step-icon", "application icon"},
+    {"step-login-state", "login state restored (keychain)"},
+};
+
 struct Figures
 {
     std::vector<double> firstFrame; // launch to the first frame that shows the window's content
@@ -150,6 +178,8 @@ struct Figures
     std::vector<double> emptyFirst; // 1 when the first frame on the screen was bare
     std::vector<double> rss, privateMemory;
     std::vector<double> rssLogin, privateLogin, rssHome, privateHome, idleCpu;
+    // Per step: when it ended (ms since launch) and how long it took after the step before it.
+    std::map<std::string, std::vector<double>> stepAt, stepTime;
 };
 
 std::optional<double> median(std::vector<double> values)
@@ -172,6 +202,23 @@ void recordFrames(const Child &child, Figures &figures)
     figures.emptyFirst.push_back(child.detail("first-frame") == QLatin1String("content") ? 0 : 1);
 }
 
+// The steps a launch has reported so far (the ones after the first frame only once they are out).
+void recordSteps(const Child &child, Figures &figures)
+{
+    double previous = 0;
+    const auto record = [&](const Step &step) {
+        if (const auto at = child.msSinceLaunch(step.event)) {
+            figures.stepAt[step.event].push_back(*at);
+            figures.stepTime[step.event].push_back(std::max(0.0, *at - previous));
+            previous = *at;
+        }
+    };
+    for (const Step &step : kSteps)
+        record(step);
+    for (const Step &step : kStepsAfterFirstFrame)
+        record(step);
+}
+
 // A launch that only takes the first frame: start-up time is the noisiest figure, so it gets more
 // samples than the memory runs can give.
 bool runFirstFrameOnly(const QString &program, const QProcessEnvironment &environment, Figures &figures)
@@ -180,6 +227,7 @@ bool runFirstFrameOnly(const QString &program, const QProcessEnvironment &enviro
     if (!child.waitFor("content-frame", kStartTimeout))
         return false;
     recordFrames(child, figures);
+    recordSteps(child, figures);
     return true;
 }
 
@@ -189,6 +237,7 @@ bool runMinimal(const QString &program, const QProcessEnvironment &environment, 
     if (!child.waitFor("content-frame", kStartTimeout))
         return false;
     recordFrames(child, figures);
+    recordSteps(child, figures);
     std::this_thread::sleep_for(kSettleMinimal);
     if (const auto memory = readMemory(child.pid())) {
         figures.rss.push_back(memory->rssMb);
@@ -231,6 +280,7 @@ bool runClient(const QString &program, QProcessEnvironment environment, sandbox:
     const auto after = cpuSeconds(child.pid());
     if (before && after)
         figures.idleCpu.push_back(100.0 * (*after - *before) / std::chrono::duration<double>(kIdleWindow).count());
+    recordSteps(child, figures);
     return true;
 }
 
@@ -253,6 +303,43 @@ void ratioLine(const char *name, std::optional<double> client, std::optional<dou
                 verdict);
 }
 
+std::optional<double> medianOf(const std::map<std::string, std::vector<double>> &samples, const char *event)
+{
+    const auto found = samples.find(event);
+    return found == samples.end() ? std::nullopt : median(found->second);
+}
+
+// A line per step: when it ended and how long it took in the client, that time as a share of the
+// minimal window's whole start to first frame, and when the minimal window ended the same step.
+void stepLines(const Figures &client, const Figures &minimal)
+{
+    const std::optional<double> total = median(minimal.firstFrame);
+    std::printf("\nStart-up steps, median ms since launch; each step's own time also as a share of the minimal\n"
+                "window's start to first frame (%.1f ms)\n",
+                total.value_or(0));
+    std::printf("  %-36s %8s %8s %7s %9s\n", "step", "client", "step", "share", "minimal");
+    const auto line = [&](const Step &step) {
+        const auto at = medianOf(client.stepAt, step.event);
+        const auto time = medianOf(client.stepTime, step.event);
+        const auto reference = medianOf(minimal.stepAt, step.event);
+        char share[16] = "-";
+        if (time && total && *total > 0)
+            std::snprintf(share, sizeof share, "%.0f %%", 100.0 * *time / *total);
+        char theirs[16] = "-";
+        if (reference)
+            std::snprintf(theirs, sizeof theirs, "%.1f", *reference);
+        if (at && time)
+            std::printf("  %-36s %8.1f %8.1f %7s %9s\n", step.label, *at, *time, share, theirs);
+        else
+            std::printf("  %-36s %8s %8s %7s %9s\n", step.label, "n/a", "n/a", share, theirs);
+    };
+    for (const Step &step : kSteps)
+        line(step);
+    std::printf("  after the first frame:\n");
+    for (const Step &step : kStepsAfterFirstFrame)
+        line(step);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -260,7 +347,7 @@ int main(int argc, char *argv[])
     QCoreApplication application(argc, argv);
     QString client;
     QString minimal;
-    int runs = 4;
+    int runs = 5;
     int startups = 12;
     const QStringList args = QCoreApplication::arguments();
     for (int i = 1; i + 1 < args.size(); i += 2) {
@@ -319,7 +406,9 @@ int main(int argc, char *argv[])
     std::printf("\nStart-up and memory, median of %d runs (client vs. minimal Qt Widgets window); the first\n"
                 "frame over %d launches of each\n",
                 runs, runs + startups);
-    ratioLine("first frame", median(clientFigures.firstFrame), median(minimalFigures.firstFrame), "ms", 1.3);
+    ratioLine("first frame", median(clientFigures.firstFrame), median(minimalFigures.firstFrame), "ms", 1.2);
+    ratioLine("window mapped", medianOf(clientFigures.stepAt, "exposed"), medianOf(minimalFigures.stepAt, "exposed"),
+              "ms", 1.2);
     const auto blank = median(clientFigures.blank);
     const auto emptyFirst = median(clientFigures.emptyFirst);
     if (blank && emptyFirst) {
@@ -331,12 +420,18 @@ int main(int argc, char *argv[])
     ratioLine("RSS, login screen", median(clientFigures.rssLogin), median(minimalFigures.rss), "MB", std::nullopt);
     ratioLine("private, login screen", median(clientFigures.privateLogin), median(minimalFigures.privateMemory), "MB",
               std::nullopt);
-    ratioLine("RSS, home screen", median(clientFigures.rssHome), median(minimalFigures.rss), "MB", 2.0);
+    ratioLine("RSS, home screen", median(clientFigures.rssHome), median(minimalFigures.rss), "MB", 1.8);
+    // Every sign-in on its own: a median can hide the one in two or three that keeps more.
+    for (size_t signIn = 0; signIn < clientFigures.rssHome.size(); ++signIn) {
+        const std::string name = "  sign-in " + std::to_string(signIn + 1);
+        ratioLine(name.c_str(), clientFigures.rssHome[signIn], median(minimalFigures.rss), "MB", 1.8);
+    }
     ratioLine("private, home screen", median(clientFigures.privateHome), median(minimalFigures.privateMemory), "MB",
               std::nullopt);
     if (const auto cpu = median(clientFigures.idleCpu))
         std::printf("%-22s %7.2f %%   (home screen idle, goal 0)  %s\n", "idle CPU", *cpu,
                     *cpu < 0.5 ? "OK" : "MISSED");
+    stepLines(clientFigures, minimalFigures);
     if (failures)
         std::printf("\n%d of %d launches did not complete; their figures are missing above.\n", failures,
                     2 * (runs + startups));

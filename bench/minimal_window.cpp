@@ -25,7 +25,10 @@ void benchLine(const char *event, std::optional<FirstFrameWatcher::Clock::time_p
 
 int main(int argc, char *argv[])
 {
+    // The same steps as the client reports, where the minimal window has them.
+    benchLine("step-main", FirstFrameWatcher::Clock::now());
     QApplication application(argc, argv);
+    benchLine("step-toolkit", FirstFrameWatcher::Clock::now());
     QWidget window;
     window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     window.resize(930, 600);
@@ -42,5 +45,6 @@ int main(int argc, char *argv[])
     QObject::connect(frames, &FirstFrameWatcher::contentShown, frames,
                      [frames] { benchLine("content-frame", frames->contentFrameAt()); });
     window.show();
+    benchLine("step-shown", FirstFrameWatcher::Clock::now());
     return application.exec();
 }

@@ -20,6 +20,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+// The font cache is the toolkit's own: it has no public interface.
+#include <QtGui/private/qfont_p.h>
+
+#include <utility>
+
 // The resources of a static library are registered by hand (the application icon lies among the
 // icon set's resources); registering them again does nothing.
 static void registerApplicationIconResource()
@@ -35,6 +40,12 @@ MyApp::MyApp(QWidget *window, QObject *parent)
 }
 
 void MyApp::applyTheme(QApplication &app)
+{
+    applyLook(app);
+    applyIcon();
+}
+
+void MyApp::applyLook(QApplication &app)
 {
     QApplication::setApplicationDisplayName(QString());
     QGuiApplication::setApplicationDisplayName(QStringLiteral("Velmora 客户端"));
@@ -65,7 +76,10 @@ void MyApp::applyTheme(QApplication &app)
     palette.setColor(QPalette::WindowText, Theme::titleText);
     palette.setColor(QPalette::Text, Theme::titleText);
     app.setPalette(palette);
+}
 
+void MyApp::applyIcon()
+{
     QApplication::setWindowIcon(applicationIcon());
 }
 
@@ -100,17 +114,22 @@ void MyApp::run()
     layout->setContentsMargins(0, 0, 0, 0);
     _navigator = new Navigator(_window);
     layout->addWidget(_navigator);
-    _navigator->replaceRoot(AppRoutes::create(AppRoutes::Route::Login));
-    connect(_navigator, &Navigator::screenChanged, this, &MyApp::scheduleHeapTrim);
+    _rootScreen = AppRoutes::create(AppRoutes::Route::Login);
+    _navigator->replaceRoot(_rootScreen);
+    connect(_navigator, &Navigator::screenChanged, this, &MyApp::settleAfterScreenChange);
 }
 
-void MyApp::scheduleHeapTrim(QWidget *screen)
+void MyApp::settleAfterScreenChange(QWidget *screen)
 {
+    const QPointer<QWidget> previous = std::exchange(_rootScreen, screen);
+    if (!screen || qobject_cast<LoginScreen *>(screen))
+        return;
+    // The login screen stays until the cross-fade away from it has ended.
+    if (auto *login = qobject_cast<LoginScreen *>(previous.data()))
+        connect(login, &QObject::destroyed, this, &MyApp::releaseFonts);
     // Sign-in plays its card, the window expansion and the cross-fade to the home screen; their
     // snapshots and animations are freed by then, but the allocator keeps the memory. Hand it back
     // once the new screen has settled.
-    if (!screen || qobject_cast<LoginScreen *>(screen))
-        return;
     if (!_heapTrim) {
         _heapTrim = new QTimer(this);
         _heapTrim->setSingleShot(true);
@@ -118,6 +137,12 @@ void MyApp::scheduleHeapTrim(QWidget *screen)
         connect(_heapTrim, &QTimer::timeout, this, [] { HeapTrim::releaseFreedMemory(); });
     }
     _heapTrim->start();
+}
+
+void MyApp::releaseFonts()
+{
+    QFontCache::instance()->clear();
+    HeapTrim::releaseFreedMemorySoon();
 }
 
 Navigator *MyApp::navigator() const

@@ -25,8 +25,13 @@ public:
     void run();
     Navigator *navigator() const;
 
-    // The font, the palette, the display name and the application icon (every window's, the
-    // taskbar's and the tray icon's).
+    // What the first frame needs: the font, the palette and the display name.
+    static void applyLook(QApplication &app);
+    // The application icon (every window's, the taskbar's and the tray icon's). The client sets
+    // it once its first frame is out: drawing it at every size and handing each size to the window
+    // system would hold up that frame, which shows no icon.
+    static void applyIcon();
+    // Both, as the client has them once its first frame is out.
     static void applyTheme(QApplication &app);
     // The application icon: assets/app_icon/velmora.svg drawn at each of applicationIconSizes,
     // the sizes of the executable's icon file (assets/app_icon/velmora.ico); null when the
@@ -39,9 +44,16 @@ public:
     static constexpr std::chrono::milliseconds heapTrimDelay{3000};
 
 private:
-    void scheduleHeapTrim(QWidget *screen);
+    // Past the login screen: what it left behind goes back to the system.
+    void settleAfterScreenChange(QWidget *screen);
+    // The toolkit's font cache (every size and weight drawn, with its glyphs) drops nothing while
+    // it holds less than a few megabytes, so the login screen's fonts would stay for the whole
+    // session. Emptied once that screen has gone; the fonts still shown are found again as their
+    // widgets paint next.
+    static void releaseFonts();
 
     QPointer<QTimer> _heapTrim;
     QPointer<QWidget> _window;
     QPointer<Navigator> _navigator;
+    QPointer<QWidget> _rootScreen;
 };

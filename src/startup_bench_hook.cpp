@@ -70,6 +70,22 @@ void benchSignIn(QPointer<LoginScreen> login)
 
 } // namespace
 
+void StartupBenchHook::mark(const char *step)
+{
+#if !VELMORA_BENCH_HOOK
+    Q_UNUSED(step);
+#else
+    static const bool reporting = qEnvironmentVariableIsSet("VELMORA_BENCH_REPORT");
+    if (!reporting)
+        return;
+    const auto at = FirstFrameWatcher::Clock::now();
+    std::printf("velmora-bench step-%s %lld\n", step,
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count()));
+    std::fflush(stdout);
+#endif
+}
+
 void StartupBenchHook::install(QWidget *window, MyApp *app)
 {
 #if !VELMORA_BENCH_HOOK

@@ -13,4 +13,7 @@ class StartupBenchHook
 {
 public:
     static void install(QWidget *window, MyApp *app);
+    // Reports that a step of the start-up has ended ("velmora-bench step-<name> <ns>"), from the
+    // first line of main() on; does nothing unless VELMORA_BENCH_REPORT is set.
+    static void mark(const char *step);
 };

@@ -11,6 +11,11 @@
 // A server on that name, open to its own user as the client's is, that never answers: prints
 // "listening", then "received N" for each peer once it has gone, N being the bytes the peer wrote.
 // It stands for a hung client and, on Windows, for another user's pipe of the client's name.
+//
+//   single_instance_probe --claim SERVER_NAME
+//
+// A client before its first frame: it has claimed its place and does not listen yet. Prints
+// "claimed" and runs until it is killed.
 
 #include "platform/single_instance.h"
 
@@ -63,6 +68,15 @@ int main(int argc, char *argv[])
         return 2;
     if (arguments.at(1) == QLatin1String("--silent"))
         return arguments.size() == 3 ? silentServer(application, arguments.at(2)) : 2;
+    if (arguments.at(1) == QLatin1String("--claim")) {
+        if (arguments.size() != 3)
+            return 2;
+        SingleInstance instance(arguments.at(2));
+        if (instance.claim(arguments) != SingleInstance::Role::Primary)
+            return 3;
+        say(QStringLiteral("claimed"));
+        return application.exec();
+    }
     SingleInstance instance(arguments.at(1));
     QObject::connect(&instance, &SingleInstance::activationRequested, [](const QStringList &received) {
         say(QStringLiteral("activated ") + received.mid(2).join(QLatin1Char('|')));

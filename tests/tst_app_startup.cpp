@@ -5,8 +5,15 @@
 #include "support/sandbox_fixture.h"
 #include "utils/storage_helper.h"
 #include "widgets/common/navigator.h"
+#include "widgets/common/route_animations.h"
 
+#include <QApplication>
+#include <QFontDatabase>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPointer>
+#include <QRawFont>
 #include <QScreen>
 #include <QTest>
 
@@ -84,6 +91,8 @@ private slots:
     void windowStartsNormalCentredAndFrameless_data();
     void windowStartsNormalCentredAndFrameless();
     void networkStartsAfterTheFirstFrame();
+    void whatTheFirstFrameDoesNotNeedRunsRightAfterIt();
+    void theLoginScreensFontsGoWhenItDoes();
 };
 
 void TestAppStartup::initTestCase()
@@ -177,6 +186,64 @@ void TestAppStartup::networkStartsAfterTheFirstFrame()
     QCOMPARE(*requestsAtFirstFrame, size_t(0));
     QTRY_COMPARE(sandbox.server().requestsTo("GET", "/api/v1/client/version").size(), size_t(1));
     QTRY_COMPARE(sandbox.server().requestsTo("GET", "/api/v1/captcha").size(), size_t(1));
+}
+
+void TestAppStartup::whatTheFirstFrameDoesNotNeedRunsRightAfterIt()
+{
+    // The application icon and the caller's part (the client listens for later starts there) wait
+    // for the first frame; then both are done, once.
+    SandboxFixture sandbox;
+    TemporarySettings settings;
+    QApplication::setWindowIcon(QIcon()); // as before any start-up
+    QWidget window;
+    MyApp app(&window);
+    int ran = 0;
+    std::optional<bool> iconAtFirstFrame;
+    std::optional<int> ranAtFirstFrame;
+    FirstPaintWatcher frames(&window, [&] {
+        iconAtFirstFrame = !QApplication::windowIcon().isNull();
+        ranAtFirstFrame = ran;
+    });
+
+    QCoro::waitFor(AppStartup::run(&window, &app, [&ran] { ++ran; }));
+
+    QCOMPARE(iconAtFirstFrame, std::optional<bool>(false));
+    QCOMPARE(ranAtFirstFrame, std::optional<int>(0));
+    QCOMPARE(ran, 1);
+    // The window, the taskbar and the tray show the application icon from then on.
+    QVERIFY(!window.windowIcon().isNull());
+    QCOMPARE(window.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
+    for (const int side : MyApp::applicationIconSizes)
+        QVERIFY(window.windowIcon().availableSizes().contains(QSize(side, side)));
+}
+
+void TestAppStartup::theLoginScreensFontsGoWhenItDoes()
+{
+    // Once the login screen has gone the toolkit's font cache is emptied, so that what only that
+    // screen drew does not stay for the session; the screen after it finds its fonts anew and draws
+    // exactly as before.
+    SandboxFixture sandbox;
+    TemporarySettings settings;
+    QWidget window;
+    MyApp app(&window);
+    QCoro::waitFor(AppStartup::run(&window, &app));
+    QPointer<QWidget> login = qobject_cast<LoginScreen *>(app.navigator()->currentScreen());
+    QVERIFY(login);
+
+    auto *next = new QLabel(QStringLiteral("信息接收 专属对接 账户充值"));
+    QFont font = next->font();
+    font.setPixelSize(15);
+    next->setFont(font);
+    app.navigator()->replace(login, RouteAnimations::platformTransition(next));
+    const QImage drawnBefore = next->grab().toImage();
+    // Held here, the font the screen is drawn in cannot go: a font found anew is another one.
+    const QRawFont fontBefore = QRawFont::fromFont(font, QFontDatabase::SimplifiedChinese);
+    QVERIFY(fontBefore.isValid());
+    QVERIFY(QRawFont::fromFont(font, QFontDatabase::SimplifiedChinese) == fontBefore);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!login, 10000);
+    QVERIFY(QRawFont::fromFont(font, QFontDatabase::SimplifiedChinese) != fontBefore);
+    QCOMPARE(next->grab().toImage(), drawnBefore);
 }
 
 QTEST_MAIN(TestAppStartup)

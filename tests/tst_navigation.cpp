@@ -1,9 +1,12 @@
+#include "platform/heap_trim.h"
+#include "utils/clock.h"
 #include "widgets/common/common_style.h"
 #include "widgets/common/navigation_helper.h"
 #include "widgets/common/navigator.h"
 #include "widgets/common/route_animations.h"
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -88,6 +91,8 @@ private slots:
     void replacingAClosedScreenDiscardsTheNewOne();
     void pushResultCompletesEmptyWhenTheScreenIsClosedOtherwise();
     void pushOutsideANavigatorDiscardsThePage();
+    void aTransitionHandsItsMemoryBackOnceTheScreensHaveSettled_data();
+    void aTransitionHandsItsMemoryBackOnceTheScreensHaveSettled();
 };
 
 void TestNavigation::slideFadeFrames_data()
@@ -277,6 +282,53 @@ void TestNavigation::pushOutsideANavigatorDiscardsThePage()
     QVERIFY(outcome->done);
     QVERIFY(!outcome->value.isValid());
     QTRY_VERIFY(!page);
+}
+
+void TestNavigation::aTransitionHandsItsMemoryBackOnceTheScreensHaveSettled_data()
+{
+    QTest::addColumn<int>("transitions");
+    QTest::addColumn<bool>("animated");
+    QTest::newRow("a screen fades in over the last") << 1 << true;
+    QTest::newRow("a second fade right after the first") << 2 << true;
+    QTest::newRow("a root replaced at once") << 1 << false;
+}
+
+// Every frame of a transition snapshots the screens, each as large as the navigator; once they are
+// freed the allocator keeps the memory unless asked. It is handed back once, a moment after the
+// last transition of a run has ended.
+void TestNavigation::aTransitionHandsItsMemoryBackOnceTheScreensHaveSettled()
+{
+    QFETCH(int, transitions);
+    QFETCH(bool, animated);
+    ManualClock clock;
+    Clock::setInstance(&clock);
+    const auto restore = qScopeGuard([] { Clock::setInstance(nullptr); });
+    Shell shell;
+    shell.navigator->replaceRoot(screen(QStringLiteral("root"), Qt::red));
+    // A moment asked for before (on the system clock, by the transitions of earlier cases) moves
+    // onto this clock and passes first.
+    HeapTrim::releaseFreedMemorySoon();
+    clock.advance(HeapTrim::settleDelay);
+    const int before = HeapTrim::releases();
+
+    for (int i = 0; i < transitions; ++i) {
+        QWidget *next = screen(QStringLiteral("next"), i % 2 ? Qt::red : Qt::blue);
+        if (animated) {
+            QPointer<QWidget> old = shell.navigator->currentScreen();
+            shell.navigator->replace(old, RouteAnimations::fadeTransition(next, std::chrono::milliseconds(200)));
+            // The old screen goes once the new one has faded in.
+            QTRY_VERIFY(!old);
+            // The next transition begins before the moment has come.
+            clock.advance(HeapTrim::settleDelay / 2);
+        } else {
+            shell.navigator->replaceRoot(next);
+        }
+    }
+    QCOMPARE(HeapTrim::releases(), before);
+    clock.advance(HeapTrim::settleDelay);
+    QCOMPARE(HeapTrim::releases(), before + (animated ? 1 : 0));
+    clock.advance(HeapTrim::settleDelay);
+    QCOMPARE(HeapTrim::releases(), before + (animated ? 1 : 0));
 }
 
 QTEST_MAIN(TestNavigation)

@@ -24,13 +24,17 @@ namespace {
 // in miniature, or a server of that name that never answers.
 struct Probe
 {
-    enum class Kind { Client, SilentServer };
+    enum class Kind { Client, SilentServer, ClaimOnly };
 
     Probe(const QString &server, const QStringList &arguments, Kind kind = Kind::Client)
     {
         process.setProgram(QStringLiteral(VELMORA_SINGLE_INSTANCE_PROBE));
-        process.setArguments(kind == Kind::SilentServer ? QStringList{QStringLiteral("--silent"), server}
-                                                        : QStringList{server} + arguments);
+        if (kind == Kind::SilentServer)
+            process.setArguments({QStringLiteral("--silent"), server});
+        else if (kind == Kind::ClaimOnly)
+            process.setArguments({QStringLiteral("--claim"), server});
+        else
+            process.setArguments(QStringList{server} + arguments);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start();
     }
@@ -78,6 +82,9 @@ private slots:
     void aRuntimeDirectoryPreparedBySomebodyElseIsNotUsed();
     void aSecondClientBringsTheFirstForward();
     void aServerThatNeverAnswersIsNotHandedOver();
+    void aStartWhileTheClientHasNotListenedYetWaitsForIt();
+    void aClientGoneBeforeListeningHoldsNoStartUp_data();
+    void aClientGoneBeforeListeningHoldsNoStartUp();
     void thePipesServerProcessAndUserAreFound();
     void aPipeOfAnotherUserIsHandedNothing_data();
     void aPipeOfAnotherUserIsHandedNothing();
@@ -357,6 +364,61 @@ void TestSingleInstance::aServerThatNeverAnswersIsNotHandedOver()
     QVERIFY(later.ended());
     QVERIFY(later.says(QStringLiteral("secondary")));
 #endif
+}
+
+// The client claims its place before its window is shown and listens only once the first frame
+// is out: a start meanwhile waits for it rather than becoming a second client.
+void TestSingleInstance::aStartWhileTheClientHasNotListenedYetWaitsForIt()
+{
+    SingleInstance claimed(_server);
+    QCOMPARE(claimed.claim(startArguments(QStringLiteral("first"))), SingleInstance::Role::Primary);
+    QVERIFY(!claimed._server);
+    QSignalSpy activations(&claimed, &SingleInstance::activationRequested);
+    Probe later(_server, {QStringLiteral("later")});
+    // Long enough for the probe to start and reach the lock; it neither runs as a client nor ends.
+    QTest::qWait(500);
+    QVERIFY(!later.says(QStringLiteral("primary")) && !later.says(QStringLiteral("secondary")));
+    QCOMPARE(later.process.state(), QProcess::Running);
+
+    claimed.listen();
+    QTRY_COMPARE(activations.count(), 1);
+    QCOMPARE(activations.constFirst().constFirst().toStringList().mid(2), QStringList{QStringLiteral("later")});
+    QVERIFY(later.ended());
+    QVERIFY(later.says(QStringLiteral("secondary")));
+}
+
+void TestSingleInstance::aClientGoneBeforeListeningHoldsNoStartUp_data()
+{
+    QTest::addColumn<bool>("crashed");
+    QTest::newRow("closed before its first frame") << false;
+    QTest::newRow("killed before its first frame") << true;
+}
+
+// A client that goes before it listens (closed at once, or killed) leaves the lock to the next
+// start, which becomes the client without waiting for it.
+void TestSingleInstance::aClientGoneBeforeListeningHoldsNoStartUp()
+{
+    QFETCH(bool, crashed);
+    if (crashed) {
+        Probe claimed(_server, {}, Probe::Kind::ClaimOnly);
+        QTRY_VERIFY(claimed.says(QStringLiteral("claimed")));
+        claimed.process.kill();
+        QVERIFY(claimed.process.waitForFinished());
+    } else {
+        SingleInstance claimed(_server);
+        QCOMPARE(claimed.claim(startArguments(QStringLiteral("first"))), SingleInstance::Role::Primary);
+    }
+    LogCapture log;
+    SingleInstance next(_server);
+    QCOMPARE(next.start(startArguments(QStringLiteral("next"))), SingleInstance::Role::Primary);
+    QVERIFY2(log.lines().filter(QStringLiteral("启动锁被占用")).isEmpty(),
+             qPrintable(log.lines().join(QLatin1Char('\n'))));
+    QVERIFY(next._server && next._server->isListening());
+    QSignalSpy activations(&next, &SingleInstance::activationRequested);
+    Probe later(_server, {QStringLiteral("later")});
+    QTRY_COMPARE(activations.count(), 1);
+    QVERIFY(later.ended());
+    QVERIFY(later.says(QStringLiteral("secondary")));
 }
 
 // The lookup behind the hand-over: the process that serves the pipe and the account it runs as.

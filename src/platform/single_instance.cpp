@@ -6,21 +6,27 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QRegularExpression>
 #include <QTimer>
 
 #ifdef Q_OS_WIN
+#include <QLockFile>
 #include <QScopeGuard>
-
-#include <memory>
 
 #include <windows.h>
 
 #include <sddl.h>
+#else
+#include <cerrno>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -92,6 +98,62 @@ QString processUser(HANDLE process, QString *failure)
 
 } // namespace
 
+// The lock that lets two starts at the same moment take turns. On POSIX systems a lock the system
+// holds on the file (flock): it is let go when its holder ends, however it ends, and nothing is
+// written, so a start never waits for the disk. The file stays where it is: removing it would let
+// a start that waits on the old file and one that makes a new one both hold the lock. On Windows
+// a QLockFile, which takes over the lock of a holder that has died.
+class SingleInstance::StartLock
+{
+public:
+    explicit StartLock(QString path)
+        : _path(std::move(path))
+#ifdef Q_OS_WIN
+        , _file(_path)
+#endif
+    {}
+
+    ~StartLock()
+    {
+#ifndef Q_OS_WIN
+        if (_descriptor >= 0)
+            ::close(_descriptor);
+#endif
+    }
+
+    StartLock(const StartLock &) = delete;
+    StartLock &operator=(const StartLock &) = delete;
+
+    // Waits up to wait for the lock; false when it stays taken or the file cannot be had.
+    bool tryLock(std::chrono::milliseconds wait)
+    {
+#ifdef Q_OS_WIN
+        return _file.tryLock(int(wait.count()));
+#else
+        _descriptor = ::open(QFile::encodeName(_path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (_descriptor < 0)
+            return false;
+        const QDeadlineTimer deadline(wait);
+        while (::flock(_descriptor, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || deadline.hasExpired())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+#endif
+    }
+
+    QString fileName() const { return _path; }
+
+private:
+    QString _path;
+#ifdef Q_OS_WIN
+    QLockFile _file;
+#else
+    int _descriptor = -1;
+#endif
+};
+
 SingleInstance::SingleInstance(QString serverName, QObject *parent)
     : QObject(parent)
     , _name(serverName.isEmpty() ? defaultServerName() : std::move(serverName))
@@ -139,18 +201,35 @@ QString SingleInstance::defaultServerName()
 
 SingleInstance::Role SingleInstance::start(const QStringList &arguments)
 {
+    const Role role = claim(arguments);
+    if (role == Role::Primary)
+        listen();
+    return role;
+}
+
+SingleInstance::Role SingleInstance::claim(const QStringList &arguments)
+{
     if (_name.isEmpty())
         return Role::Primary;
-    QLockFile lock(lockPathFor(_name));
-    // A lock whose holder has died is taken over at once; a living holder is done in a moment.
-    if (!lock.tryLock(int(handOverTime.count())))
-        AppLogger::warning(QStringLiteral("启动锁被占用: ") + lock.fileName(), kTag);
+    auto lock = std::make_unique<StartLock>(lockPathFor(_name));
+    // A lock whose holder has died is taken over at once; a living holder lets go as soon as it
+    // listens.
+    if (!lock->tryLock(handOverTime))
+        AppLogger::warning(QStringLiteral("启动锁被占用: ") + lock->fileName(), kTag);
     if (handOver(arguments)) {
         AppLogger::info(QStringLiteral("客户端已在运行，已交给它打开窗口"), kTag);
         return Role::Secondary;
     }
-    listen();
+    _lock = std::move(lock);
     return Role::Primary;
+}
+
+void SingleInstance::listen()
+{
+    if (!_lock)
+        return;
+    listenOnName();
+    _lock.reset();
 }
 
 bool SingleInstance::handOver(const QStringList &arguments)
@@ -248,7 +327,7 @@ QString SingleInstance::currentUser()
 }
 #endif
 
-bool SingleInstance::listen()
+bool SingleInstance::listenOnName()
 {
     _server = new QLocalServer(this);
     _server->setSocketOptions(QLocalServer::UserAccessOption);

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 
 class QLocalServer;
 class QLocalSocket;
@@ -25,6 +26,10 @@ class QLocalSocket;
 // otherwise it becomes the client itself and logs why. A socket left behind by a client that
 // crashed is replaced; two clients started at the same moment take turns through a lock file
 // beside it.
+//
+// The client itself starts in two halves: claim() before its window is shown (a later start must
+// not show a window of its own), listen() once the first frame is out. The lock is held in between,
+// so that a start meanwhile waits for the socket instead of becoming a second client.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -45,9 +50,14 @@ public:
     explicit SingleInstance(QString serverName = QString(), QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // Becomes the client of this user and session, or hands arguments to the one running. A client
-    // that cannot listen (its reason is logged) still runs, as Primary.
+    // Becomes the client of this user and session, or hands arguments to the one running: claim(),
+    // then for a Primary listen() at once. A client that cannot listen (its reason is logged) still
+    // runs, as Primary.
     Role start(const QStringList &arguments);
+    // Hands arguments to the running client; as Primary, keeps the start-up lock until listen().
+    Role claim(const QStringList &arguments);
+    // Listens for later starts and lets go of the lock; does nothing but after claim()'s Primary.
+    void listen();
 
     QString serverName() const { return _name; }
     // Where the socket of this user's session is, as described above; empty when there is no
@@ -60,9 +70,10 @@ signals:
 
 private:
     friend class TestSingleInstance;
+    class StartLock;
 
     bool handOver(const QStringList &arguments);
-    bool listen();
+    bool listenOnName();
     void accept();
     void read(QLocalSocket *socket);
 
@@ -89,4 +100,6 @@ private:
 
     QString _name;
     QLocalServer *_server = nullptr;
+    // Held from a Primary claim() until listen().
+    std::unique_ptr<StartLock> _lock;
 };

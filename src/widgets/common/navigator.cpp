@@ -1,5 +1,6 @@
 #include "widgets/common/navigator.h"
 
+#include "platform/heap_trim.h"
 #include "widgets/common/transition_overlay.h"
 
 #include <QCoreApplication>
@@ -344,6 +345,11 @@ void Navigator::refreshOverlay()
             if (entry->screen && entry->animation && entry->animation->state() == QAbstractAnimation::Running)
                 animating = true;
     if (!animating) {
+        // A transition that has just ended has freed its snapshots of the screens, one as large as
+        // the navigator for every frame: the allocator keeps that memory unless asked to give it
+        // back.
+        if (!_overlay->isHidden())
+            HeapTrim::releaseFreedMemorySoon();
         _overlay->hide();
         _overlay->setLayers({});
         return;
